@@ -1,0 +1,15 @@
+#include "db/DBError.h"
+
+namespace Zavolant::Db {
+
+void DatabaseError(const std::string& Message, const Rtl::TComponent* Component) {
+    if (Component && !Component->Name().empty()) throw EDatabaseError(Component->Name() + ": " + Message);
+    throw EDatabaseError(Message);
+}
+
+void DatabaseErrorFmt(const std::string& Message, std::initializer_list<Rtl::FormatArg> Args,
+                      const Rtl::TComponent* Component) {
+    DatabaseError(Rtl::Format(Message, Args), Component);
+}
+
+}  // namespace Zavolant::Db

@@ -1,0 +1,81 @@
+#pragma once
+// Date and time: TDateTime counts days since 1899-12-30 in a double (the
+// fraction is the time of day); TTimeStamp and TSQLTimeStamp hold the same
+// instant as exact parts. Conversions between parts and milliseconds are
+// exact integer arithmetic; only the step into the double can round.
+#include <cstdint>
+#include <string>
+
+namespace Zavolant::Rtl {
+
+struct TDateTime {
+    double Value = 0.0;
+    constexpr TDateTime() = default;
+    constexpr explicit TDateTime(double v) : Value(v) {}
+    friend constexpr auto operator<=>(TDateTime, TDateTime) = default;
+};
+
+// Days since 1 January of year 1 plus one (Date), milliseconds since
+// midnight (Time).
+struct TTimeStamp {
+    std::int32_t Time = 0;
+    std::int32_t Date = 0;
+};
+
+// A server time stamp: Fractions are milliseconds.
+struct TSQLTimeStamp {
+    std::int16_t Year = 0;
+    std::uint16_t Month = 0;
+    std::uint16_t Day = 0;
+    std::uint16_t Hour = 0;
+    std::uint16_t Minute = 0;
+    std::uint16_t Second = 0;
+    std::uint32_t Fractions = 0;
+    friend bool operator==(const TSQLTimeStamp&, const TSQLTimeStamp&) = default;
+};
+
+constexpr std::int64_t MSecsPerDay = 86400000;
+// Days between 0001-01-01 (day 1 of TTimeStamp.Date) and 1899-12-30.
+constexpr std::int32_t DateDelta = 693594;
+
+bool IsValidDate(int Year, int Month, int Day);
+bool IsValidTime(int Hour, int Min, int Sec, int MSec);
+// Raise EConvertError on an invalid date or time.
+TDateTime EncodeDate(int Year, int Month, int Day);
+TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
+TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Min, int Sec, int MSec);
+void DecodeDate(TDateTime DateTime, int& Year, int& Month, int& Day);
+void DecodeTime(TDateTime DateTime, int& Hour, int& Min, int& Sec, int& MSec);
+void DecodeDateTime(TDateTime DateTime, int& Year, int& Month, int& Day, int& Hour, int& Min, int& Sec, int& MSec);
+
+// Whole milliseconds since 1899-12-30 00:00, rounded to the nearest, and back.
+std::int64_t DateTimeToMSecsSince1899(TDateTime DateTime);
+TDateTime MSecsSince1899ToDateTime(std::int64_t MSecs);
+
+TTimeStamp DateTimeToTimeStamp(TDateTime DateTime);
+TDateTime TimeStampToDateTime(const TTimeStamp& TimeStamp);
+// (1 + days since 0001-01-01) * 86,400,000 + milliseconds since midnight.
+double TimeStampToMSecs(const TTimeStamp& TimeStamp);
+TTimeStamp MSecsToTimeStamp(double MSecs);
+
+TSQLTimeStamp DateTimeToSQLTimeStamp(TDateTime DateTime);
+TDateTime SQLTimeStampToDateTime(const TSQLTimeStamp& TimeStamp);  // EConvertError when invalid
+// Exact: from parts to milliseconds without passing through a double.
+std::int64_t SQLTimeStampToMSecs(const TSQLTimeStamp& TimeStamp);  // same scale as TimeStampToMSecs
+TSQLTimeStamp MSecsToSQLTimeStamp(std::int64_t MSecs);
+
+TDateTime Now();
+TDateTime Date();
+
+// Text forms used wherever a date-time becomes text: "yyyy-mm-dd",
+// "hh:nn:ss" with ".zzz" when there are milliseconds, and both joined by a
+// blank. A value with no time part gives the date alone; one on day zero
+// (1899-12-30) gives the time alone.
+std::string DateToStr(TDateTime DateTime);
+std::string TimeToStr(TDateTime DateTime);
+std::string DateTimeToStr(TDateTime DateTime);
+// Reads the forms above (and "yyyy-mm-ddThh:nn:ss[.zzz]"); EConvertError otherwise.
+TDateTime StrToDateTime(const std::string& Text);
+bool TryStrToDateTime(const std::string& Text, TDateTime& Result);
+
+}  // namespace Zavolant::Rtl

@@ -1,0 +1,6 @@
+#pragma once
+// The library's main unit: the connections-file lookup, the session, the
+// database component, the datasets and the engine-compatible errors. One
+// header per class or area.
+#include "dbtables/ConfigFile.h"
+#include "dbtables/EngineErrors.h"

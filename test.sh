@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds twice (plain, and with AddressSanitizer and
+# UndefinedBehaviorSanitizer), starts the test servers, runs every test in
+# both builds, stops what it started. Exits non-zero on any failure.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+"$root/scripts/install-deps.sh"
+
+source "$root/scripts/servers.sh"
+trap zavolant_stop_servers EXIT
+zavolant_start_servers
+
+status=0
+run_suite() {
+  local dir=$1; shift
+  "$root/scripts/build.sh" "$dir" "$@"
+  (cd "$dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600) || status=1
+}
+run_suite "$root/build-test"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite "$root/build-asan" -DZAVOLANT_SANITIZE=ON
+exit $status
