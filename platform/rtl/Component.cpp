@@ -99,7 +99,9 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
     auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
     if (it == FComponents.end()) return;
     Notification(AComponent, opRemove);
-    FComponents.erase(std::find(FComponents.begin(), FComponents.end(), AComponent));
+    // A notification handler may already have taken it out.
+    it = std::find(FComponents.begin(), FComponents.end(), AComponent);
+    if (it != FComponents.end()) FComponents.erase(it);
     AComponent->FOwner = nullptr;
 }
 

@@ -1,0 +1,205 @@
+// Date and time: day numbers, parts to the millisecond, time stamps and text.
+#include <gtest/gtest.h>
+
+#include "rtl/DateTime.h"
+#include "rtl/Exceptions.h"
+
+using namespace Zavolant::Rtl;
+
+namespace {
+
+struct Parts {
+    int Y, M, D, H, N, S, Z;
+};
+
+// Instants chosen around leap days, century rules, the 1899 origin and the
+// ends of the supported range.
+const Parts Instants[] = {
+    {2000, 2, 29, 23, 59, 59, 999}, {2024, 2, 29, 0, 0, 0, 1},      {2023, 3, 1, 12, 0, 0, 0},
+    {1900, 2, 28, 23, 59, 59, 999}, {1900, 3, 1, 0, 0, 0, 0},       {2100, 2, 28, 11, 11, 11, 111},
+    {1600, 2, 29, 8, 30, 0, 500},   {1899, 12, 30, 23, 59, 59, 999}, {1899, 12, 29, 6, 0, 0, 0},
+    {1899, 12, 31, 0, 0, 0, 1},     {1, 1, 1, 0, 0, 0, 0},          {1, 1, 1, 23, 59, 59, 999},
+    {9999, 12, 31, 23, 59, 59, 999}, {1970, 1, 1, 0, 0, 0, 0},
+};
+
+void ExpectParts(TDateTime v, const Parts& p) {
+    int y, m, d, h, n, s, z;
+    DecodeDateTime(v, y, m, d, h, n, s, z);
+    EXPECT_EQ(y, p.Y);
+    EXPECT_EQ(m, p.M);
+    EXPECT_EQ(d, p.D);
+    EXPECT_EQ(h, p.H);
+    EXPECT_EQ(n, p.N);
+    EXPECT_EQ(s, p.S);
+    EXPECT_EQ(z, p.Z);
+}
+
+TEST(DateTimeTest, DayNumbersMatchThePlatformOrigin) {
+    struct Case {
+        int Y, M, D;
+        double Value;
+    };
+    const Case cases[] = {{1899, 12, 30, 0},     {1899, 12, 29, -1},       {1900, 1, 1, 2},
+                          {1970, 1, 1, 25569},   {2000, 1, 1, 36526},      {1, 1, 1, -693593},
+                          {9999, 12, 31, 2958465}};
+    for (const auto& c : cases) EXPECT_EQ(EncodeDate(c.Y, c.M, c.D).Value, c.Value) << c.Y << "-" << c.M;
+    EXPECT_EQ(EncodeTime(6, 0, 0, 0).Value, 0.25);
+    EXPECT_EQ(EncodeTime(24, 0, 0, 0).Value, 1.0);
+}
+
+TEST(DateTimeTest, PartsRoundTripToTheMillisecond) {
+    for (const auto& p : Instants) {
+        SCOPED_TRACE(testing::Message() << p.Y << "-" << p.M << "-" << p.D << " " << p.H << ":" << p.N << ":" << p.S
+                                        << "." << p.Z);
+        TDateTime v = EncodeDateTime(p.Y, p.M, p.D, p.H, p.N, p.S, p.Z);
+        ExpectParts(v, p);
+        EXPECT_EQ(MSecsSince1899ToDateTime(DateTimeToMSecsSince1899(v)), v);
+        EXPECT_EQ(TimeStampToDateTime(DateTimeToTimeStamp(v)), v);
+        EXPECT_EQ(SQLTimeStampToDateTime(DateTimeToSQLTimeStamp(v)), v);
+        EXPECT_EQ(StrToDateTime(DateTimeToStr(v)), v) << DateTimeToStr(v);
+
+        TSQLTimeStamp sql = DateTimeToSQLTimeStamp(v);
+        EXPECT_EQ(sql.Year, p.Y);
+        EXPECT_EQ(sql.Fractions, static_cast<std::uint32_t>(p.Z));
+        EXPECT_EQ(MSecsToSQLTimeStamp(SQLTimeStampToMSecs(sql)), sql);
+        EXPECT_EQ(SQLTimeStampToMSecs(sql), static_cast<std::int64_t>(TimeStampToMSecs(DateTimeToTimeStamp(v))));
+    }
+}
+
+TEST(DateTimeTest, EveryDayFrom1600To2400DecodesBack) {
+    double expected = EncodeDate(1600, 1, 1).Value;
+    for (int y = 1600; y <= 2400; ++y)
+        for (int m = 1; m <= 12; ++m)
+            for (int d = 1; d <= 31; ++d) {
+                if (!IsValidDate(y, m, d)) continue;
+                TDateTime v = EncodeDate(y, m, d);
+                ASSERT_EQ(v.Value, expected) << y << "-" << m << "-" << d;
+                int yy, mm, dd;
+                DecodeDate(v, yy, mm, dd);
+                ASSERT_TRUE(yy == y && mm == m && dd == d) << y << "-" << m << "-" << d;
+                expected += 1;
+            }
+}
+
+// At the far ends of the range the double has the fewest bits for the time;
+// every second of the day, at its last millisecond, must still come back.
+TEST(DateTimeTest, LastMillisecondOfEverySecondAtTheRangeEnds) {
+    for (int year : {1, 9999}) {
+        int month = year == 1 ? 1 : 12, day = year == 1 ? 1 : 31;
+        for (int s = 0; s < 86400; ++s) {
+            TDateTime v = EncodeDateTime(year, month, day, s / 3600, s / 60 % 60, s % 60, 999);
+            int h, n, sec, z;
+            DecodeTime(v, h, n, sec, z);
+            ASSERT_EQ(((h * 60 + n) * 60 + sec) * 1000 + z, s * 1000 + 999) << year << " second " << s;
+        }
+    }
+}
+
+TEST(DateTimeTest, ValuesBefore1899KeepThePositiveTimeFraction) {
+    // 1899-12-29 06:00 is day -1 with a quarter day: -1.25, not -0.75.
+    TDateTime v = EncodeDateTime(1899, 12, 29, 6, 0, 0, 0);
+    EXPECT_EQ(v.Value, -1.25);
+    ExpectParts(TDateTime(-1.25), {1899, 12, 29, 6, 0, 0, 0});
+    EXPECT_EQ(DateTimeToMSecsSince1899(v), -86400000 + 21600000);
+    TTimeStamp ts = DateTimeToTimeStamp(v);
+    EXPECT_EQ(ts.Date, DateDelta - 1);
+    EXPECT_EQ(ts.Time, 21600000);
+    EXPECT_EQ(DateTimeToStr(v), "1899-12-29 06:00:00");
+}
+
+TEST(DateTimeTest, TimeStampScale) {
+    EXPECT_EQ(DateTimeToTimeStamp(TDateTime(0)).Date, DateDelta);
+    EXPECT_EQ(DateTimeToTimeStamp(EncodeDate(1, 1, 1)).Date, 1);
+    TTimeStamp ts;
+    ts.Date = 1;
+    ts.Time = 5;
+    EXPECT_EQ(TimeStampToMSecs(ts), 86400005.0);
+    TTimeStamp back = MSecsToTimeStamp(86400005.0);
+    EXPECT_EQ(back.Date, 1);
+    EXPECT_EQ(back.Time, 5);
+    TSQLTimeStamp first{1, 1, 1, 0, 0, 0, 0};
+    EXPECT_EQ(SQLTimeStampToMSecs(first), 86400000);
+
+    ts.Date = 0;
+    EXPECT_THROW(TimeStampToDateTime(ts), EConvertError);
+    ts.Date = 1;
+    ts.Time = 86400000;
+    EXPECT_THROW(TimeStampToDateTime(ts), EConvertError);
+}
+
+TEST(DateTimeTest, InvalidPartsRaise) {
+    struct Case {
+        int Y, M, D;
+    };
+    for (const auto& c : {Case{2023, 2, 29}, Case{1900, 2, 29}, Case{2000, 13, 1}, Case{0, 1, 1}, Case{2000, 4, 31},
+                          Case{10000, 1, 1}, Case{2000, 0, 1}, Case{2000, 1, 0}}) {
+        EXPECT_FALSE(IsValidDate(c.Y, c.M, c.D));
+        try {
+            EncodeDate(c.Y, c.M, c.D);
+            ADD_FAILURE() << c.Y << "-" << c.M << "-" << c.D;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), "Invalid argument to date encode");
+        }
+    }
+    EXPECT_TRUE(IsValidDate(2000, 2, 29));
+    EXPECT_FALSE(IsValidDate(2100, 2, 29));
+    for (const auto& t : {Parts{0, 0, 0, 24, 0, 0, 1}, Parts{0, 0, 0, 23, 60, 0, 0}, Parts{0, 0, 0, 0, 0, 60, 0},
+                          Parts{0, 0, 0, 0, 0, 0, 1000}, Parts{0, 0, 0, -1, 0, 0, 0}}) {
+        EXPECT_FALSE(IsValidTime(t.H, t.N, t.S, t.Z));
+        EXPECT_THROW(EncodeTime(t.H, t.N, t.S, t.Z), EConvertError);
+    }
+    TSQLTimeStamp bad{2023, 13, 1, 0, 0, 0, 0};
+    EXPECT_THROW(SQLTimeStampToDateTime(bad), EConvertError);
+    TSQLTimeStamp badFraction{2023, 1, 1, 0, 0, 0, 1000};
+    EXPECT_THROW(SQLTimeStampToMSecs(badFraction), EConvertError);
+}
+
+TEST(DateTimeTest, TextForms) {
+    struct Case {
+        TDateTime Value;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {EncodeDate(2024, 2, 29), "2024-02-29"},
+        {EncodeTime(13, 5, 7, 0), "13:05:07"},
+        {EncodeTime(0, 0, 0, 10), "00:00:00.010"},
+        {EncodeDateTime(2024, 2, 29, 13, 5, 7, 9), "2024-02-29 13:05:07.009"},
+        {EncodeDate(1, 1, 1), "0001-01-01"},
+        {TDateTime(0), "1899-12-30"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateTimeToStr(c.Value), c.Text);
+        EXPECT_EQ(StrToDateTime(c.Text), c.Value) << c.Text;
+    }
+    TDateTime v = EncodeDateTime(2024, 2, 29, 13, 5, 7, 9);
+    EXPECT_EQ(DateToStr(v), "2024-02-29");
+    EXPECT_EQ(TimeToStr(v), "13:05:07.009");
+    EXPECT_EQ(StrToDateTime("2024-02-29T13:05:07.009"), v);
+    EXPECT_EQ(StrToDateTime(" 2024-02-29 13:05 "), EncodeDateTime(2024, 2, 29, 13, 5, 0, 0));
+    EXPECT_EQ(StrToDateTime("13:05:07.5"), EncodeTime(13, 5, 7, 500));
+}
+
+TEST(DateTimeTest, BadTextRaises) {
+    for (const char* text : {"", "abc", "2024-02-30", "2024-02-29 25:00:00", "2024-02-29 13:05:07x", "2024-2",
+                             "13:", "2024-02-29  13:05", "13:05:07."}) {
+        TDateTime out(7.0);
+        EXPECT_FALSE(TryStrToDateTime(text, out)) << text;
+        EXPECT_EQ(out.Value, 7.0);
+        try {
+            StrToDateTime(text);
+            ADD_FAILURE() << text;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), std::string("'") + text + "' is not a valid date and time");
+        }
+    }
+}
+
+TEST(DateTimeTest, NowIsTodayWithATime) {
+    TDateTime today = Date();
+    TDateTime now = Now();
+    EXPECT_EQ(today.Value, static_cast<double>(static_cast<long long>(today.Value)));
+    EXPECT_GE(now.Value, today.Value);
+    EXPECT_LT(now.Value - today.Value, 2.0);
+}
+
+}  // namespace
