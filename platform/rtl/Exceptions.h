@@ -35,6 +35,11 @@ ZAVOLANT_EXCEPTION(EInvalidOperation, Exception);
 ZAVOLANT_EXCEPTION(EInOutError, Exception);
 ZAVOLANT_EXCEPTION(EVariantError, Exception);
 ZAVOLANT_EXCEPTION(EAssertionFailed, Exception);
+// The silent exception: handlers that show errors pass it by.
+ZAVOLANT_EXCEPTION(EAbort, Exception);
+
+// Raises EAbort ("Operation aborted").
+[[noreturn]] inline void Abort() { throw EAbort("Operation aborted"); }
 
 // Raised by a method that a base class declares and only subclasses give a
 // body: "Abstract Error".

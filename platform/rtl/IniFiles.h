@@ -1,0 +1,134 @@
+#pragma once
+// INI files held in memory: read whole at creation, changed in memory,
+// written back whole by UpdateFile.
+//
+// Reading rules:
+// - UTF-8; a leading byte-order mark is skipped. Bytes that do not form valid
+//   UTF-8 are taken as Latin-1 characters (files of older 8-bit programs stay
+//   readable); the text held in memory is always UTF-8.
+// - A file holding a NUL byte is not text, and a folder, device or pipe is no
+//   file to read: EIniFileException, naming the file.
+// - Lines end with CR LF, LF or CR; each line is trimmed. Blank lines and lines
+//   starting with ';' are skipped, as are lines before the first section.
+// - "[name]" starts a section (name trimmed). A section name met again
+//   continues the earlier section, so its keys join those already read.
+// - Inside a section, "key=value" splits at the first '='; key and value are
+//   trimmed. A line without '=' is a key with an empty value.
+// - Section and key names compare without regard to ASCII letter case.
+//   ReadString returns the first of several lines with the same key;
+//   ReadSectionValues returns every line.
+//
+// Writing: UpdateFile writes "[name]", its "key=value" lines and a blank line
+// per section to a temporary file in the same folder, flushes it to disk and
+// renames it over the file, so readers see the old or the new file, never a
+// part. A new file gets mode 0600 (connections files hold passwords); an
+// existing one keeps its mode and owner.
+#include <string>
+#include <vector>
+
+#include "rtl/Classes.h"
+#include "rtl/Exceptions.h"
+
+namespace Zavolant::Rtl {
+
+ZAVOLANT_EXCEPTION(EIniFileException, EInOutError);
+
+class TCustomIniFile : public TObject {
+    ZV_DECLARE_CLASS(TCustomIniFile)
+public:
+    explicit TCustomIniFile(std::string FileName) : FFileName(std::move(FileName)) {}
+    const std::string& FileName() const { return FFileName; }
+
+    virtual std::string ReadString(const std::string& Section, const std::string& Ident,
+                                   const std::string& Default) const = 0;
+    virtual void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) = 0;
+    // Decimal or hexadecimal ("$1F", "0x1F"); Default when absent or not a number.
+    int ReadInteger(const std::string& Section, const std::string& Ident, int Default) const;
+    void WriteInteger(const std::string& Section, const std::string& Ident, int Value);
+    // An integer: 0 is false, anything else true.
+    bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
+    void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+
+    // Each clears Strings first.
+    virtual void ReadSection(const std::string& Section, TStrings& Strings) const = 0;
+    virtual void ReadSections(TStrings& Strings) const = 0;
+    virtual void ReadSectionValues(const std::string& Section, TStrings& Strings) const = 0;
+    virtual void EraseSection(const std::string& Section) = 0;
+    virtual void DeleteKey(const std::string& Section, const std::string& Ident) = 0;
+    virtual void UpdateFile() = 0;
+
+    // True when the section holds at least one key (an empty section counts
+    // as absent, as for alias lookups).
+    bool SectionExists(const std::string& Section) const;
+    bool ValueExists(const std::string& Section, const std::string& Ident) const;
+
+protected:
+    std::string FFileName;
+};
+
+class TMemIniFile : public TCustomIniFile {
+    ZV_DECLARE_CLASS(TMemIniFile)
+public:
+    // Reads FileName whole; an empty name or a missing file gives an empty
+    // object. EIniFileException when the file exists but cannot be read or is
+    // not text.
+    explicit TMemIniFile(const std::string& FileName);
+
+    std::string ReadString(const std::string& Section, const std::string& Ident,
+                           const std::string& Default) const override;
+    // Replaces the value of the first line with that key, else appends a line
+    // (and the section when missing).
+    void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
+    void ReadSection(const std::string& Section, TStrings& Strings) const override;
+    void ReadSections(TStrings& Strings) const override;
+    // "key=value" lines in file order.
+    void ReadSectionValues(const std::string& Section, TStrings& Strings) const override;
+    void EraseSection(const std::string& Section) override;
+    // Removes the first line with that key.
+    void DeleteKey(const std::string& Section, const std::string& Ident) override;
+    // Writes the whole file atomically; EIniFileException names the file on
+    // failure and the file on disk is left as it was.
+    void UpdateFile() override;
+
+    // Switches to another file name; with Reload the content is read from it
+    // (a missing file gives an empty object), else the content is kept.
+    void Rename(const std::string& FileName, bool Reload);
+    void Clear();
+    // The content as the lines UpdateFile would write.
+    void GetStrings(TStrings& List) const;
+    // Replaces the content with the given lines, read as a file would be.
+    void SetStrings(const TStrings& List);
+    // Whether the section is present at all, also without keys.
+    bool HasSection(const std::string& Section) const { return FindSection(Section) >= 0; }
+
+private:
+    struct Entry {
+        std::string Name;
+        std::string Value;
+    };
+    struct Section {
+        std::string Name;
+        std::vector<Entry> Entries;
+    };
+
+    void LoadFromFile();
+    void LoadLines(const std::vector<std::string>& Lines);
+    int FindSection(const std::string& Name) const;
+    static int FindEntry(const Section& S, const std::string& Ident);
+    std::string ContentText() const;
+
+    std::vector<Section> FSections;
+};
+
+// Writes Content to FileName atomically (temporary file in the same folder,
+// flushed, then renamed). A new file gets NewFileMode; an existing file keeps
+// its mode and owner. Raises EIniFileException naming the file; on failure the
+// old file is untouched and no temporary file is left behind.
+void WriteFileAtomically(const std::string& FileName, const std::string& Content, unsigned NewFileMode = 0600);
+
+// Reads a file as UTF-8 text the way TMemIniFile does (BOM skipped, invalid
+// bytes read as Latin-1). Returns false when the file does not exist; raises
+// EIniFileException when it cannot be read or holds a NUL byte.
+bool ReadTextFile(const std::string& FileName, std::string& Text);
+
+}  // namespace Zavolant::Rtl

@@ -1,0 +1,38 @@
+#include "dbtables/UnitState.h"
+
+namespace Zavolant {
+
+namespace {
+void Finalize(ZAVODbTablesState& State) {
+    // A copy, so that a finalizer registering another one does not disturb
+    // the walk.
+    auto finalizers = State.Finalizers;
+    for (auto it = finalizers.rbegin(); it != finalizers.rend(); ++it)
+        if (*it) (*it)();
+    State.ConfigIniFile.reset();
+    State.CustomConfigFileName.clear();
+}
+}  // namespace
+
+// The state is a function-local static made on first use, so it dies after
+// everything made before it and its finalization still finds them alive.
+ZAVODbTablesState::~ZAVODbTablesState() {
+    try {
+        Finalize(*this);
+    } catch (...) {
+        // Nothing can report a failure at process exit.
+    }
+}
+
+ZAVODbTablesState& DbTablesState() {
+    static ZAVODbTablesState state;
+    return state;
+}
+
+void RegisterDbTablesFinalizer(std::function<void()> Finalizer) {
+    DbTablesState().Finalizers.push_back(std::move(Finalizer));
+}
+
+void ZAVODbTablesFinalize() { Finalize(DbTablesState()); }
+
+}  // namespace Zavolant

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures/TempDir.h"
+#include "rtl/IniFiles.h"
+
+using namespace Zavolant::Rtl;
+using Zavolant::Testing::ReadWholeFile;
+using Zavolant::Testing::TempDir;
+using Zavolant::Testing::WriteWholeFile;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines SectionValues(const TMemIniFile& Ini, const std::string& Section) {
+    TStringList l;
+    Ini.ReadSectionValues(Section, l);
+    return l.ToVector();
+}
+
+Lines Sections(const TMemIniFile& Ini) {
+    TStringList l;
+    Ini.ReadSections(l);
+    return l.ToVector();
+}
+
+Lines Keys(const TMemIniFile& Ini, const std::string& Section) {
+    TStringList l;
+    Ini.ReadSection(Section, l);
+    return l.ToVector();
+}
+
+unsigned ModeOf(const std::string& File) {
+    struct stat st {};
+    EXPECT_EQ(::stat(File.c_str(), &st), 0) << File;
+    return st.st_mode & 0777;
+}
+
+// Names in the folder other than the given ones (temporary leftovers).
+Lines OtherEntries(const std::string& Folder, const Lines& Expected) {
+    Lines other;
+    for (auto& e : std::filesystem::directory_iterator(Folder)) {
+        std::string name = e.path().filename().string();
+        if (std::find(Expected.begin(), Expected.end(), name) == Expected.end()) other.push_back(name);
+    }
+    return other;
+}
+
+class IniFileTest : public ::testing::Test {
+protected:
+    TempDir Dir;
+    std::string File = Dir.File("test.ini");
+};
+
+}  // namespace
+
+TEST_F(IniFileTest, MissingOrUnnamedFileGivesEmptyObject) {
+    for (const std::string& name : {std::string(), Dir.File("absent.ini"), Dir.File("no/such/folder/x.ini")}) {
+        TMemIniFile ini(name);
+        EXPECT_EQ(ini.FileName(), name);
+        EXPECT_TRUE(Sections(ini).empty());
+        EXPECT_EQ(ini.ReadString("A", "B", "dflt"), "dflt");
+    }
+}
+
+TEST_F(IniFileTest, ReadingRules) {
+    struct Case {
+        const char* What;
+        std::string Content;
+        Lines SectionNames;
+        Lines FirstSectionValues;
+    };
+    std::vector<Case> cases = {
+        {"CRLF", "[A]\r\nk=v\r\nx=y\r\n", {"A"}, {"k=v", "x=y"}},
+        {"LF, no final break", "[A]\nk=v", {"A"}, {"k=v"}},
+        {"lone CR", "[A]\rk=v\r", {"A"}, {"k=v"}},
+        {"BOM", "\xEF\xBB\xBF[A]\nk=v\n", {"A"}, {"k=v"}},
+        {"comments and blanks", "; head\n\n[A]\n; c\n   \nk=v\n  ;x=y\n", {"A"}, {"k=v"}},
+        {"lines before any section", "k=v\n[A]\nx=y\n", {"A"}, {"x=y"}},
+        {"trimmed names and values", "  [ A ]  \n  key  =  some value  \n", {"A"}, {"key=some value"}},
+        {"value holding '='", "[A]\nk=a=b\n", {"A"}, {"k=a=b"}},
+        {"empty value", "[A]\nk=\n", {"A"}, {"k="}},
+        {"line without '=' is a key with empty value", "[A]\nflag\nk=v\n", {"A"}, {"flag=", "k=v"}},
+        {"repeated key: all lines kept", "[A]\nk=1\nk=2\n", {"A"}, {"k=1", "k=2"}},
+        {"duplicated section merges into the first", "[A]\nk=1\n[B]\nb=1\n[a]\nm=2\n", {"A", "B"}, {"k=1", "m=2"}},
+        {"empty section", "[A]\n[B]\nb=1\n", {"A", "B"}, {}},
+        {"UTF-8 kept", "[Ä]\nk=größe\n", {"Ä"}, {"k=größe"}},
+        {"invalid UTF-8 read as Latin-1", "[A]\nk=gr\xF6\xDF" "e\n", {"A"}, {"k=größe"}},
+        {"unclosed bracket is a key", "[A]\n[oops\n", {"A"}, {"[oops="}},
+    };
+    for (auto& c : cases) {
+        WriteWholeFile(File, c.Content);
+        TMemIniFile ini(File);
+        EXPECT_EQ(Sections(ini), c.SectionNames) << c.What;
+        if (!c.SectionNames.empty()) {
+            EXPECT_EQ(SectionValues(ini, c.SectionNames[0]), c.FirstSectionValues) << c.What;
+        }
+    }
+}
+
+TEST_F(IniFileTest, LookupsIgnoreLetterCaseAndFirstOccurrenceWins) {
+    WriteWholeFile(File, "[Alias]\nDriverName=Sqlite\ndrivername=Other\nCount=12\nHex=$1F\nHex2=0x10\nBad=12x\n"
+                         "On=1\nOff=0\n[Empty]\n");
+    TMemIniFile ini(File);
+    EXPECT_EQ(ini.ReadString("ALIAS", "DRIVERNAME", ""), "Sqlite");
+    EXPECT_EQ(ini.ReadString("alias", "missing", "d"), "d");
+    EXPECT_EQ(ini.ReadString("nosection", "DriverName", "d"), "d");
+    EXPECT_EQ(ini.ReadInteger("Alias", "Count", 0), 12);
+    EXPECT_EQ(ini.ReadInteger("Alias", "Hex", 0), 31);
+    EXPECT_EQ(ini.ReadInteger("Alias", "Hex2", 0), 16);
+    EXPECT_EQ(ini.ReadInteger("Alias", "Bad", -5), -5);
+    EXPECT_EQ(ini.ReadInteger("Alias", "DriverName", 7), 7);
+    EXPECT_TRUE(ini.ReadBool("Alias", "On", false));
+    EXPECT_FALSE(ini.ReadBool("Alias", "Off", true));
+    EXPECT_TRUE(ini.ReadBool("Alias", "Missing", true));
+    EXPECT_EQ(Keys(ini, "alias"), (Lines{"DriverName", "drivername", "Count", "Hex", "Hex2", "Bad", "On", "Off"}));
+    EXPECT_TRUE(ini.SectionExists("ALIAS"));
+    EXPECT_FALSE(ini.SectionExists("Empty"));  // no keys: counts as absent
+    EXPECT_TRUE(ini.HasSection("Empty"));
+    EXPECT_FALSE(ini.SectionExists("None"));
+    EXPECT_TRUE(ini.ValueExists("alias", "COUNT"));
+    EXPECT_FALSE(ini.ValueExists("alias", "Nope"));
+    EXPECT_FALSE(ini.ValueExists("None", "Count"));
+}
+
+TEST_F(IniFileTest, ReadListsAreClearedFirst) {
+    WriteWholeFile(File, "[A]\nk=v\n");
+    TMemIniFile ini(File);
+    TStringList l{"stale"};
+    ini.ReadSectionValues("missing", l);
+    EXPECT_EQ(l.Count(), 0);
+    l.Add("stale");
+    ini.ReadSections(l);
+    EXPECT_EQ(l.ToVector(), (Lines{"A"}));
+    ini.ReadSection("A", l);
+    EXPECT_EQ(l.ToVector(), (Lines{"k"}));
+}
+
+TEST_F(IniFileTest, WritingEditsInMemoryAndUpdateFileRewritesWhole) {
+    WriteWholeFile(File, "; comment\n[One]\na=1\nb=2\n[Two]\nx=y\n");
+    TMemIniFile ini(File);
+    ini.WriteString("ONE", "A", "10");  // replaced in place, first spelling kept
+    ini.WriteString("One", "c", "3");   // appended
+    ini.WriteInteger("Three", "n", -4);  // new section at the end
+    ini.WriteBool("Three", "f", true);
+    ini.DeleteKey("one", "B");
+    ini.DeleteKey("one", "absent");
+    ini.EraseSection("two");
+    ini.EraseSection("absent");
+    EXPECT_EQ(ReadWholeFile(File), "; comment\n[One]\na=1\nb=2\n[Two]\nx=y\n");  // nothing written yet
+    ini.UpdateFile();
+    EXPECT_EQ(ReadWholeFile(File), "[One]\na=10\nc=3\n\n[Three]\nn=-4\nf=1\n\n");
+
+    TMemIniFile again(File);
+    EXPECT_EQ(again.ReadString("one", "a", ""), "10");
+    EXPECT_EQ(again.ReadInteger("three", "n", 0), -4);
+}
+
+TEST_F(IniFileTest, GetAndSetStrings) {
+    TMemIniFile ini("");
+    TStringList in;
+    in.SetText("[S]\nk = v\n\n;c\n[T]\n");
+    ini.SetStrings(in);
+    TStringList out;
+    ini.GetStrings(out);
+    EXPECT_EQ(out.ToVector(), (Lines{"[S]", "k=v", "", "[T]", ""}));
+    ini.Clear();
+    EXPECT_TRUE(Sections(ini).empty());
+}
+
+TEST_F(IniFileTest, RenameWithAndWithoutReload) {
+    WriteWholeFile(File, "[A]\nk=1\n");
+    std::string other = Dir.File("other.ini");
+    WriteWholeFile(other, "[B]\nk=2\n");
+    TMemIniFile ini(File);
+    ini.Rename(other, false);
+    EXPECT_EQ(ini.FileName(), other);
+    EXPECT_EQ(Sections(ini), (Lines{"A"}));
+    ini.UpdateFile();
+    EXPECT_EQ(ReadWholeFile(other), "[A]\nk=1\n\n");
+    ini.Rename(File, true);
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+    ini.Rename(Dir.File("missing.ini"), true);
+    EXPECT_TRUE(Sections(ini).empty());
+}
+
+TEST_F(IniFileTest, NewFileGetsMode0600ExistingKeepsItsMode) {
+    TMemIniFile ini(File);
+    ini.WriteString("A", "Password", "secret");
+    ini.UpdateFile();
+    EXPECT_EQ(ModeOf(File), 0600u);
+
+    ASSERT_EQ(::chmod(File.c_str(), 0644), 0);
+    ini.WriteString("A", "k", "v");
+    ini.UpdateFile();
+    EXPECT_EQ(ModeOf(File), 0644u);
+    EXPECT_TRUE(OtherEntries(Dir.Path(), {"test.ini"}).empty());
+}
+
+TEST_F(IniFileTest, WritingThroughASymlinkReplacesTheTarget) {
+    std::string link = Dir.File("link.ini");
+    WriteWholeFile(File, "[A]\n");
+    ASSERT_EQ(::symlink(File.c_str(), link.c_str()), 0);
+    TMemIniFile ini(link);
+    ini.WriteString("A", "k", "v");
+    ini.UpdateFile();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadWholeFile(File), "[A]\nk=v\n\n");
+}
+
+TEST_F(IniFileTest, FileThatIsNotTextRaisesAClearError) {
+    WriteWholeFile(File, std::string("[A]\nk=v\0\x01\x02", 11));
+    try {
+        TMemIniFile ini(File);
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(e.Message().find(File), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("not a text file"), std::string::npos) << e.Message();
+    }
+    // A folder in place of the file.
+    std::filesystem::create_directory(Dir.File("folder.ini"));
+    EXPECT_THROW(TMemIniFile(Dir.File("folder.ini")), EIniFileException);
+    EXPECT_THROW(TMemIniFile("/dev/zero"), EIniFileException);
+}
+
+TEST_F(IniFileTest, VeryLongLinesWork) {
+    std::string value(3 * 1024 * 1024, 'x');
+    value[12345] = '=';
+    TMemIniFile ini(File);
+    ini.WriteString("Long", "k", value);
+    ini.UpdateFile();
+    TMemIniFile again(File);
+    EXPECT_EQ(again.ReadString("long", "K", ""), value);
+}
+
+TEST_F(IniFileTest, FailedWriteRaisesAndLeavesNoPartialFile) {
+    struct Case {
+        const char* What;
+        std::string Target;
+    };
+    // The target became a non-empty folder after reading (so the final rename
+    // fails), or sits in a missing folder.
+    std::string folder = Dir.File("taken.ini");
+    for (auto& c : {Case{"target is a folder", folder}, Case{"missing folder", Dir.File("none/x.ini")},
+                    Case{"no file name", ""}}) {
+        TMemIniFile ini(c.Target);
+        ini.WriteString("A", "k", "v");
+        if (c.Target == folder) {
+            std::filesystem::create_directory(folder);
+            WriteWholeFile(folder + "/inside", "x");
+        }
+        try {
+            ini.UpdateFile();
+            ADD_FAILURE() << c.What << ": no error";
+        } catch (const EInOutError& e) {
+            if (!c.Target.empty()) {
+                EXPECT_NE(e.Message().find(c.Target), std::string::npos) << e.Message();
+            }
+            if (c.Target == folder) {
+                EXPECT_NE(e.Message().find("Is a directory"), std::string::npos) << e.Message();
+            }
+        }
+    }
+    EXPECT_EQ(ReadWholeFile(folder + "/inside"), "x");
+    EXPECT_TRUE(OtherEntries(Dir.Path(), {"taken.ini"}).empty());
+}
+
+// A write cut short half-way (the file size limit stops it, as a full disk
+// would) leaves the old file whole and no temporary file behind.
+TEST_F(IniFileTest, InterruptedWriteKeepsTheOldFile) {
+    const std::string old = "[Keep]\nk=old\n";
+    WriteWholeFile(File, old);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 3;
+        try {
+            TMemIniFile ini(File);
+            ini.WriteString("Keep", "k", std::string(64 * 1024, 'n'));
+            ini.UpdateFile();
+            code = 1;  // no error: the limit did not bite
+        } catch (const EInOutError& e) {
+            code = std::string(e.Message()).find(File) != std::string::npos ? 0 : 2;
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadWholeFile(File), old);
+    EXPECT_TRUE(OtherEntries(Dir.Path(), {"test.ini"}).empty());
+}

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures/TempDir.h"
+#include "rtl/Registry.h"
+
+using namespace Zavolant::Rtl;
+using Zavolant::Testing::ReadWholeFile;
+using Zavolant::Testing::ScopedConfigHome;
+using Zavolant::Testing::WriteWholeFile;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+unsigned ModeOf(const std::string& Path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(Path.c_str(), &st), 0) << Path;
+    return st.st_mode & 0777;
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    ScopedConfigHome Home;
+    std::string Store() const { return Home.Path() + "/Zavolant/registry"; }
+};
+
+}  // namespace
+
+TEST_F(RegistryTest, StoreFileFollowsXdgConfigHome) {
+    EXPECT_EQ(TRegistry::StoreFileName(), Store());
+    const char* home = std::getenv("HOME");
+    for (const char* value : {"", "relative/path"}) {
+        setenv("XDG_CONFIG_HOME", value, 1);
+        if (home) {
+            EXPECT_EQ(TRegistry::StoreFileName(), std::string(home) + "/.config/Zavolant/registry") << value;
+        }
+    }
+    setenv("XDG_CONFIG_HOME", Home.Path().c_str(), 1);
+}
+
+TEST_F(RegistryTest, KeyWithoutValueIsDistinctFromNoKey) {
+    TRegistry reg;
+    EXPECT_EQ(reg.RootKey(), HKEY_CURRENT_USER);
+    EXPECT_EQ(reg.Access(), KEY_ALL_ACCESS);
+    EXPECT_FALSE(reg.KeyExists("\\SOFTWARE\\Zavolant"));
+    EXPECT_FALSE(reg.OpenKey("\\SOFTWARE\\Zavolant", false));
+    EXPECT_FALSE(reg.OpenKeyReadOnly("\\SOFTWARE\\Zavolant"));
+    EXPECT_FALSE(std::filesystem::exists(Store()));  // failed opens write nothing
+
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Zavolant", true));
+    EXPECT_EQ(reg.CurrentPath(), "SOFTWARE\\Zavolant");
+    EXPECT_FALSE(reg.ValueExists("ConfigFileName5"));
+    EXPECT_EQ(reg.ReadString("ConfigFileName5"), "");
+    reg.CloseKey();
+    EXPECT_FALSE(reg.HasOpenKey());
+
+    TRegistry other(KEY_READ);
+    EXPECT_TRUE(other.KeyExists("\\software\\ZAVOLANT"));
+    EXPECT_TRUE(other.KeyExists("\\SOFTWARE"));
+    ASSERT_TRUE(other.OpenKeyReadOnly("\\software\\zavolant"));
+    TStringList l;
+    other.GetValueNames(l);
+    EXPECT_EQ(l.Count(), 0);
+
+    EXPECT_EQ(ModeOf(Store()), 0600u);
+    EXPECT_EQ(ModeOf(Home.Path() + "/Zavolant"), 0700u);
+}
+
+TEST_F(RegistryTest, TypedValuesRoundTrip) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Zavolant", true));
+        struct Case {
+            const char* Name;
+            std::string Value;
+        };
+        std::vector<Case> cases = {
+            {"Plain", "/home/u/ZAVOConnections5.ini"}, {"Empty", ""},
+            {"Lines", "a\nb\r\nc"},                    {"Special", "%20=[x];\\y\t "},
+            {"Utf8", "größe ✓"},                        {"with = sign", "v"},
+        };
+        for (auto& c : cases) reg.WriteString(c.Name, c.Value);
+        reg.WriteInteger("Count", -42);
+        reg.WriteBool("Flag", true);
+        reg.WriteString("Plain", "/replaced.ini");  // replaces the earlier value
+
+        TRegistry reader(KEY_READ);
+        ASSERT_TRUE(reader.OpenKeyReadOnly("\\SOFTWARE\\Zavolant"));
+        for (auto& c : cases) {
+            if (std::string(c.Name) != "Plain") {
+                EXPECT_EQ(reader.ReadString(c.Name), c.Value) << c.Name;
+            }
+        }
+        EXPECT_EQ(reader.ReadString("PLAIN"), "/replaced.ini");
+        EXPECT_EQ(reader.ReadInteger("count"), -42);
+        EXPECT_TRUE(reader.ReadBool("Flag"));
+        EXPECT_EQ(reader.GetDataType("Count"), rdInteger);
+        EXPECT_EQ(reader.GetDataType("Empty"), rdString);
+        EXPECT_EQ(reader.GetDataType("None"), rdUnknown);
+        TStringList names;
+        reader.GetValueNames(names);
+        EXPECT_EQ(names.Count(), 8);
+    }
+}
+
+TEST_F(RegistryTest, WrongTypesAndReadOnlyWritesRaise) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\K", true));
+    reg.WriteInteger("Number", 5);
+    reg.WriteString("Text", "x");
+    EXPECT_THROW(reg.ReadString("Number"), ERegistryException);
+    EXPECT_THROW(reg.ReadInteger("Text"), ERegistryException);
+    EXPECT_THROW(reg.ReadInteger("Missing"), ERegistryException);
+
+    TRegistry reader(KEY_READ);
+    ASSERT_TRUE(reader.OpenKey("\\K", false));
+    try {
+        reader.WriteString("Text", "y");
+        FAIL() << "no error";
+    } catch (const ERegistryException& e) {
+        EXPECT_NE(e.Message().find("reading only"), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(reader.DeleteValue("Text"));
+    TRegistry readOnly;
+    ASSERT_TRUE(readOnly.OpenKeyReadOnly("\\K"));
+    EXPECT_THROW(readOnly.WriteInteger("Number", 1), ERegistryException);
+    EXPECT_EQ(reg.ReadString("Text"), "x");
+
+    TRegistry closed;
+    EXPECT_THROW(closed.WriteString("a", "b"), ERegistryException);
+    EXPECT_EQ(closed.ReadString("a"), "");
+}
+
+TEST_F(RegistryTest, RelativePathsSubkeysAndDeletion) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Top", true));
+    ASSERT_TRUE(reg.OpenKey("Child\\Grand", true));  // relative to the open key
+    EXPECT_EQ(reg.CurrentPath(), "Top\\Child\\Grand");
+    reg.WriteString("v", "1");
+    ASSERT_TRUE(reg.OpenKey("\\Top", false));
+    ASSERT_TRUE(reg.OpenKey("Second", true));
+    ASSERT_TRUE(reg.OpenKey("\\Top\\", false));
+    TStringList keys;
+    reg.GetKeyNames(keys);
+    EXPECT_EQ(keys.ToVector(), (Lines{"Child", "Second"}));
+    EXPECT_TRUE(reg.HasSubKeys());
+    EXPECT_TRUE(reg.KeyExists("Child"));
+
+    EXPECT_TRUE(reg.DeleteKey("\\TOP\\child"));
+    EXPECT_FALSE(reg.KeyExists("\\Top\\Child\\Grand"));
+    EXPECT_FALSE(reg.DeleteKey("\\Top\\Child"));
+    EXPECT_TRUE(reg.KeyExists("\\Top\\Second"));
+
+    ASSERT_TRUE(reg.OpenKey("\\Top\\Second", false));
+    reg.WriteString("a", "1");
+    EXPECT_TRUE(reg.DeleteValue("A"));
+    EXPECT_FALSE(reg.DeleteValue("A"));
+    EXPECT_FALSE(reg.ValueExists("a"));
+    EXPECT_TRUE(reg.KeyExists("\\Top\\Second"));  // the key stays without values
+
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(reg.OpenKey("\\Top", true));
+    EXPECT_FALSE(reg.KeyExists("\\Top"));
+}
+
+TEST_F(RegistryTest, CorruptStoreRaisesRegistryError) {
+    std::filesystem::create_directories(Home.Path() + "/Zavolant");
+    struct Case {
+        const char* What;
+        std::string Content;
+    };
+    std::vector<Case> cases = {
+        {"not text", std::string("[\\A]\nv=s:x\0", 11)},
+        {"value outside a key", "v=s:x\n"},
+        {"unknown type", "[\\A]\nv=q:x\n"},
+        {"line without '='", "[\\A]\nflag\n"},
+        {"bad integer", "[\\A]\nv=i:12a\n"},
+        {"bad escape", "[\\A]\nv=s:%G1\n"},
+        {"bad key line", "[A]\n"},
+        {"key name holding a backslash", "[\\A%5CB]\n"},
+    };
+    for (auto& c : cases) {
+        WriteWholeFile(Store(), c.Content);
+        TRegistry reg;
+        try {
+            reg.KeyExists("\\A");
+            ADD_FAILURE() << c.What << ": no error";
+        } catch (const ERegistryException& e) {
+            EXPECT_NE(e.Message().find(Store()), std::string::npos) << c.What << ": " << e.Message();
+        }
+    }
+}
+
+TEST_F(RegistryTest, HandWrittenStoreIsRead) {
+    std::filesystem::create_directories(Home.Path() + "/Zavolant");
+    WriteWholeFile(Store(), "; comment\r\n\r\n[\\My Soft\\Z]\r\nname=s:a%0Ab\r\nn=i:7\r\nname=s:last\r\n[\\Other]\r\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\my soft\\z"));
+    EXPECT_EQ(reg.ReadString("NAME"), "last");  // a repeated name: the last line wins
+    EXPECT_EQ(reg.ReadInteger("n"), 7);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\"));
+    TStringList keys;
+    reg.GetKeyNames(keys);
+    EXPECT_EQ(keys.ToVector(), (Lines{"My Soft", "Other"}));
+}
+
+TEST_F(RegistryTest, FailedWriteRaisesAndKeepsTheStore) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\A", true));
+    reg.WriteString("v", "1");
+    std::string before = ReadWholeFile(Store());
+    // Replace the store by a non-empty folder: the final rename must fail.
+    std::filesystem::rename(Store(), Store() + ".saved");
+    std::filesystem::create_directories(Store() + "/blocker");
+    try {
+        reg.WriteString("v", "2");
+        FAIL() << "no error";
+    } catch (const ERegistryException& e) {
+        EXPECT_NE(e.Message().find(Store()), std::string::npos) << e.Message();
+    }
+    std::filesystem::remove_all(Store());
+    std::filesystem::rename(Store() + ".saved", Store());
+    EXPECT_EQ(ReadWholeFile(Store()), before);
+    Lines entries;
+    for (auto& e : std::filesystem::directory_iterator(Home.Path() + "/Zavolant"))
+        entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (Lines{"registry", "registry.lock"}));
+}
+
+// What one process writes, another reads at once.
+TEST_F(RegistryTest, AnotherProcessSeesWhatOneWrote) {
+    TRegistry reader(KEY_READ);
+    EXPECT_FALSE(reader.KeyExists("\\Shared"));
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int code = 1;
+        try {
+            TRegistry writer;
+            if (writer.OpenKey("\\Shared", true)) {
+                writer.WriteString("Path", "/from/child.ini");
+                code = 0;
+            }
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(reader.OpenKeyReadOnly("\\Shared"));
+    EXPECT_EQ(reader.ReadString("Path"), "/from/child.ini");
+}
