@@ -1,0 +1,209 @@
+#pragma once
+// The whole contract between the SQL layer and a database client library: a
+// driver makes connections, a connection runs transactions and makes
+// statements, a statement is prepared once and executed many times with typed
+// positional parameters and is read forward only. Values cross as typed
+// variants, never as text to be parsed again. What differs between servers is
+// a virtual with a sensible default, overridden only by the drivers it fits.
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/DBError.h"
+#include "rtl/Variant.h"
+
+namespace Zavolant::Dbx {
+
+// What a column or parameter holds. Dates, times and time stamps all travel as
+// a TDateTime variant; the type says which parts count.
+enum class TColumnType {
+    Unknown,
+    Boolean,
+    Int16,
+    Int32,
+    Int64,
+    Double,
+    Bcd,          // exact decimal: Precision and Scale
+    String,       // variable length UTF-8 text; Size in characters
+    FixedString,  // blank-padded text; Size in characters
+    Bytes,        // short binary; Size in bytes
+    Memo,         // text of any length
+    Blob,         // binary of any length
+    Date,
+    Time,
+    TimeStamp     // with milliseconds
+};
+const char* ColumnTypeName(TColumnType Type);
+
+enum class TIsolationLevel { DirtyRead, ReadCommitted, RepeatableRead };
+// "dirtyread", "readcommitted", "repeatableread" in any case; anything else
+// (also an empty word) is ReadCommitted.
+TIsolationLevel IsolationFromWord(std::string_view Word);
+
+struct TColumnDesc {
+    std::string Name;
+    TColumnType Type = TColumnType::Unknown;
+    int Size = 0;
+    int Precision = 0;
+    int Scale = 0;
+    bool Required = false;  // the column admits no null
+};
+
+// A server's or client library's failure: its own text and its native code.
+class EDriverError : public Db::EDatabaseError {
+public:
+    EDriverError(std::string Message, int ErrorCode = 0) : Db::EDatabaseError(std::move(Message)), FErrorCode(ErrorCode) {}
+    int ErrorCode() const { return FErrorCode; }
+
+private:
+    int FErrorCode;
+};
+
+// Connection parameters as "Name=Value" lines name them (Database, HostName,
+// User_Name, Password, ...). Names compare ignoring ASCII case; the first
+// match wins, as in a string list.
+class TDriverParams {
+public:
+    TDriverParams() = default;
+    TDriverParams(std::initializer_list<std::pair<std::string, std::string>> Items);
+    static TDriverParams FromLines(const std::vector<std::string>& Lines);
+
+    void Set(const std::string& Name, const std::string& Value);
+    bool Has(std::string_view Name) const;
+    std::string Value(std::string_view Name, const std::string& Default = "") const;
+    const std::vector<std::pair<std::string, std::string>>& Items() const { return FItems; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> FItems;
+};
+
+// A prepared statement. Parameters and columns count from 0. Execute runs the
+// statement with what is bound; when it yields rows, Fetch moves to each in
+// turn. Bindings stay until rebound, so a loop rebinds only what changes.
+class TDriverStatement {
+public:
+    virtual ~TDriverStatement() = default;
+
+    virtual void Prepare(const std::string& Sql) = 0;
+    virtual int ParamCount() const = 0;
+    // Type says how to send a value whose variant alone is ambiguous (a
+    // TDateTime as a date, a time or a time stamp; a string as a memo);
+    // Unknown sends the variant as it is.
+    virtual void Bind(int Index, const Rtl::Variant& Value, TColumnType Type = TColumnType::Unknown) = 0;
+    virtual void Execute() = 0;
+    // Rows inserted, updated or deleted by the last Execute: rows matched,
+    // not only those whose values changed.
+    virtual std::int64_t RowsAffected() const = 0;
+
+    virtual int ColumnCount() const = 0;
+    virtual const TColumnDesc& Column(int Index) const = 0;
+    virtual bool Fetch() = 0;  // false after the last row
+    // A value of the current row: Null for a database null, otherwise the
+    // variant kind that fits the column type (Int16/Int32 as Integer, Int64 as
+    // Int64, Bcd as TBcd, dates as TDateTime, Bytes and Blob as TBytes).
+    virtual Rtl::Variant Value(int Index) const = 0;
+    // Ends reading early; the statement stays prepared.
+    virtual void Close() = 0;
+};
+
+// Schema lists. Result columns of each kind (names as given):
+//  Tables, SysTables: CATALOG_NAME, SCHEMA_NAME, TABLE_NAME, TABLE_TYPE ("TABLE", "VIEW", "SYSTEM TABLE")
+//  Columns: CATALOG_NAME, SCHEMA_NAME, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION (from 1),
+//    COLUMN_TYPENAME, COLUMN_DATATYPE (TColumnType ordinal), COLUMN_LENGTH, COLUMN_PRECISION, COLUMN_SCALE,
+//    COLUMN_NULLABLE (1 = admits null)
+//  Indexes: one row per index column: CATALOG_NAME, SCHEMA_NAME, TABLE_NAME, INDEX_NAME, COLUMN_NAME,
+//    COLUMN_POSITION (from 1), PKEY_NAME (constraint name of a primary key), INDEX_TYPE (bit set of
+//    TIndexTypeBits), SORT_ORDER ("A" or "D")
+//  Procedures: CATALOG_NAME, SCHEMA_NAME, PROC_NAME, PROC_TYPE (TProcedureType), IN_PARAMS, OUT_PARAMS
+//  ProcedureParams: CATALOG_NAME, SCHEMA_NAME, PROC_NAME, PARAM_NAME, PARAM_POSITION (from 1),
+//    PARAM_TYPE (TParamDirection), PARAM_DATATYPE (TColumnType ordinal), PARAM_TYPENAME, PARAM_LENGTH,
+//    PARAM_PRECISION, PARAM_SCALE, PARAM_NULLABLE
+// ObjectName is the table (Columns, Indexes) or procedure (ProcedureParams)
+// the list is about; Pattern a LIKE pattern on the listed names ("" = all);
+// SchemaName "" means the connection's own. All three are bound as
+// parameters, never pasted into the catalog query.
+enum class TSchemaKind { Tables, SysTables, Columns, Indexes, Procedures, ProcedureParams };
+enum TIndexTypeBits { itNonUnique = 1, itUnique = 2, itPrimary = 4 };
+enum class TProcedureType { Executable = 1, Selectable = 2 };
+enum class TParamDirection { Input = 1, Output = 2, InputOutput = 3, Result = 4 };
+
+class TDriverConnection {
+public:
+    virtual ~TDriverConnection() = default;
+
+    virtual void Connect(const TDriverParams& Params) = 0;
+    virtual void Disconnect() = 0;
+    virtual bool Connected() const = 0;
+
+    // Outside a transaction every statement commits on its own.
+    virtual void StartTransaction(TIsolationLevel Level) = 0;
+    void StartTransaction() { StartTransaction(DefaultIsolation()); }
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    virtual bool InTransaction() const = 0;
+    // From the "<DriverName> TransIsolation" parameter read at Connect.
+    TIsolationLevel DefaultIsolation() const { return FDefaultIsolation; }
+
+    virtual std::unique_ptr<TDriverStatement> CreateStatement() = 0;
+    std::unique_ptr<TDriverStatement> Prepare(const std::string& Sql);
+    std::int64_t ExecuteDirect(const std::string& Sql);  // rows affected
+
+    // The rows are read into memory at once, so another statement can run on
+    // the connection while the list is read.
+    virtual std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
+                                                         const std::string& ObjectName, const std::string& Pattern) = 0;
+
+    // Server quirks.
+    virtual char QuoteChar() const { return '"'; }
+    std::string QuoteIdentifier(std::string_view Name) const;  // embedded quote chars doubled
+    // Servers have either auto-generated values they can report afterwards or
+    // only sequences; the second kind reports false here.
+    virtual bool SupportsLastGeneratedKey() const { return false; }
+    virtual std::int64_t LastGeneratedKey();  // EDriverError when unsupported
+    virtual bool SupportsStoredProcedures() const { return false; }
+    virtual std::string ServerVersion() const { return ""; }
+    // Drops the database this connection is attached to and disconnects
+    // (tests and tools make scratch databases with "CreateDatabase=True").
+    virtual void DropDatabase();  // EDriverError when the driver cannot
+
+    const std::string& DriverName() const { return FDriverName; }
+
+protected:
+    explicit TDriverConnection(std::string DriverName) : FDriverName(std::move(DriverName)) {}
+    // Reads the isolation parameter; drivers call it from Connect.
+    void ReadCommonParams(const TDriverParams& Params);
+
+private:
+    std::string FDriverName;
+    TIsolationLevel FDefaultIsolation = TIsolationLevel::ReadCommitted;
+};
+
+class TDriver {
+public:
+    explicit TDriver(std::string Name) : FName(std::move(Name)) {}
+    virtual ~TDriver() = default;
+    const std::string& Name() const { return FName; }
+    virtual std::unique_ptr<TDriverConnection> CreateConnection() const = 0;
+    std::unique_ptr<TDriverConnection> Connect(const TDriverParams& Params) const;
+
+private:
+    std::string FName;
+};
+
+// Name -> driver, case-insensitive. Registering a name again replaces the
+// driver. FindDriver raises EDatabaseError "Unknown driver: <name>".
+void RegisterDriver(std::shared_ptr<const TDriver> Driver);
+void UnregisterDriver(std::string_view Name);
+bool DriverRegistered(std::string_view Name);
+std::shared_ptr<const TDriver> FindDriver(std::string_view Name);
+std::vector<std::string> RegisteredDriverNames();
+
+// Replaces every occurrence of a secret (a password) in a text; drivers pass
+// server texts through it before raising.
+std::string HideSecret(std::string Text, const std::string& Secret);
+
+}  // namespace Zavolant::Dbx

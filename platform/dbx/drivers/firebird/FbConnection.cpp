@@ -1,0 +1,193 @@
+#include "FbDriver.h"
+#include "dbx/drivers/Drivers.h"
+#include "rtl/SysUtils.h"
+
+namespace Zavolant::Dbx::Firebird {
+
+using ::Firebird::FbException;
+
+namespace {
+
+class TFbDriver : public TDriver {
+public:
+    using TDriver::TDriver;
+    std::unique_ptr<TDriverConnection> CreateConnection() const override {
+        return std::make_unique<TFbConnection>(Name());
+    }
+};
+
+// "host/port:path" or "host:path" pass as they are; a bare path is joined
+// with HostName (and Port) when those are given.
+std::string DatabaseString(const TDriverParams& Params) {
+    std::string database = Params.Value("Database");
+    const std::string host = Params.Value("HostName");
+    if (host.empty() || database.find(':') != std::string::npos) return database;
+    std::string port = Params.Value("Port", Params.Value("Server Port"));
+    return host + (port.empty() ? "" : "/" + port) + ":" + database;
+}
+
+}  // namespace
+
+TFbConnection::TFbConnection(std::string DriverName)
+    : TDriverConnection(std::move(DriverName)),
+      FMaster(::Firebird::fb_get_master_interface()),
+      FUtil(FMaster->getUtilInterface()),
+      FStatus(FMaster->getStatus()),
+      FProvider(FMaster->getDispatcher()) {}
+
+TFbConnection::~TFbConnection() {
+    try {
+        Disconnect();
+    } catch (...) {
+        // A connection that cannot say goodbye is gone all the same.
+    }
+    FProvider->release();
+    FStatus.dispose();
+}
+
+void TFbConnection::Raise(const FbException& Error) const {
+    char text[2048];
+    FUtil->formatStatus(text, sizeof text, Error.getStatus());
+    const intptr_t* errors = Error.getStatus()->getErrors();
+    const int code = errors && errors[0] == isc_arg_gds ? static_cast<int>(errors[1]) : 0;
+    throw EDriverError(HideSecret(text, FPassword), code);
+}
+
+::Firebird::IAttachment* TFbConnection::Attachment() {
+    if (!FAttachment) throw EDriverError(DriverName() + ": not connected");
+    return FAttachment;
+}
+
+void TFbConnection::Connect(const TDriverParams& Params) {
+    Disconnect();
+    ReadCommonParams(Params);
+    FPassword = Params.Value("Password");
+    const std::string database = DatabaseString(Params);
+    if (database.empty()) throw EDriverError(DriverName() + ": the Database parameter names no database");
+    ::Firebird::IXpbBuilder* dpb = nullptr;
+    try {
+        dpb = FUtil->getXpbBuilder(&FStatus, ::Firebird::IXpbBuilder::DPB, nullptr, 0);
+        const std::string user = Params.Value("User_Name");
+        if (!user.empty()) dpb->insertString(&FStatus, isc_dpb_user_name, user.c_str());
+        if (!FPassword.empty()) dpb->insertString(&FStatus, isc_dpb_password, FPassword.c_str());
+        // Text travels as UTF-8 whatever the database stores.
+        dpb->insertString(&FStatus, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertInt(&FStatus, isc_dpb_sql_dialect, 3);
+        const std::string create = Params.Value("CreateDatabase");
+        if (Rtl::SameText(create, "True")) {
+            dpb->insertString(&FStatus, isc_dpb_set_db_charset, "UTF8");
+            FAttachment = FProvider->createDatabase(&FStatus, database.c_str(), dpb->getBufferLength(&FStatus),
+                                                    dpb->getBuffer(&FStatus));
+        } else {
+            FAttachment = FProvider->attachDatabase(&FStatus, database.c_str(), dpb->getBufferLength(&FStatus),
+                                                    dpb->getBuffer(&FStatus));
+        }
+        dpb->dispose();
+        dpb = nullptr;
+    } catch (const FbException& e) {
+        if (dpb) dpb->dispose();
+        Raise(e);
+    }
+    auto version = Prepare("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database");
+    version->Execute();
+    if (version->Fetch()) FServerVersion = version->Value(0).AsString();
+}
+
+void TFbConnection::Disconnect() {
+    if (!FAttachment) return;
+    try {
+        if (FTransaction) {
+            FTransaction->rollback(&FStatus);
+            FTransaction = nullptr;
+        }
+        FAttachment->detach(&FStatus);
+        FAttachment = nullptr;
+    } catch (const FbException& e) {
+        // The attachment is released whatever the server answered.
+        if (FTransaction) FTransaction->release();
+        FTransaction = nullptr;
+        FAttachment->release();
+        FAttachment = nullptr;
+        Raise(e);
+    }
+}
+
+void TFbConnection::DropDatabase() {
+    try {
+        if (FTransaction) {
+            FTransaction->rollback(&FStatus);
+            FTransaction = nullptr;
+        }
+        Attachment()->dropDatabase(&FStatus);
+        FAttachment = nullptr;
+    } catch (const FbException& e) {
+        Raise(e);
+    }
+}
+
+// Firebird has no dirty reads: DirtyRead reads committed data, the closest
+// it offers. RepeatableRead is Firebird's snapshot ("concurrency").
+::Firebird::ITransaction* TFbConnection::StartWith(TIsolationLevel Level) {
+    std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_write, isc_tpb_wait};
+    if (Level == TIsolationLevel::RepeatableRead) {
+        tpb.push_back(isc_tpb_concurrency);
+    } else {
+        tpb.push_back(isc_tpb_read_committed);
+        tpb.push_back(isc_tpb_rec_version);
+    }
+    try {
+        return Attachment()->startTransaction(&FStatus, static_cast<unsigned>(tpb.size()), tpb.data());
+    } catch (const FbException& e) {
+        Raise(e);
+    }
+}
+
+::Firebird::ITransaction* TFbConnection::StartAutoTransaction() { return StartWith(TIsolationLevel::ReadCommitted); }
+
+void TFbConnection::StartTransaction(TIsolationLevel Level) {
+    if (FTransaction) throw EDriverError(DriverName() + ": a transaction is already active");
+    FTransaction = StartWith(Level);
+}
+
+void TFbConnection::Commit() {
+    if (!FTransaction) throw EDriverError(DriverName() + ": no transaction is active");
+    try {
+        FTransaction->commit(&FStatus);
+        FTransaction = nullptr;
+    } catch (const FbException& e) {
+        Raise(e);  // still active: the caller may roll it back
+    }
+}
+
+void TFbConnection::Rollback() {
+    if (!FTransaction) throw EDriverError(DriverName() + ": no transaction is active");
+    auto* transaction = FTransaction;
+    FTransaction = nullptr;
+    try {
+        transaction->rollback(&FStatus);
+    } catch (const FbException& e) {
+        transaction->release();
+        Raise(e);
+    }
+}
+
+std::unique_ptr<TDriverStatement> TFbConnection::CreateStatement() {
+    Attachment();
+    return std::make_unique<TFbStatement>(*this);
+}
+
+}  // namespace Zavolant::Dbx::Firebird
+
+namespace Zavolant::Dbx::Drivers {
+
+void RegisterFirebirdDriver() {
+    RegisterDriver(std::make_shared<Firebird::TFbDriver>("Firebird"));
+    RegisterDriver(std::make_shared<Firebird::TFbDriver>("Interbase"));
+}
+
+}  // namespace Zavolant::Dbx::Drivers
+
+// The Firebird client keeps process-wide state it never frees (its
+// authentication numbers and character converters); the leak checker of
+// sanitizer builds is told so, since nothing here owns that memory.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfbclient.so\nleak:libtommath.so\n"; }

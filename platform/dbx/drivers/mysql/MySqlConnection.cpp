@@ -1,0 +1,123 @@
+#include "MySqlDriver.h"
+#include "dbx/drivers/Drivers.h"
+#include "rtl/SysUtils.h"
+
+namespace Zavolant::Dbx::MySql {
+
+namespace {
+
+class TMySqlDriver : public TDriver {
+public:
+    using TDriver::TDriver;
+    std::unique_ptr<TDriverConnection> CreateConnection() const override {
+        return std::make_unique<TMySqlConnection>(Name());
+    }
+};
+
+}  // namespace
+
+TMySqlConnection::~TMySqlConnection() { Disconnect(); }
+
+MYSQL* TMySqlConnection::Handle() const {
+    if (!FMySql) throw EDriverError(DriverName() + ": not connected");
+    return FMySql;
+}
+
+void TMySqlConnection::RaiseError() const {
+    throw EDriverError(HideSecret(mysql_error(FMySql), FPassword), static_cast<int>(mysql_errno(FMySql)));
+}
+
+void TMySqlConnection::RaiseError(MYSQL_STMT* Stmt) const {
+    throw EDriverError(HideSecret(mysql_stmt_error(Stmt), FPassword), static_cast<int>(mysql_stmt_errno(Stmt)));
+}
+
+void TMySqlConnection::Connect(const TDriverParams& Params) {
+    Disconnect();
+    ReadCommonParams(Params);
+    FPassword = Params.Value("Password");
+    MYSQL* m = mysql_init(nullptr);
+    if (!m) throw EDriverError(DriverName() + ": out of memory");
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const std::string host = Params.Value("HostName", "localhost");
+    const std::string user = Params.Value("User_Name");
+    const std::string database = Params.Value("Database");
+    const std::string socket = Params.Value("Socket");
+    const unsigned port =
+        static_cast<unsigned>(Rtl::StrToIntDef(Params.Value("Port", Params.Value("Server Port", "0")), 0));
+    // Found rows: an update that matches a row counts it even when the
+    // values were already equal, as the other servers count.
+    const unsigned long flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS;
+    // "CreateDatabase=True" makes the database first (as UTF-8) and then uses it.
+    const bool create = Rtl::SameText(Params.Value("CreateDatabase"), "True") && !database.empty();
+    if (!mysql_real_connect(m, host.c_str(), user.c_str(), FPassword.c_str(),
+                            database.empty() || create ? nullptr : database.c_str(), port,
+                            socket.empty() ? nullptr : socket.c_str(), flags)) {
+        EDriverError error(HideSecret(mysql_error(m), FPassword), static_cast<int>(mysql_errno(m)));
+        mysql_close(m);
+        throw error;
+    }
+    FMySql = m;
+    if (create) {
+        ExecuteDirect("CREATE DATABASE IF NOT EXISTS " + QuoteIdentifier(database) + " CHARACTER SET utf8mb4");
+        if (mysql_select_db(FMySql, database.c_str()) != 0) RaiseError();
+    }
+}
+
+void TMySqlConnection::DropDatabase() {
+    auto current = Prepare("SELECT DATABASE()");
+    current->Execute();
+    std::string name = current->Fetch() ? current->Value(0).AsString() : "";
+    current.reset();
+    if (name.empty()) throw EDriverError(DriverName() + ": no database is in use");
+    ExecuteDirect("DROP DATABASE " + QuoteIdentifier(name));
+    Disconnect();
+}
+
+void TMySqlConnection::Disconnect() {
+    if (!FMySql) return;
+    mysql_close(FMySql);
+    FMySql = nullptr;
+}
+
+std::string TMySqlConnection::ServerVersion() const { return FMySql ? mysql_get_server_info(FMySql) : ""; }
+
+void TMySqlConnection::Query(const char* Sql) {
+    if (mysql_query(Handle(), Sql) != 0) RaiseError();
+}
+
+void TMySqlConnection::StartTransaction(TIsolationLevel Level) {
+    if (InTransaction()) throw EDriverError(DriverName() + ": a transaction is already active");
+    Query(Level == TIsolationLevel::DirtyRead        ? "SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"
+          : Level == TIsolationLevel::RepeatableRead ? "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"
+                                                     : "SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    Query("START TRANSACTION");
+}
+
+void TMySqlConnection::Commit() {
+    if (mysql_commit(Handle()) != 0) RaiseError();
+}
+
+void TMySqlConnection::Rollback() {
+    if (mysql_rollback(Handle()) != 0) RaiseError();
+}
+
+// The server's own flag: a DDL statement ends a transaction implicitly.
+bool TMySqlConnection::InTransaction() const {
+    if (!FMySql) return false;
+    unsigned int status = 0;
+    mariadb_get_infov(FMySql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    return (status & SERVER_STATUS_IN_TRANS) != 0;
+}
+
+std::unique_ptr<TDriverStatement> TMySqlConnection::CreateStatement() {
+    Handle();
+    return std::make_unique<TMySqlStatement>(*this);
+}
+
+}  // namespace Zavolant::Dbx::MySql
+
+namespace Zavolant::Dbx::Drivers {
+
+void RegisterMySqlDriver() { RegisterDriver(std::make_shared<MySql::TMySqlDriver>("MySQL")); }
+
+}  // namespace Zavolant::Dbx::Drivers

@@ -1,0 +1,312 @@
+#include <cstring>
+
+#include "MySqlDriver.h"
+#include "dbx/drivers/DriverUtil.h"
+
+namespace Zavolant::Dbx::MySql {
+
+using Rtl::Variant;
+
+namespace {
+
+bool IsIntegerType(enum_field_types t) {
+    return t == MYSQL_TYPE_TINY || t == MYSQL_TYPE_SHORT || t == MYSQL_TYPE_LONG || t == MYSQL_TYPE_INT24 ||
+           t == MYSQL_TYPE_LONGLONG || t == MYSQL_TYPE_YEAR;
+}
+
+bool IsTimeType(enum_field_types t) {
+    return t == MYSQL_TYPE_DATE || t == MYSQL_TYPE_TIME || t == MYSQL_TYPE_DATETIME || t == MYSQL_TYPE_TIMESTAMP ||
+           t == MYSQL_TYPE_NEWDATE;
+}
+
+constexpr unsigned BinaryCharSet = 63;
+
+TColumnDesc Describe(const MYSQL_FIELD& f) {
+    TColumnDesc c;
+    c.Name = f.name ? f.name : "";
+    c.Required = (f.flags & NOT_NULL_FLAG) != 0;
+    const bool isUnsigned = (f.flags & UNSIGNED_FLAG) != 0;
+    const bool binary = f.charsetnr == BinaryCharSet;
+    // Text arrives as utf8mb4: up to four bytes per character.
+    const int chars = static_cast<int>(binary ? f.length : f.length / 4);
+    switch (f.type) {
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_YEAR: c.Type = TColumnType::Int16; c.Precision = 5; break;
+        case MYSQL_TYPE_SHORT: c.Type = isUnsigned ? TColumnType::Int32 : TColumnType::Int16; c.Precision = 5; break;
+        case MYSQL_TYPE_INT24: c.Type = TColumnType::Int32; c.Precision = 10; break;
+        case MYSQL_TYPE_LONG: c.Type = isUnsigned ? TColumnType::Int64 : TColumnType::Int32; c.Precision = 10; break;
+        case MYSQL_TYPE_LONGLONG:
+            c.Type = isUnsigned ? TColumnType::Bcd : TColumnType::Int64;
+            c.Precision = isUnsigned ? 20 : 19;
+            break;
+        case MYSQL_TYPE_FLOAT:
+        case MYSQL_TYPE_DOUBLE: c.Type = TColumnType::Double; c.Precision = 15; break;
+        case MYSQL_TYPE_DECIMAL:
+        case MYSQL_TYPE_NEWDECIMAL:
+            c.Type = TColumnType::Bcd;
+            c.Scale = static_cast<int>(f.decimals);
+            c.Precision = static_cast<int>(f.length) - (c.Scale > 0 ? 1 : 0) - (isUnsigned ? 0 : 1);
+            break;
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_NEWDATE: c.Type = TColumnType::Date; break;
+        case MYSQL_TYPE_TIME: c.Type = TColumnType::Time; break;
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_TIMESTAMP: c.Type = TColumnType::TimeStamp; break;
+        case MYSQL_TYPE_STRING:
+            c.Type = binary ? TColumnType::Bytes : TColumnType::FixedString;
+            c.Size = chars;
+            break;
+        case MYSQL_TYPE_VARCHAR:
+        case MYSQL_TYPE_VAR_STRING:
+            c.Type = binary ? TColumnType::Bytes : TColumnType::String;
+            c.Size = chars;
+            break;
+        case MYSQL_TYPE_BIT: c.Type = TColumnType::Bytes; c.Size = static_cast<int>((f.length + 7) / 8); break;
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB: c.Type = binary ? TColumnType::Blob : TColumnType::Memo; break;
+        default: c.Type = TColumnType::Memo; break;  // JSON, enums, sets, geometry
+    }
+    return c;
+}
+
+}  // namespace
+
+TMySqlStatement::~TMySqlStatement() {
+    try {
+        Close();
+    } catch (...) {
+    }
+    if (FMeta) mysql_free_result(FMeta);
+    if (FStmt) mysql_stmt_close(FStmt);
+}
+
+void TMySqlStatement::Prepare(const std::string& Sql) {
+    Close();
+    if (FMeta) mysql_free_result(FMeta);
+    FMeta = nullptr;
+    if (FStmt) mysql_stmt_close(FStmt);
+    FStmt = mysql_stmt_init(FConnection.Handle());
+    if (!FStmt) FConnection.RaiseError();
+    my_bool updateMaxLength = 1;
+    mysql_stmt_attr_set(FStmt, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+    if (mysql_stmt_prepare(FStmt, Sql.data(), static_cast<unsigned long>(Sql.size())) != 0)
+        FConnection.RaiseError(FStmt);
+    const auto n = mysql_stmt_param_count(FStmt);
+    FParams.assign(n, TBuffer{});
+    FParamBinds.assign(n, MYSQL_BIND{});
+    for (auto& b : FParamBinds) b.buffer_type = MYSQL_TYPE_NULL;
+    Describe();
+}
+
+void TMySqlStatement::Describe() {
+    if (FMeta) mysql_free_result(FMeta);
+    FMeta = mysql_stmt_result_metadata(FStmt);
+    FColumns.clear();
+    FFieldTypes.clear();
+    if (!FMeta) return;
+    const unsigned n = mysql_num_fields(FMeta);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(FMeta);
+    for (unsigned i = 0; i < n; ++i) {
+        FColumns.push_back(MySql::Describe(fields[i]));
+        FFieldTypes.push_back(fields[i].type);
+    }
+}
+
+void TMySqlStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
+    if (!FStmt) throw EDriverError(FConnection.DriverName() + ": the statement is not prepared");
+    if (Index < 0 || Index >= ParamCount()) throw EDriverError(FConnection.DriverName() + ": parameter index out of range");
+    auto& buf = FParams[static_cast<std::size_t>(Index)];
+    auto& b = FParamBinds[static_cast<std::size_t>(Index)];
+    b = MYSQL_BIND{};
+    auto text = [&](enum_field_types type, const std::string& s) {
+        // Never a null buffer: the client would send an empty text as NULL.
+        buf.Bytes.assign(s.begin(), s.end());
+        buf.Bytes.push_back('\0');
+        buf.Length = static_cast<unsigned long>(s.size());
+        b.buffer_type = type;
+        b.buffer = buf.Bytes.data();
+        b.buffer_length = buf.Length;
+        b.length = &buf.Length;
+    };
+    switch (Value.Type()) {
+        case Rtl::TVarType::Empty:
+        case Rtl::TVarType::Null: b.buffer_type = MYSQL_TYPE_NULL; break;
+        case Rtl::TVarType::Boolean:
+        case Rtl::TVarType::Integer:
+        case Rtl::TVarType::Int64:
+            buf.Int = Value.AsInt64();
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &buf.Int;
+            break;
+        case Rtl::TVarType::Double:
+            buf.Float = Value.AsDouble();
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &buf.Float;
+            break;
+        case Rtl::TVarType::Currency:
+            text(MYSQL_TYPE_NEWDECIMAL, Rtl::TBcd::FromScaled(Value.AsCurrency().Scaled, 4).ToString());
+            break;
+        case Rtl::TVarType::Bcd: text(MYSQL_TYPE_NEWDECIMAL, Value.AsBcd().ToString()); break;
+        case Rtl::TVarType::Date: {
+            const auto p = DriverUtil::SplitDateTime(Value.AsDateTime());
+            buf.Time = MYSQL_TIME{};
+            if (Type != TColumnType::Time) {
+                buf.Time.year = static_cast<unsigned>(p.Year);
+                buf.Time.month = static_cast<unsigned>(p.Month);
+                buf.Time.day = static_cast<unsigned>(p.Day);
+            }
+            if (Type != TColumnType::Date) {
+                buf.Time.hour = static_cast<unsigned>(p.Hour);
+                buf.Time.minute = static_cast<unsigned>(p.Minute);
+                buf.Time.second = static_cast<unsigned>(p.Second);
+                buf.Time.second_part = static_cast<unsigned long>(p.MSec) * 1000;
+            }
+            buf.Time.time_type = Type == TColumnType::Date   ? MYSQL_TIMESTAMP_DATE
+                                 : Type == TColumnType::Time ? MYSQL_TIMESTAMP_TIME
+                                                             : MYSQL_TIMESTAMP_DATETIME;
+            b.buffer_type = Type == TColumnType::Date   ? MYSQL_TYPE_DATE
+                            : Type == TColumnType::Time ? MYSQL_TYPE_TIME
+                                                        : MYSQL_TYPE_DATETIME;
+            b.buffer = &buf.Time;
+            break;
+        }
+        case Rtl::TVarType::Bytes: {
+            const auto bytes = Value.AsBytes();
+            text(MYSQL_TYPE_BLOB, std::string(bytes.begin(), bytes.end()));
+            break;
+        }
+        default: text(MYSQL_TYPE_STRING, Value.AsString()); break;
+    }
+}
+
+void TMySqlStatement::Execute() {
+    if (!FStmt) throw EDriverError(FConnection.DriverName() + ": the statement is not prepared");
+    Close();
+    if (!FParamBinds.empty() && mysql_stmt_bind_param(FStmt, FParamBinds.data()) != 0) FConnection.RaiseError(FStmt);
+    if (mysql_stmt_execute(FStmt) != 0) FConnection.RaiseError(FStmt);
+    if (const auto id = mysql_stmt_insert_id(FStmt); id != 0) FConnection.SetLastKey(static_cast<std::int64_t>(id));
+    FRowsAffected = 0;
+    if (mysql_stmt_field_count(FStmt) == 0) {
+        FRowsAffected = static_cast<std::int64_t>(mysql_stmt_affected_rows(FStmt));
+        Close();
+        return;
+    }
+    // The whole result is read at once so that other statements can run on
+    // the connection while this one is read.
+    if (mysql_stmt_store_result(FStmt) != 0) FConnection.RaiseError(FStmt);
+    FHasResult = true;
+    BindResult();
+}
+
+void TMySqlStatement::BindResult() {
+    // A procedure's result may differ from what the prepare described.
+    if (mysql_stmt_field_count(FStmt) != FColumns.size()) Describe();
+    const std::size_t n = FColumns.size();
+    FResults.assign(n, TBuffer{});
+    FResultBinds.assign(n, MYSQL_BIND{});
+    for (std::size_t i = 0; i < n; ++i) {
+        const MYSQL_FIELD& f = FStmt->fields[i];
+        auto& buf = FResults[i];
+        auto& b = FResultBinds[i];
+        b.is_null = &buf.Null;
+        b.length = &buf.Length;
+        b.error = &buf.Error;
+        if (IsIntegerType(f.type)) {
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &buf.Int;
+            b.is_unsigned = (f.flags & UNSIGNED_FLAG) != 0;
+        } else if (f.type == MYSQL_TYPE_FLOAT || f.type == MYSQL_TYPE_DOUBLE) {
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &buf.Float;
+        } else if (IsTimeType(f.type)) {
+            b.buffer_type = f.type == MYSQL_TYPE_NEWDATE ? MYSQL_TYPE_DATE : f.type;
+            b.buffer = &buf.Time;
+        } else {
+            buf.Bytes.resize(std::max<unsigned long>(f.max_length, 1));
+            b.buffer_type = MYSQL_TYPE_BLOB;
+            b.buffer = buf.Bytes.data();
+            b.buffer_length = static_cast<unsigned long>(buf.Bytes.size());
+        }
+    }
+    if (n > 0 && mysql_stmt_bind_result(FStmt, FResultBinds.data()) != 0) FConnection.RaiseError(FStmt);
+}
+
+const TColumnDesc& TMySqlStatement::Column(int Index) const {
+    if (Index < 0 || Index >= ColumnCount()) throw EDriverError(FConnection.DriverName() + ": column index out of range");
+    return FColumns[static_cast<std::size_t>(Index)];
+}
+
+bool TMySqlStatement::Fetch() {
+    FOnRow = false;
+    if (!FHasResult) return false;
+    const int rc = mysql_stmt_fetch(FStmt);
+    if (rc == 1) FConnection.RaiseError(FStmt);
+    if (rc == MYSQL_NO_DATA) {
+        Close();
+        return false;
+    }
+    FOnRow = true;  // 0, or MYSQL_DATA_TRUNCATED, which full-size buffers never see
+    return true;
+}
+
+Variant TMySqlStatement::Value(int Index) const {
+    const TColumnDesc& c = Column(Index);
+    if (!FOnRow) throw EDriverError(FConnection.DriverName() + ": no current row");
+    const auto i = static_cast<std::size_t>(Index);
+    const TBuffer& buf = FResults[i];
+    if (buf.Null) return Variant::Null();
+    const enum_field_types type = FFieldTypes[i];
+    if (IsIntegerType(type)) {
+        if (FResultBinds[i].is_unsigned && buf.Int < 0)
+            return Variant(Rtl::TBcd::FromString(std::to_string(static_cast<std::uint64_t>(buf.Int))));
+        if (c.Type == TColumnType::Bcd) return Variant(Rtl::TBcd::FromInt64(buf.Int));
+        if (c.Type == TColumnType::Int64) return Variant(buf.Int);
+        return Variant(static_cast<std::int32_t>(buf.Int));
+    }
+    if (type == MYSQL_TYPE_FLOAT || type == MYSQL_TYPE_DOUBLE) return Variant(buf.Float);
+    if (IsTimeType(type)) {
+        DriverUtil::TDateTimeParts p;
+        const MYSQL_TIME& t = buf.Time;
+        if (c.Type != TColumnType::Time) {
+            p.Year = static_cast<int>(t.year);
+            p.Month = static_cast<int>(t.month);
+            p.Day = static_cast<int>(t.day);
+            // A zero date ("0000-00-00") has no TDateTime.
+            if (p.Month == 0 || p.Day == 0) return Variant::Null();
+        }
+        if (c.Type != TColumnType::Date) {
+            p.Hour = static_cast<int>(t.hour);
+            p.Minute = static_cast<int>(t.minute);
+            p.Second = static_cast<int>(t.second);
+            p.MSec = static_cast<int>(t.second_part / 1000);
+        }
+        return Variant(DriverUtil::JoinDateTime(p));
+    }
+    const std::size_t length = std::min<std::size_t>(buf.Length, buf.Bytes.size());
+    const char* data = buf.Bytes.data();
+    switch (c.Type) {
+        case TColumnType::Bcd: return Variant(Rtl::TBcd::FromString(std::string(data, length)));
+        case TColumnType::Bytes:
+        case TColumnType::Blob:
+            return Variant(Rtl::TBytes(reinterpret_cast<const std::uint8_t*>(data),
+                                       reinterpret_cast<const std::uint8_t*>(data) + length));
+        default: return Variant(std::string(data, length));
+    }
+}
+
+void TMySqlStatement::Close() {
+    FOnRow = false;
+    if (!FStmt) return;
+    if (FHasResult) mysql_stmt_free_result(FStmt);
+    FHasResult = false;
+    // A procedure call ends with more results (at least its status); they
+    // must be read before the connection takes another command.
+    while (mysql_stmt_more_results(FStmt)) {
+        if (mysql_stmt_next_result(FStmt) > 0) FConnection.RaiseError(FStmt);
+        mysql_stmt_free_result(FStmt);
+    }
+}
+
+}  // namespace Zavolant::Dbx::MySql

@@ -1,0 +1,103 @@
+#include <cstdio>
+
+#include "SqliteDriver.h"
+
+#include "dbx/drivers/Drivers.h"
+#include "rtl/SysUtils.h"
+
+namespace Zavolant::Dbx::Sqlite {
+
+namespace {
+
+class TSqliteDriver : public TDriver {
+public:
+    using TDriver::TDriver;
+    std::unique_ptr<TDriverConnection> CreateConnection() const override {
+        return std::make_unique<TSqliteConnection>(Name());
+    }
+};
+
+bool IsTrue(const std::string& Text) { return Rtl::SameText(Text, "True") || Text == "1"; }
+
+}  // namespace
+
+TSqliteConnection::~TSqliteConnection() { Disconnect(); }
+
+void TSqliteConnection::Connect(const TDriverParams& Params) {
+    Disconnect();
+    ReadCommonParams(Params);
+    const std::string database = Params.Value("Database");
+    if (database.empty()) throw EDriverError("Sqlite: the Database parameter names no file");
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
+    if (!IsTrue(Params.Value("FailIfMissing"))) flags |= SQLITE_OPEN_CREATE;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(database.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw EDriverError(text + ": " + database, rc);
+    }
+    FDb = db;
+    sqlite3_extended_result_codes(FDb, 1);
+    // Another connection may hold the file briefly; wait instead of failing.
+    sqlite3_busy_timeout(FDb, Rtl::StrToIntDef(Params.Value("BusyTimeout"), 10000));
+    // Servers check foreign keys; so does this one, unless told otherwise.
+    Exec(IsTrue(Params.Value("ForeignKeys", "True")) ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF");
+}
+
+void TSqliteConnection::Disconnect() {
+    if (!FDb) return;
+    // Statements still open keep the handle alive until they are finalized.
+    sqlite3_close_v2(FDb);
+    FDb = nullptr;
+}
+
+sqlite3* TSqliteConnection::Handle() const {
+    if (!FDb) throw EDriverError("Sqlite: not connected");
+    return FDb;
+}
+
+void TSqliteConnection::RaiseError(int Code) const {
+    throw EDriverError(FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(Code), Code);
+}
+
+void TSqliteConnection::Exec(const char* Sql) {
+    const int rc = sqlite3_exec(Handle(), Sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) RaiseError(rc);
+}
+
+// SQLite transactions are serializable whatever is asked; dirty reads exist
+// only between connections sharing a cache, which this driver never opens.
+void TSqliteConnection::StartTransaction(TIsolationLevel) {
+    if (InTransaction()) throw EDriverError("Sqlite: a transaction is already active");
+    Exec("BEGIN");
+}
+
+void TSqliteConnection::Commit() { Exec("COMMIT"); }
+
+void TSqliteConnection::Rollback() { Exec("ROLLBACK"); }
+
+bool TSqliteConnection::InTransaction() const { return FDb && sqlite3_get_autocommit(FDb) == 0; }
+
+std::unique_ptr<TDriverStatement> TSqliteConnection::CreateStatement() {
+    Handle();
+    return std::make_unique<TSqliteStatement>(*this);
+}
+
+void TSqliteConnection::DropDatabase() {
+    const char* name = sqlite3_db_filename(Handle(), "main");
+    const std::string file = name ? name : "";
+    Disconnect();
+    if (file.empty()) return;  // an in-memory database is gone with its connection
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::remove((file + suffix).c_str());
+}
+
+std::int64_t TSqliteConnection::LastGeneratedKey() { return sqlite3_last_insert_rowid(Handle()); }
+
+}  // namespace Zavolant::Dbx::Sqlite
+
+namespace Zavolant::Dbx::Drivers {
+
+void RegisterSqliteDriver() { RegisterDriver(std::make_shared<Sqlite::TSqliteDriver>("Sqlite")); }
+
+}  // namespace Zavolant::Dbx::Drivers

@@ -1,0 +1,72 @@
+#pragma once
+// SQLite through libsqlite3: an embedded database file, no server.
+#include <sqlite3.h>
+
+#include "dbx/Driver.h"
+
+namespace Zavolant::Dbx::Sqlite {
+
+class TSqliteConnection : public TDriverConnection {
+public:
+    explicit TSqliteConnection(std::string DriverName) : TDriverConnection(std::move(DriverName)) {}
+    ~TSqliteConnection() override;
+
+    void Connect(const TDriverParams& Params) override;
+    void Disconnect() override;
+    bool Connected() const override { return FDb != nullptr; }
+    void StartTransaction(TIsolationLevel Level) override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() const override;
+    std::unique_ptr<TDriverStatement> CreateStatement() override;
+    std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
+                                                 const std::string& ObjectName, const std::string& Pattern) override;
+    bool SupportsLastGeneratedKey() const override { return true; }
+    std::int64_t LastGeneratedKey() override;
+    std::string ServerVersion() const override { return sqlite3_libversion(); }
+    void DropDatabase() override;  // removes the file and its journals
+
+    sqlite3* Handle() const;  // EDriverError when not connected
+    [[noreturn]] void RaiseError(int Code) const;
+    void Exec(const char* Sql);
+
+private:
+    sqlite3* FDb = nullptr;
+};
+
+class TSqliteStatement : public TDriverStatement {
+public:
+    explicit TSqliteStatement(TSqliteConnection& Connection) : FConnection(Connection) {}
+    ~TSqliteStatement() override;
+
+    void Prepare(const std::string& Sql) override;
+    int ParamCount() const override;
+    void Bind(int Index, const Rtl::Variant& Value, TColumnType Type) override;
+    void Execute() override;
+    std::int64_t RowsAffected() const override { return FRowsAffected; }
+    int ColumnCount() const override { return static_cast<int>(FColumns.size()); }
+    const TColumnDesc& Column(int Index) const override;
+    bool Fetch() override;
+    Rtl::Variant Value(int Index) const override;
+    void Close() override;
+
+private:
+    void Step();
+    void DescribeColumns();
+    void Check(int Code) const;
+    sqlite3_stmt* Stmt() const;
+
+    TSqliteConnection& FConnection;
+    sqlite3_stmt* FStmt = nullptr;
+    std::vector<TColumnDesc> FColumns;
+    std::vector<bool> FUntyped;  // no declared type: described from the first row
+    bool FRowReady = false;      // Execute already stepped onto the first row
+    bool FOnRow = false;
+    std::int64_t FRowsAffected = 0;
+};
+
+// A column description from a declared type name such as "VARCHAR(40)" or
+// "DECIMAL(18,4)"; unknown names follow SQLite's own affinity rules.
+TColumnDesc ColumnFromDeclaredType(const std::string& Name, const char* DeclaredType);
+
+}  // namespace Zavolant::Dbx::Sqlite
