@@ -1,0 +1,149 @@
+// TDataSet: moving the cursor, bookmarks, refreshing.
+#include <algorithm>
+
+#include "db/DataSet.h"
+
+namespace Zavolant::Db {
+
+namespace {
+void CheckBiDirectional(const TDataSet* DataSet) {
+    if (DataSet->IsUniDirectional()) DatabaseError("Operation not allowed on a unidirectional dataset", DataSet);
+}
+}  // namespace
+
+bool TDataSet::AcceptCurrent() { return !FFiltered || RecordFilter(); }
+
+bool TDataSet::StepCursor(TGetMode Mode) {
+    int skipped = 0;
+    while (true) {
+        if (GetRecord(Mode) != grOK) {
+            // Back to where the walk began; the rejected records were not shown.
+            if (!FIsUniDirectional) {
+                TGetMode back = Mode == gmNext ? gmPrior : gmNext;
+                for (int i = 0; i < skipped; ++i) GetRecord(back);
+            }
+            InvalidateCalc();
+            return false;
+        }
+        InvalidateCalc();
+        if (AcceptCurrent()) return true;
+        ++skipped;
+    }
+}
+
+void TDataSet::First() {
+    CheckBrowseMode();
+    DoBeforeScroll();
+    InternalFirst();
+    FRecordActive = StepCursor(gmNext);
+    FBof = true;
+    FEof = !FRecordActive;
+    DataEvent(deDataSetChange);
+    DoAfterScroll();
+}
+
+void TDataSet::Last() {
+    CheckBiDirectional(this);
+    CheckBrowseMode();
+    DoBeforeScroll();
+    InternalLast();
+    FRecordActive = StepCursor(gmPrior);
+    FEof = true;
+    FBof = !FRecordActive;
+    DataEvent(deDataSetChange);
+    DoAfterScroll();
+}
+
+int TDataSet::MoveBy(int Distance) {
+    if (Distance < 0) CheckBiDirectional(this);
+    CheckBrowseMode();
+    int moved = 0;
+    DoBeforeScroll();
+    if (FRecordActive && ((Distance > 0 && !FEof) || (Distance < 0 && !FBof))) {
+        FBof = FEof = false;
+        for (; Distance > 0; --Distance, ++moved)
+            if (!StepCursor(gmNext)) {
+                FEof = true;
+                break;
+            }
+        for (; Distance < 0; ++Distance, --moved)
+            if (!StepCursor(gmPrior)) {
+                FBof = true;
+                break;
+            }
+        DataEvent(deDataSetScroll, &moved);
+    }
+    DoAfterScroll();
+    return moved;
+}
+
+void TDataSet::SetRecNo(int Value) {
+    CheckBrowseMode();
+    if (Value < 1) Value = 1;
+    DoBeforeScroll();
+    InternalFirst();
+    FRecordActive = StepCursor(gmNext);
+    FBof = true;
+    FEof = !FRecordActive;
+    for (int n = 1; n < Value && FRecordActive; ++n) {
+        FBof = false;
+        if (!StepCursor(gmNext)) {
+            FEof = true;
+            break;
+        }
+    }
+    DataEvent(deDataSetChange);
+    DoAfterScroll();
+}
+
+void TDataSet::Resync() {
+    InvalidateCalc();
+    if (!IsCursorOpen()) return;
+    if (GetRecord(gmCurrent) == grOK || StepCursor(gmNext) || (!FIsUniDirectional && StepCursor(gmPrior))) {
+        FRecordActive = true;
+        FBof = FEof = false;
+    } else {
+        FRecordActive = false;
+        FBof = FEof = true;
+    }
+    DataEvent(deDataSetChange);
+}
+
+void TDataSet::ClearBuffers() { InvalidateCalc(); }
+
+void TDataSet::Refresh() {
+    CheckBrowseMode();
+    UpdateCursorPos();
+    DoBeforeRefresh();
+    InternalRefresh();
+    Resync();
+    DoAfterRefresh();
+}
+
+// --- bookmarks
+
+TBookmark TDataSet::Bookmark() const {
+    if (!Active() || !FRecordActive || FState == dsInsert) return {};
+    return InternalGetBookmark();
+}
+
+void TDataSet::GotoBookmark(const TBookmark& Value) {
+    if (Value.empty()) return;
+    CheckBrowseMode();
+    DoBeforeScroll();
+    InternalGotoBookmark(Value);
+    Resync();
+    DoAfterScroll();
+}
+
+void TDataSet::InternalGotoBookmark(const TBookmark&) {
+    DatabaseError("Bookmarks are not supported by this dataset", this);
+}
+
+int TDataSet::CompareBookmarks(const TBookmark& A, const TBookmark& B) const {
+    if (A.empty() || B.empty()) return A.empty() == B.empty() ? 0 : (A.empty() ? -1 : 1);
+    if (A == B) return 0;
+    return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end()) ? -1 : 1;
+}
+
+}  // namespace Zavolant::Db

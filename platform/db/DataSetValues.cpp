@@ -1,0 +1,167 @@
+// TDataSet: where a field's value is read and written in each state, and the
+// calculated and lookup values of the current record.
+#include "db/DataSet.h"
+#include "db/FilterExpression.h"
+
+namespace Zavolant::Db {
+
+using Rtl::Variant;
+
+Variant TDataSet::GetFieldValue(const TField* Field) const {
+    size_t idx = static_cast<size_t>(Field->FIndex);
+    if (Field->FFieldKind != fkData) {
+        if (FState == dsInactive) return Variant::Null();
+        if (FState != dsCalcFields) EnsureCalcFields();
+        return FCalcValues[idx];
+    }
+    switch (FState) {
+        case dsInactive: return Variant::Null();
+        case dsOldValue:
+        case dsNewValue:
+        case dsCurValue: break;
+        default:
+            if (FBufferMode != BufferMode::Cursor) return FEditValues[idx];
+            if (!FRecordActive && FState != dsFilter) return Variant::Null();
+            break;
+    }
+    Variant v;
+    if (!const_cast<TDataSet*>(this)->GetFieldData(Field, v)) return Variant::Null();
+    return v;
+}
+
+void TDataSet::SetFieldValue(TField* Field, const Variant& Value) {
+    switch (FState) {
+        case dsEdit: case dsInsert: case dsSetKey: case dsCalcFields: case dsFilter: case dsNewValue:
+        case dsInternalCalc: break;
+        default: DatabaseError("Dataset not in edit or insert mode", this);
+    }
+    if (FState == dsNewValue) {
+        SetStateFieldValue(dsNewValue, Field, Value);
+        return;
+    }
+    if (Field->ReadOnly() && FState != dsSetKey && FState != dsFilter && FState != dsCalcFields)
+        DatabaseErrorFmt("Field '%s' cannot be modified", {Field->DisplayName()});
+    Field->Validate(Value);
+    size_t idx = static_cast<size_t>(Field->FIndex);
+    Variant stored = Value.IsEmpty() ? Variant::Null() : Value;
+    if (Field->FFieldKind != fkData) {
+        if (FState != dsCalcFields) EnsureCalcFields();
+        FCalcValues[idx] = std::move(stored);
+    } else if (FBufferMode == BufferMode::Edit) {
+        FEditValues[idx] = std::move(stored);
+    } else {
+        DatabaseError("Dataset not in edit or insert mode", this);
+    }
+    if (FState != dsCalcFields && FState != dsInternalCalc && FState != dsFilter) {
+        DataEvent(deFieldChange, Field);
+        if (Field->OnChange) Field->OnChange(Field);
+    }
+}
+
+const Variant& TDataSet::EditValue(const TField* Field) const {
+    return FEditValues.at(static_cast<size_t>(Field->FIndex));
+}
+
+Variant TDataSet::GetStateFieldValue(TDataSetState AState, const TField* Field) {
+    if (Field->FFieldKind != fkData && Field->FFieldKind != fkInternalCalc) return Variant::Null();
+    TDataSetState saved = FState;
+    FState = AState;
+    try {
+        Variant v = GetFieldValue(Field);
+        FState = saved;
+        return v;
+    } catch (...) {
+        FState = saved;
+        throw;
+    }
+}
+
+void TDataSet::SetStateFieldValue(TDataSetState AState, TField*, const Variant&) {
+    DatabaseError("Dataset not in edit or insert mode", this);
+}
+
+// --- calculated and lookup fields
+
+void TDataSet::EnsureCalcFields() const {
+    if (FCalcValid || !FHasCalcFields) return;
+    // Computing marks the values valid first so that reads inside OnCalcFields see them.
+    FCalcValid = true;
+    const_cast<TDataSet*>(this)->CalculateFields();
+}
+
+void TDataSet::CalculateFields() {
+    for (TField* f : *FFields)
+        if (f->FFieldKind != fkData) FCalcValues[static_cast<size_t>(f->FIndex)] = Variant::Null();
+    if (!FRecordActive && FBufferMode == BufferMode::Cursor && FState != dsFilter) return;
+    TDataSetState saved = FState;
+    FState = dsCalcFields;
+    try {
+        for (TField* f : *FFields) {
+            if (f->FFieldKind != fkLookup || !f->FLookupDataSet || !f->FLookupDataSet->Active()) continue;
+            Variant keys = FieldValues(f->FKeyFields);
+            if (keys.IsNull()) continue;
+            FCalcValues[static_cast<size_t>(f->FIndex)] =
+                f->FLookupDataSet->Lookup(f->FLookupKeyFields, keys, f->FLookupResultField);
+        }
+        DoOnCalcFields();
+    } catch (...) {
+        FState = saved;
+        throw;
+    }
+    FState = saved;
+}
+
+// --- filters
+
+void TDataSet::SetFilter(const std::string& Value) {
+    FFilterText = Value;
+    FFilterExpr.reset();
+    FFilterExprValid = false;
+    if (Active() && FFiltered) First();
+}
+
+void TDataSet::SetFiltered(bool Value) {
+    if (Value == FFiltered) return;
+    FFiltered = Value;
+    if (Active()) First();
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions Value) {
+    if (Value == FFilterOptions) return;
+    FFilterOptions = Value;
+    FFilterExpr.reset();
+    FFilterExprValid = false;
+    if (Active() && FFiltered) First();
+}
+
+const TFilterExpression* TDataSet::FilterExpression() {
+    if (!FFilterExprValid) {
+        FFilterExpr.reset();
+        bool blank = FFilterText.find_first_not_of(" \t\r\n") == std::string::npos;
+        if (!blank) FFilterExpr = std::make_unique<TFilterExpression>(FFilterText, FFilterOptions);
+        FFilterExprValid = true;
+    }
+    return FFilterExpr.get();
+}
+
+bool TDataSet::RecordFilter() {
+    if (!FFiltered) return true;
+    TDataSetState saved = FState;
+    BufferMode savedMode = FBufferMode;
+    FState = dsFilter;
+    FBufferMode = BufferMode::Cursor;
+    bool accept = true;
+    try {
+        if (const TFilterExpression* expr = FilterExpression()) accept = expr->Evaluate(*this);
+        if (accept && OnFilterRecord) OnFilterRecord(this, accept);
+    } catch (...) {
+        FState = saved;
+        FBufferMode = savedMode;
+        throw;
+    }
+    FState = saved;
+    FBufferMode = savedMode;
+    return accept;
+}
+
+}  // namespace Zavolant::Db

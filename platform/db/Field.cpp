@@ -1,0 +1,255 @@
+#include "db/Field.h"
+
+#include <algorithm>
+
+#include "db/DataSet.h"
+#include "rtl/SysUtils.h"
+
+namespace Zavolant::Db {
+
+using Rtl::Variant;
+
+ZV_IMPLEMENT_CLASS(TField, Rtl::TComponent)
+
+TField::TField(Rtl::TComponent* AOwner) : Rtl::TComponent(AOwner) {}
+
+TField::~TField() {
+    if (FLookupDataSet) FLookupDataSet->RemoveFreeNotification(this);
+    if (FDataSet) FDataSet->FFields->Remove(this);
+}
+
+void TField::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
+    Rtl::TComponent::Notification(AComponent, Operation);
+    if (Operation == Rtl::opRemove && AComponent == FLookupDataSet) FLookupDataSet = nullptr;
+}
+
+void TField::SetDataSet(TDataSet* ADataSet) {
+    if (ADataSet == FDataSet) return;
+    if (FDataSet) FDataSet->CheckInactive();
+    if (ADataSet) ADataSet->CheckInactive();
+    if (FDataSet) FDataSet->FFields->Remove(this);
+    if (ADataSet) ADataSet->FFields->Add(this);
+}
+
+void TField::SetFieldName(const std::string& Value) {
+    if (FDataSet && !Rtl::SameText(Value, FFieldName)) {
+        TField* other = FDataSet->FindField(Value);
+        if (other && other != this) DatabaseErrorFmt("Duplicate field name '%s'", {Value}, FDataSet);
+    }
+    FFieldName = Value;
+    if (FDataSet) FDataSet->FFields->Rehash();
+}
+
+void TField::SetFieldKind(TFieldKind Value) {
+    if (Value == FFieldKind) return;
+    if (FDataSet) FDataSet->CheckInactive();
+    FFieldKind = Value;
+}
+
+void TField::SetIndex(int Value) {
+    if (FDataSet) FDataSet->FFields->Move(FIndex, Value);
+}
+
+void TField::SetSize(int Value) {
+    if (FDataSet) FDataSet->CheckInactive();
+    CheckTypeSize(Value);
+    FSize = Value;
+}
+
+void TField::CheckTypeSize(int Value) {
+    if (Value != 0 && !IsBlob()) DatabaseError("Invalid field size");
+}
+
+void TField::SetLookupDataSet(TDataSet* Value) {
+    if (Value == FLookupDataSet) return;
+    if (FLookupDataSet) FLookupDataSet->RemoveFreeNotification(this);
+    FLookupDataSet = Value;
+    if (Value) Value->FreeNotification(this);
+}
+
+bool TField::CanModify() const {
+    if (FReadOnly || !FDataSet) return false;
+    if (FFieldKind != fkData && FFieldKind != fkInternalCalc) return false;
+    return FDataSet->CanModify();
+}
+
+void TField::AccessError(const char* TypeName) const {
+    DatabaseErrorFmt("Cannot access field '%s' as type %s", {DisplayName(), std::string(TypeName)});
+}
+
+void TField::RangeError(const std::string& Value, const std::string& Min, const std::string& Max) const {
+    DatabaseErrorFmt("%s is not a valid value for field '%s'. The allowed range is %s to %s",
+                     {Value, DisplayName(), Min, Max});
+}
+
+// --- raw access
+
+bool TField::GetData(Variant& V) const {
+    if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", {DisplayName()});
+    V = FDataSet->GetFieldValue(this);
+    return !V.IsNull() && !V.IsEmpty();
+}
+
+void TField::SetData(const Variant& V) {
+    if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", {DisplayName()});
+    FDataSet->SetFieldValue(this, V);
+}
+
+void TField::Validate(const Variant&) {
+    if (OnValidate) OnValidate(this);
+}
+
+bool TField::IsNull() const {
+    Variant v;
+    return !GetData(v);
+}
+
+Variant TField::ConvertValue(const Variant& V) const {
+    if (V.IsNull() || V.IsEmpty()) return Variant::Null();
+    AccessError("Variant");
+}
+
+void TField::SetValue(const Variant& V) {
+    if (V.IsNull() || V.IsEmpty()) {
+        Clear();
+        return;
+    }
+    SetData(ConvertValue(V));
+}
+
+// --- base accessors: a class that holds no such kind refuses it
+
+Variant TField::GetAsVariant() const {
+    Variant v;
+    GetData(v);
+    if (v.IsEmpty()) return Variant::Null();
+    return v;
+}
+
+std::string TField::GetAsString() const { AccessError("String"); }
+std::int32_t TField::GetAsInteger() const { AccessError("Integer"); }
+std::int64_t TField::GetAsLargeInt() const { AccessError("LargeInt"); }
+double TField::GetAsFloat() const { AccessError("Float"); }
+Rtl::TCurrency TField::GetAsCurrency() const { AccessError("Currency"); }
+Rtl::TBcd TField::GetAsBCD() const { AccessError("BCD"); }
+Rtl::TDateTime TField::GetAsDateTime() const { AccessError("DateTime"); }
+Rtl::TSQLTimeStamp TField::GetAsSQLTimeStamp() const { AccessError("SQLTimeStamp"); }
+bool TField::GetAsBoolean() const { AccessError("Boolean"); }
+Rtl::TBytes TField::GetAsBytes() const { AccessError("Bytes"); }
+
+void TField::SetAsString(const std::string&) { AccessError("String"); }
+void TField::SetAsInteger(std::int32_t) { AccessError("Integer"); }
+void TField::SetAsLargeInt(std::int64_t) { AccessError("LargeInt"); }
+void TField::SetAsFloat(double) { AccessError("Float"); }
+void TField::SetAsCurrency(Rtl::TCurrency) { AccessError("Currency"); }
+void TField::SetAsBCD(const Rtl::TBcd&) { AccessError("BCD"); }
+void TField::SetAsDateTime(Rtl::TDateTime) { AccessError("DateTime"); }
+void TField::SetAsSQLTimeStamp(const Rtl::TSQLTimeStamp&) { AccessError("SQLTimeStamp"); }
+void TField::SetAsBoolean(bool) { AccessError("Boolean"); }
+void TField::SetAsBytes(const Rtl::TBytes&) { AccessError("Bytes"); }
+
+std::string TField::GetText(bool DisplayText) const {
+    if (OnGetText) {
+        std::string text;
+        OnGetText(const_cast<TField*>(this), text, DisplayText);
+        return text;
+    }
+    return GetAsString();
+}
+
+void TField::SetText(const std::string& Value) {
+    if (OnSetText)
+        OnSetText(this, Value);
+    else
+        SetAsString(Value);
+}
+
+// --- other versions of the record
+
+Variant TField::OldValue() const {
+    if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", {DisplayName()});
+    return FDataSet->GetStateFieldValue(dsOldValue, this);
+}
+
+Variant TField::NewValue() const {
+    if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", {DisplayName()});
+    return FDataSet->GetStateFieldValue(dsNewValue, this);
+}
+
+void TField::SetNewValue(const Variant& Value) {
+    if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", {DisplayName()});
+    FDataSet->SetStateFieldValue(dsNewValue, this, Value);
+}
+
+Variant TField::CurValue() const {
+    if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", {DisplayName()});
+    return FDataSet->GetStateFieldValue(dsCurValue, this);
+}
+
+// --- TFields
+
+TField* TFields::Fields(int Index) const {
+    if (Index < 0 || Index >= Count()) Rtl::ListIndexError(Index);
+    return FList[static_cast<size_t>(Index)];
+}
+
+TField* TFields::FindField(const std::string& FieldName) const {
+    auto it = FByName.find(Rtl::UpperCase(FieldName));
+    return it == FByName.end() ? nullptr : it->second;
+}
+
+TField* TFields::FieldByName(const std::string& FieldName) const {
+    TField* f = FindField(FieldName);
+    if (!f) DatabaseErrorFmt("Field '%s' not found", {FieldName}, FDataSet);
+    return f;
+}
+
+TField* TFields::FieldByNumber(int FieldNo) const {
+    for (TField* f : FList)
+        if (f->FFieldNo == FieldNo) return f;
+    return nullptr;
+}
+
+void TFields::Add(TField* Field) {
+    if (!Field->FFieldName.empty() && FindField(Field->FFieldName))
+        DatabaseErrorFmt("Duplicate field name '%s'", {Field->FFieldName}, FDataSet);
+    Field->FDataSet = FDataSet;
+    FList.push_back(Field);
+    Field->FIndex = Count() - 1;
+    Rehash();
+    FDataSet->FieldListChanged();
+}
+
+void TFields::Remove(TField* Field) {
+    auto it = std::find(FList.begin(), FList.end(), Field);
+    if (it == FList.end()) return;
+    FList.erase(it);
+    Field->FDataSet = nullptr;
+    Field->FIndex = -1;
+    Reindex();
+    Rehash();
+    FDataSet->FieldListChanged();
+}
+
+void TFields::Move(int CurIndex, int NewIndex) {
+    if (CurIndex < 0 || CurIndex >= Count()) return;
+    NewIndex = std::clamp(NewIndex, 0, Count() - 1);
+    if (CurIndex == NewIndex) return;
+    TField* f = FList[static_cast<size_t>(CurIndex)];
+    FList.erase(FList.begin() + CurIndex);
+    FList.insert(FList.begin() + NewIndex, f);
+    Reindex();
+    FDataSet->FieldListChanged();
+}
+
+void TFields::Reindex() {
+    for (size_t i = 0; i < FList.size(); ++i) FList[i]->FIndex = static_cast<int>(i);
+}
+
+void TFields::Rehash() {
+    FByName.clear();
+    // The first field of a name wins, as a sequential search would find it.
+    for (TField* f : FList) FByName.emplace(Rtl::UpperCase(f->FFieldName), f);
+}
+
+}  // namespace Zavolant::Db

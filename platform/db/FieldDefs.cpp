@@ -1,0 +1,121 @@
+#include "db/FieldDefs.h"
+
+#include "db/DataSet.h"
+#include "db/FieldClasses.h"
+#include "rtl/SysUtils.h"
+
+namespace Zavolant::Db {
+
+TFieldDef::TFieldDef(TFieldDefs* AOwner, const std::string& AName, TFieldType ADataType, int ASize, bool ARequired,
+                     int AFieldNo)
+    : FOwner(AOwner), FName(AName), FDataType(ADataType), FSize(ASize), FFieldNo(AFieldNo) {
+    SetRequired(ARequired);
+}
+
+int TFieldDef::Index() const {
+    if (!FOwner) return -1;
+    for (int i = 0; i < FOwner->Count(); ++i)
+        if (FOwner->Items(i) == this) return i;
+    return -1;
+}
+
+void TFieldDef::SetRequired(bool Value) {
+    if (Value)
+        FAttributes.Include(faRequired);
+    else
+        FAttributes.Exclude(faRequired);
+}
+
+TFieldClass TFieldDef::FieldClass() const {
+    TDataSet* ds = FOwner ? FOwner->DataSet() : nullptr;
+    return ds ? ds->GetFieldClass(FDataType) : DefaultFieldClasses[FDataType];
+}
+
+TField* TFieldDef::CreateField(Rtl::TComponent* Owner, const std::string& FieldName) {
+    TDataSet* ds = FOwner ? FOwner->DataSet() : nullptr;
+    std::string name = FieldName.empty() ? FName : FieldName;
+    TFieldClass cls = FieldClass();
+    if (!cls || !cls->Create) DatabaseErrorFmt("Field '%s' is of an unknown type", {name}, ds);
+    Rtl::TComponent* made = cls->Create(Owner);
+    auto* field = dynamic_cast<TField*>(made);
+    if (!field) {
+        delete made;
+        DatabaseErrorFmt("Field '%s' is of an unknown type", {name}, ds);
+    }
+    try {
+        field->SetSize(FSize);
+        if (FPrecision > 0) field->SetPrecision(FPrecision);
+        field->SetFieldName(name);
+        field->SetRequired(Required());
+        if (FAttributes.Contains(faReadonly)) field->SetReadOnly(true);
+        if (FInternalCalcField) field->SetFieldKind(fkInternalCalc);
+        field->SetDataSet(ds);
+    } catch (...) {
+        delete field;
+        throw;
+    }
+    return field;
+}
+
+void TFieldDef::Assign(const TFieldDef& Source) {
+    FName = Source.FName;
+    FDataType = Source.FDataType;
+    FSize = Source.FSize;
+    FPrecision = Source.FPrecision;
+    FAttributes = Source.FAttributes;
+    FInternalCalcField = Source.FInternalCalcField;
+}
+
+TFieldDef* TFieldDefs::Items(int Index) const {
+    if (Index < 0 || Index >= Count()) Rtl::ListIndexError(Index);
+    return FItems[static_cast<size_t>(Index)].get();
+}
+
+TFieldDef* TFieldDefs::Add(const std::string& Name, TFieldType DataType, int Size, bool Required) {
+    if (Name.empty()) DatabaseError("Field name missing", FDataSet);
+    if (IndexOf(Name) >= 0) DatabaseErrorFmt("Duplicate field name '%s'", {Name}, FDataSet);
+    FItems.push_back(std::make_unique<TFieldDef>(this, Name, DataType, Size, Required, Count() + 1));
+    return FItems.back().get();
+}
+
+TFieldDef* TFieldDefs::AddFieldDef() {
+    FItems.push_back(std::make_unique<TFieldDef>(this, "", ftUnknown, 0, false, Count() + 1));
+    return FItems.back().get();
+}
+
+int TFieldDefs::IndexOf(const std::string& Name) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Rtl::SameText(FItems[static_cast<size_t>(i)]->Name(), Name)) return i;
+    return -1;
+}
+
+TFieldDef* TFieldDefs::Find(const std::string& Name) const {
+    int i = IndexOf(Name);
+    if (i < 0) DatabaseErrorFmt("Field '%s' not found", {Name}, FDataSet);
+    return Items(i);
+}
+
+void TFieldDefs::Delete(int Index) {
+    Items(Index);
+    FItems.erase(FItems.begin() + Index);
+}
+
+void TFieldDefs::Clear() { FItems.clear(); }
+
+void TFieldDefs::Assign(const TFieldDefs& Source) {
+    if (&Source == this) return;
+    FItems.clear();
+    for (const auto& d : Source.FItems) {
+        auto copy = std::make_unique<TFieldDef>(this, "", ftUnknown, 0, false, d->FieldNo());
+        copy->Assign(*d);
+        FItems.push_back(std::move(copy));
+    }
+}
+
+void TFieldDefs::Update() {
+    if (FUpdated || !FDataSet) return;
+    FDataSet->InitFieldDefs();
+    FUpdated = true;
+}
+
+}  // namespace Zavolant::Db

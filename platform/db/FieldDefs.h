@@ -1,0 +1,92 @@
+#pragma once
+// Field definitions: the columns a dataset's cursor offers, from which its
+// default fields are created.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/FieldTypes.h"
+#include "rtl/Component.h"
+
+namespace Zavolant::Db {
+
+class TDataSet;
+class TField;
+class TFieldDefs;
+using TFieldClass = Rtl::TClass;
+
+class TFieldDef {
+public:
+    TFieldDef(TFieldDefs* AOwner, const std::string& AName, TFieldType ADataType, int ASize, bool ARequired,
+              int AFieldNo);
+
+    TFieldDefs* Collection() const { return FOwner; }
+    int Index() const;
+    const std::string& Name() const { return FName; }
+    void SetName(const std::string& Value) { FName = Value; }
+    TFieldType DataType() const { return FDataType; }
+    void SetDataType(TFieldType Value) { FDataType = Value; }
+    int Size() const { return FSize; }
+    void SetSize(int Value) { FSize = Value; }
+    int Precision() const { return FPrecision; }
+    void SetPrecision(int Value) { FPrecision = Value; }
+    int FieldNo() const { return FFieldNo; }
+    void SetFieldNo(int Value) { FFieldNo = Value; }
+    TFieldAttributes Attributes() const { return FAttributes; }
+    void SetAttributes(TFieldAttributes Value) { FAttributes = Value; }
+    bool Required() const { return FAttributes.Contains(faRequired); }
+    void SetRequired(bool Value);
+    bool InternalCalcField() const { return FInternalCalcField; }
+    void SetInternalCalcField(bool Value) { FInternalCalcField = Value; }
+    // The class the owning dataset chooses for this type (GetFieldClass).
+    TFieldClass FieldClass() const;
+    // Creates the field of this definition in the owning dataset. A type
+    // without a class raises "Field '%s' is of an unknown type".
+    TField* CreateField(Rtl::TComponent* Owner, const std::string& FieldName = "");
+    void Assign(const TFieldDef& Source);
+
+private:
+    TFieldDefs* FOwner;
+    std::string FName;
+    TFieldType FDataType;
+    int FSize;
+    int FPrecision = 0;
+    int FFieldNo;
+    TFieldAttributes FAttributes;
+    bool FInternalCalcField = false;
+};
+
+class TFieldDefs {
+public:
+    explicit TFieldDefs(TDataSet* ADataSet) : FDataSet(ADataSet) {}
+    TFieldDefs(const TFieldDefs&) = delete;
+    TFieldDefs& operator=(const TFieldDefs&) = delete;
+
+    TDataSet* DataSet() const { return FDataSet; }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TFieldDef* Items(int Index) const;
+    TFieldDef* operator[](int Index) const { return Items(Index); }
+    // Adds a definition; its FieldNo is its 1-based position.
+    TFieldDef* Add(const std::string& Name, TFieldType DataType, int Size = 0, bool Required = false);
+    TFieldDef* AddFieldDef();
+    // Names compare ignoring ASCII case; IndexOf gives -1, Find raises
+    // "Field '%s' not found" with the dataset as component.
+    int IndexOf(const std::string& Name) const;
+    TFieldDef* Find(const std::string& Name) const;
+    void Delete(int Index);
+    void Clear();
+    void Assign(const TFieldDefs& Source);
+    // Asks the dataset for its definitions unless they are up to date.
+    void Update();
+    bool Updated() const { return FUpdated; }
+    void SetUpdated(bool Value) { FUpdated = Value; }
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+
+private:
+    TDataSet* FDataSet;
+    std::vector<std::unique_ptr<TFieldDef>> FItems;
+    bool FUpdated = false;
+};
+
+}  // namespace Zavolant::Db

@@ -1,0 +1,368 @@
+// Navigation, editing, calculated fields, filters and searching, through the
+// in-memory test dataset.
+#include <gtest/gtest.h>
+
+#include "MemDataSet.h"
+
+using namespace Zavolant;
+using namespace Zavolant::Db;
+using Rtl::Variant;
+using Testing::TMemDataSet;
+
+namespace {
+
+class DataSetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ds.SetName("People");
+        ds.AddColumn("ID", ftInteger);
+        ds.AddColumn("NAME", ftString, 10);
+        ds.AddColumn("CITY", ftString, 10);
+        ds.AddRow({1, "Anna", "Oslo"});
+        ds.AddRow({2, "Bert", "Rome"});
+        ds.AddRow({3, "carl", Variant::Null()});
+        ds.AddRow({4, "Dora", "Oslo"});
+    }
+    std::vector<int> Ids() {
+        std::vector<int> ids;
+        for (ds.First(); !ds.Eof(); ds.Next()) ids.push_back(ds.FieldByName("ID")->AsInteger());
+        return ids;
+    }
+    TMemDataSet ds;
+};
+
+}  // namespace
+
+TEST_F(DataSetTest, ClosedDatasetRefusesWork) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Action;
+    } cases[] = {
+        {"First", [&] { ds.First(); }},   {"Next", [&] { ds.Next(); }},     {"Edit", [&] { ds.Edit(); }},
+        {"Insert", [&] { ds.Insert(); }}, {"Delete", [&] { ds.Delete(); }}, {"Locate", [&] { ds.Locate("ID", 1, {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            c.Action();
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), "People: Cannot perform this operation on a closed dataset");
+        }
+    }
+    try {
+        ds.Post();
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "People: Dataset not in edit or insert mode");
+    }
+    ds.Open();
+    try {
+        ds.CheckInactive();
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "People: Cannot perform this operation on an open dataset");
+    }
+}
+
+TEST_F(DataSetTest, NavigationAndEofBof) {
+    ds.Open();
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_FALSE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(ds.RecordCount(), 4);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 4);  // still on the last record
+
+    ds.Last();
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_FALSE(ds.Bof());
+    ds.Prior();
+    EXPECT_FALSE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_EQ(ds.MoveBy(-5), -2);
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 1);
+    EXPECT_EQ(ds.MoveBy(2), 2);
+    EXPECT_EQ(ds.RecNo(), 3);
+    ds.SetRecNo(2);
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "Bert");
+    ds.SetRecNo(99);
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 4);
+}
+
+TEST_F(DataSetTest, EmptyDataset) {
+    TMemDataSet empty;
+    empty.AddColumn("ID", ftInteger);
+    empty.Open();
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_TRUE(empty.Eof());
+    EXPECT_TRUE(empty.Bof());
+    EXPECT_TRUE(empty.FieldByName("ID")->IsNull());
+    EXPECT_EQ(empty.MoveBy(1), 0);
+    EXPECT_THROW(empty.Delete(), EDatabaseError);
+    empty.Append();
+    EXPECT_FALSE(empty.IsEmpty());
+    empty.FieldByName("ID")->SetAsInteger(7);
+    empty.Post();
+    EXPECT_EQ(empty.RecordCount(), 1);
+    EXPECT_FALSE(empty.Eof());
+    EXPECT_EQ(empty.FieldByName("ID")->AsInteger(), 7);
+}
+
+TEST_F(DataSetTest, EditPostCancel) {
+    ds.Open();
+    ds.Next();
+    ds.Edit();
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_FALSE(ds.Modified());
+    ds.FieldByName("NAME")->SetAsString("Bernhard Long Name");  // cut to the size of 10
+    EXPECT_TRUE(ds.Modified());
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "Bernhard L");
+    EXPECT_EQ(ds.Row(1)[1].AsString(), "Bert");  // nothing stored before Post
+    ds.Post();
+    EXPECT_EQ(ds.Row(1)[1].AsString(), "Bernhard L");
+    EXPECT_EQ(ds.RecNo(), 2);
+
+    ds.Edit();
+    ds.FieldByName("CITY")->Clear();
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName("CITY")->AsString(), "Rome");
+    EXPECT_EQ(ds.Row(1)[2].AsString(), "Rome");
+}
+
+TEST_F(DataSetTest, InsertAppendAndDelete) {
+    ds.Open();
+    ds.Next();  // on 2
+    ds.Insert();
+    EXPECT_TRUE(ds.FieldByName("ID")->IsNull());
+    ds.SetFields({10, "Ida"});
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 10);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 10, 2, 3, 4}));
+
+    ds.AppendRecord({11, Variant(), "Bern"});
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 11);
+    EXPECT_TRUE(ds.FieldByName("NAME")->IsNull());
+    ds.InsertRecord({12});
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 10, 2, 3, 4, 12, 11}));
+
+    // Delete moves to the following record, or to the new last one.
+    ds.First();
+    ds.Delete();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 10);
+    EXPECT_EQ(ds.ReadDuringDelete, "1");  // the fields read the deleted record meanwhile
+    ds.Last();
+    ds.Delete();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 12);
+    EXPECT_EQ(ds.RecordCount(), 5);
+
+    ds.Append();
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 12);
+}
+
+TEST_F(DataSetTest, ReadOnlyChecks) {
+    ds.SetReadOnly(true);
+    ds.Open();
+    for (auto action : {&TDataSet::Edit, &TDataSet::Insert, &TDataSet::Append, &TDataSet::Delete}) {
+        try {
+            (ds.*action)();
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), "People: Cannot modify a read-only dataset");
+        }
+    }
+}
+
+TEST_F(DataSetTest, FieldWriteChecks) {
+    ds.Open();
+    try {
+        ds.FieldByName("NAME")->SetAsString("x");
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "People: Dataset not in edit or insert mode");
+    }
+    ds.FieldByName("ID")->SetReadOnly(true);
+    ds.Edit();
+    try {
+        ds.FieldByName("ID")->SetAsInteger(5);
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Field 'ID' cannot be modified");
+    }
+    try {
+        ds.FieldByName("NOPE");
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "People: Field 'NOPE' not found");
+    }
+    EXPECT_EQ(ds.FindField("nope"), nullptr);
+    EXPECT_EQ(ds.FindField("name"), ds.Fields()->Fields(1));
+}
+
+TEST_F(DataSetTest, CheckBrowseModePostsOrCancels) {
+    ds.Open();
+    ds.Edit();
+    ds.CheckBrowseMode();  // unmodified: cancelled
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.Log.back(), "AfterCancel");
+    ds.Edit();
+    ds.FieldByName("CITY")->SetAsString("Pisa");
+    ds.CheckBrowseMode();  // modified: posted
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.Row(0)[2].AsString(), "Pisa");
+}
+
+TEST_F(DataSetTest, FieldValuesAndBookmarks) {
+    ds.Open();
+    ds.Next();
+    Variant v = ds.FieldValues("ID;NAME");
+    ASSERT_TRUE(v.IsArray());
+    EXPECT_EQ(v.Item(0).AsInteger(), 2);
+    EXPECT_EQ(v.Item(1).AsString(), "Bert");
+    EXPECT_EQ(ds.FieldValues("CITY").AsString(), "Rome");
+
+    TBookmark b = ds.Bookmark();
+    ds.Last();
+    EXPECT_TRUE(ds.BookmarkValid(b));
+    ds.GotoBookmark(b);
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 2);
+    EXPECT_FALSE(ds.Eof());
+}
+
+TEST_F(DataSetTest, CalculatedAndLookupFields) {
+    auto* id = new TIntegerField(&ds);
+    id->SetFieldName("ID");
+    id->SetDataSet(&ds);
+    auto* name = new TStringField(&ds);
+    name->SetFieldName("NAME");
+    name->SetSize(10);
+    name->SetDataSet(&ds);
+    auto* label = new TStringField(&ds);
+    label->SetFieldName("LABEL");
+    label->SetFieldKind(fkCalculated);
+    label->SetDataSet(&ds);
+    int calcs = 0;
+    ds.OnCalcFields = [&](TDataSet* d) {
+        ++calcs;
+        EXPECT_EQ(d->State(), dsCalcFields);
+        d->FieldByName("LABEL")->SetAsString(d->FieldByName("ID")->AsString() + ":" + d->FieldByName("NAME")->AsString());
+    };
+    ds.Open();
+    EXPECT_FALSE(ds.DefaultFields());
+    EXPECT_EQ(ds.FieldCount(), 3);  // CITY has no persistent field
+    EXPECT_EQ(ds.FieldByName("LABEL")->AsString(), "1:Anna");
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName("LABEL")->AsString(), "2:Bert");
+    ds.Edit();
+    ds.FieldByName("NAME")->SetAsString("B");
+    EXPECT_EQ(ds.FieldByName("LABEL")->AsString(), "2:B");  // AutoCalcFields
+    ds.Post();
+    EXPECT_EQ(label->FieldNo(), -1);
+
+    // A lookup field of another dataset reads through this one.
+    TMemDataSet orders;
+    orders.AddColumn("PERSON", ftInteger);
+    orders.AddRow({3});
+    auto* person = new TIntegerField(&orders);
+    person->SetFieldName("PERSON");
+    person->SetDataSet(&orders);
+    auto* who = new TStringField(&orders);
+    who->SetFieldName("WHO");
+    who->SetFieldKind(fkLookup);
+    who->SetLookupDataSet(&ds);
+    who->SetKeyFields("PERSON");
+    who->SetLookupKeyFields("ID");
+    who->SetLookupResultField("NAME");
+    who->SetDataSet(&orders);
+    orders.Open();
+    int before = ds.RecNo();
+    EXPECT_EQ(orders.FieldByName("WHO")->AsString(), "carl");
+    EXPECT_EQ(ds.RecNo(), before);  // the lookup did not move the looked-up dataset
+    EXPECT_GT(calcs, 0);
+}
+
+TEST_F(DataSetTest, Filters) {
+    struct Case {
+        const char* Filter;
+        TFilterOptions Options;
+        std::vector<int> Ids;
+    } cases[] = {
+        {"CITY = 'Oslo'", {}, {1, 4}},
+        {"CITY <> 'Oslo'", {}, {2}},  // a null compares as nothing
+        {"CITY IS NULL", {}, {3}},
+        {"ID >= 2 AND NOT (CITY = 'Rome')", {}, {3, 4}},  // a null comparison is false, NOT makes it true
+        {"ID = 1 OR ID = '3'", {}, {1, 3}},
+        {"NAME = 'C*'", {}, {}},
+        {"NAME = 'C*'", {foCaseInsensitive}, {3}},
+        {"NAME = 'c*'", {foNoPartialCompare}, {}},
+        {"[NAME] > 'B'", {}, {2, 3, 4}},
+        {"", {}, {1, 2, 3, 4}},
+    };
+    ds.Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        ds.SetFilterOptions(c.Options);
+        ds.SetFilter(c.Filter);
+        ds.SetFiltered(true);
+        EXPECT_EQ(Ids(), c.Ids);
+        EXPECT_EQ(ds.RecordCount(), static_cast<int>(c.Ids.size()));
+        ds.SetFiltered(false);
+    }
+    ds.SetFilter("ID > 1");
+    ds.OnFilterRecord = [](TDataSet* d, bool& Accept) { Accept = d->FieldByName("ID")->AsInteger() % 2 == 0; };
+    ds.SetFiltered(true);
+    EXPECT_EQ(Ids(), (std::vector<int>{2, 4}));
+    ds.Last();
+    ds.Prior();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 2);
+    EXPECT_THROW(ds.SetFilter("ID = "), EDatabaseError);
+}
+
+TEST_F(DataSetTest, LocateAndLookup) {
+    struct Case {
+        const char* Fields;
+        Variant Values;
+        TLocateOptions Options;
+        int FoundId;  // 0: not found
+    } cases[] = {
+        {"ID", 3, {}, 3},
+        {"ID", "4", {}, 4},
+        {"NAME", "CARL", {}, 0},
+        {"NAME", "CARL", {loCaseInsensitive}, 3},
+        {"NAME", "Do", {}, 0},
+        {"NAME", "Do", {loPartialKey}, 4},
+        {"CITY;ID", Rtl::VarArrayOf({"Oslo", 4}), {}, 4},
+        {"CITY", Variant::Null(), {}, 3},
+        {"ID", "x", {}, 0},
+    };
+    ds.Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fields);
+        ds.SetRecNo(2);
+        bool found = ds.Locate(c.Fields, c.Values, c.Options);
+        EXPECT_EQ(found, c.FoundId != 0);
+        EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), found ? c.FoundId : 2);
+    }
+    ds.First();
+    EXPECT_EQ(ds.Lookup("ID", 4, "NAME").AsString(), "Dora");
+    EXPECT_TRUE(ds.Lookup("ID", 40, "NAME").IsNull());
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 1);
+    EXPECT_THROW(ds.Locate("NOPE", 1, {}), EDatabaseError);
+}
+
+TEST_F(DataSetTest, FieldDefsUpdateAndDefaultFields) {
+    EXPECT_EQ(ds.FieldCount(), 0);
+    ds.Open();
+    EXPECT_TRUE(ds.DefaultFields());
+    EXPECT_EQ(ds.FieldCount(), 3);
+    EXPECT_EQ(ds.Fields()->Fields(2)->FieldNo(), 3);
+    EXPECT_TRUE(ds.FieldByName("ID")->InheritsFrom(TIntegerField::StaticClass()));
+    EXPECT_EQ(ds.FieldByName("NAME")->Size(), 10);
+    ds.Close();
+    EXPECT_EQ(ds.FieldCount(), 0);  // default fields go with the cursor
+    EXPECT_TRUE(ds.FieldDefs()->Updated());
+}
