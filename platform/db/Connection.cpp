@@ -69,9 +69,16 @@ TDataSet* TCustomConnection::DataSets(int Index) const {
 }
 
 void TCustomConnection::SendConnectEvent(bool Connecting) {
+    // A client may unregister while it is told.
+    auto registered = [this](Rtl::TObject* Client) {
+        return std::any_of(FClients.begin(), FClients.end(), [&](const ClientEntry& c) { return c.Client == Client; });
+    };
     std::vector<ClientEntry> clients = FClients;
-    for (const ClientEntry& e : clients)
+    for (const ClientEntry& e : clients) {
         if (e.Event) e.Event(this, Connecting);
+        if (!registered(e.Client)) continue;
+        if (auto* ds = dynamic_cast<TDataSet*>(e.Client)) ds->DataEvent(deConnectChange, &Connecting);
+    }
 }
 
 }  // namespace Zavolant::Db

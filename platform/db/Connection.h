@@ -51,7 +51,8 @@ protected:
     virtual void DoConnect() {}
     virtual void DoDisconnect() {}
     virtual bool GetConnected() const { return false; }
-    // Tells the registered clients' events that the connection opens or closes.
+    // Tells the registered clients' events that the connection opens or
+    // closes, and registered datasets' data sources (deConnectChange, Info: bool*).
     void SendConnectEvent(bool Connecting);
 
 private:

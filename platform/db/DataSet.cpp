@@ -349,12 +349,15 @@ void TDataSet::DataEvent(TDataEvent Event, const void* Info) {
         for (TDataSource* s : sources)
             if (std::find(FDataSources.begin(), FDataSources.end(), s) != FDataSources.end()) s->DataEvent(Event, Info);
     } else if ((Event == deUpdateState && FState == dsInactive) || Event == deLayoutChange) {
-        FDisableState = dsInactive;
+        FEnableEvent = deLayoutChange;
     }
 }
 
 void TDataSet::DisableControls() {
-    if (FDisableCount == 0) FDisableState = FState;
+    if (FDisableCount == 0) {
+        FDisableState = FState;
+        FEnableEvent = deDataSetChange;
+    }
     ++FDisableCount;
 }
 
@@ -362,7 +365,7 @@ void TDataSet::EnableControls() {
     if (FDisableCount == 0) return;
     if (--FDisableCount > 0) return;
     if (FDisableState != FState) DataEvent(deUpdateState);
-    if (FDisableState != dsInactive && FState != dsInactive) DataEvent(deDataSetChange);
+    if (FDisableState != dsInactive && FState != dsInactive) DataEvent(FEnableEvent);
 }
 
 }  // namespace Zavolant::Db

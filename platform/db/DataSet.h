@@ -47,7 +47,8 @@ class TDataSet : public Rtl::TComponent, public TProviderSupport {
 public:
     explicit TDataSet(Rtl::TComponent* AOwner);
     // Frees default fields, detaches persistent fields and data sources. It
-    // closes nothing: each concrete class closes its cursor in its own destructor.
+    // closes nothing: each concrete class closes its cursor in its own
+    // destructor, after Destroying() so that no Before/AfterClose event fires.
     ~TDataSet() override;
 
     // --- state
@@ -245,6 +246,10 @@ protected:
     void CheckCanModify() const;
     void CheckRequiredFields();
     void SetState(TDataSetState Value);
+    // Switches the state for a moment without telling anyone (reading another
+    // version of the record, say); returns the state to give RestoreState.
+    TDataSetState SetTempState(TDataSetState Value);
+    void RestoreState(TDataSetState Value);
     void SetModified(bool Value) { FModified = Value; }
     void SetUniDirectional(bool Value) { FIsUniDirectional = Value; }
     // True while Append's record waits to be posted (an insert at the end).
@@ -268,6 +273,8 @@ private:
     enum class BufferMode { Cursor, Edit, Snapshot };
 
     void DoInternalOpen();
+    // Writes a value already in the field's kind where the state puts it (no state check).
+    void StoreFieldValue(TField* Field, const Rtl::Variant& Value);
     void BindFields(bool Binding);
     void FieldListChanged();
     void BeginInsertAppend();
@@ -309,6 +316,9 @@ private:
     bool FFilterExprValid = false;
     int FDisableCount = 0;
     TDataSetState FDisableState = dsInactive;
+    // Sent when the controls are enabled again: a layout change when the
+    // dataset closed (its fields may be new) or the layout changed meanwhile.
+    TDataEvent FEnableEvent = deDataSetChange;
     std::vector<TDataSource*> FDataSources;
 };
 

@@ -16,8 +16,11 @@ Variant TDataSet::GetFieldValue(const TField* Field) const {
     }
     switch (FState) {
         case dsInactive: return Variant::Null();
-        case dsOldValue:
         case dsNewValue:
+            // While a record is edited its new version is the edit buffer.
+            if (FBufferMode == BufferMode::Edit) return FEditValues[idx];
+            break;
+        case dsOldValue:
         case dsCurValue: break;
         default:
             if (FBufferMode != BufferMode::Cursor) return FEditValues[idx];
@@ -39,6 +42,10 @@ void TDataSet::SetFieldValue(TField* Field, const Variant& Value) {
         SetStateFieldValue(dsNewValue, Field, Value);
         return;
     }
+    StoreFieldValue(Field, Value);
+}
+
+void TDataSet::StoreFieldValue(TField* Field, const Variant& Value) {
     if (Field->ReadOnly() && FState != dsSetKey && FState != dsFilter && FState != dsCalcFields)
         DatabaseErrorFmt("Field '%s' cannot be modified", {Field->DisplayName()});
     Field->Validate(Value);
@@ -64,6 +71,9 @@ const Variant& TDataSet::EditValue(const TField* Field) const {
 
 Variant TDataSet::GetStateFieldValue(TDataSetState AState, const TField* Field) {
     if (Field->FFieldKind != fkData && Field->FFieldKind != fkInternalCalc) return Variant::Null();
+    if (!Active()) return Variant::Null();
+    // A record being inserted has no stored version yet: the cursor stands on a neighbour.
+    if (FState == dsInsert && AState != dsNewValue) return Variant::Null();
     TDataSetState saved = FState;
     FState = AState;
     try {
@@ -76,9 +86,22 @@ Variant TDataSet::GetStateFieldValue(TDataSetState AState, const TField* Field) 
     }
 }
 
-void TDataSet::SetStateFieldValue(TDataSetState AState, TField*, const Variant&) {
-    DatabaseError("Dataset not in edit or insert mode", this);
+// Only the new version of a record being edited or inserted can be written
+// here (it is the edit buffer); subclasses that keep other versions override.
+void TDataSet::SetStateFieldValue(TDataSetState AState, TField* Field, const Variant& Value) {
+    if (Field->FFieldKind != fkData && Field->FFieldKind != fkInternalCalc) return;
+    if (AState != dsNewValue || FBufferMode != BufferMode::Edit)
+        DatabaseError("Dataset not in edit or insert mode", this);
+    StoreFieldValue(Field, Field->ConvertValue(Value));
 }
+
+TDataSetState TDataSet::SetTempState(TDataSetState Value) {
+    TDataSetState saved = FState;
+    FState = Value;
+    return saved;
+}
+
+void TDataSet::RestoreState(TDataSetState Value) { FState = Value; }
 
 // --- calculated and lookup fields
 

@@ -193,8 +193,22 @@ TField* TFields::Fields(int Index) const {
     return FList[static_cast<size_t>(Index)];
 }
 
+size_t TFields::NameHash::operator()(std::string_view Name) const noexcept {
+    // FNV-1a over the upper-cased bytes.
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : Name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return static_cast<size_t>(h);
+}
+
+bool TFields::NameEqual::operator()(std::string_view A, std::string_view B) const noexcept {
+    return Rtl::SameText(A, B);
+}
+
 TField* TFields::FindField(const std::string& FieldName) const {
-    auto it = FByName.find(Rtl::UpperCase(FieldName));
+    auto it = FByName.find(std::string_view(FieldName));
     return it == FByName.end() ? nullptr : it->second;
 }
 
@@ -249,7 +263,7 @@ void TFields::Reindex() {
 void TFields::Rehash() {
     FByName.clear();
     // The first field of a name wins, as a sequential search would find it.
-    for (TField* f : FList) FByName.emplace(Rtl::UpperCase(f->FFieldName), f);
+    for (TField* f : FList) FByName.emplace(f->FFieldName, f);
 }
 
 }  // namespace Zavolant::Db

@@ -6,6 +6,7 @@
 // kind, so the class, not a byte layout, decides what a value means.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -220,9 +221,19 @@ private:
     void Reindex();
     void Rehash();
 
+    // ASCII-case-insensitive hashing that looks names up without building a key string.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view Name) const noexcept;
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view A, std::string_view B) const noexcept;
+    };
+
     TDataSet* FDataSet;
     std::vector<TField*> FList;
-    std::unordered_map<std::string, TField*> FByName;  // key: upper-cased name
+    std::unordered_map<std::string, TField*, NameHash, NameEqual> FByName;
 };
 
 }  // namespace Zavolant::Db

@@ -6,6 +6,17 @@
 
 namespace Zavolant::Db {
 
+namespace {
+bool IsBlobType(TFieldType T) {
+    switch (T) {
+        case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
+        case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo: case ftStream:
+            return true;
+        default: return false;
+    }
+}
+}  // namespace
+
 TFieldDef::TFieldDef(TFieldDefs* AOwner, const std::string& AName, TFieldType ADataType, int ASize, bool ARequired,
                      int AFieldNo)
     : FOwner(AOwner), FName(AName), FDataType(ADataType), FSize(ASize), FFieldNo(AFieldNo) {
@@ -49,6 +60,12 @@ TField* TFieldDef::CreateField(Rtl::TComponent* Owner, const std::string& FieldN
         field->SetRequired(Required());
         if (FAttributes.Contains(faReadonly)) field->SetReadOnly(true);
         if (FInternalCalcField) field->SetFieldKind(fkInternalCalc);
+        // One class serves several types: it takes the definition's flavour.
+        if (auto* blob = dynamic_cast<TBlobField*>(field); blob && IsBlobType(FDataType))
+            blob->SetBlobType(FDataType);
+        else if (auto* text = dynamic_cast<TStringField*>(field);
+                 text && (FDataType == ftFixedChar || FDataType == ftFixedWideChar))
+            text->SetFixedChar(true);
         field->SetDataSet(ds);
     } catch (...) {
         delete field;

@@ -41,7 +41,8 @@ public:
     // The class the owning dataset chooses for this type (GetFieldClass).
     TFieldClass FieldClass() const;
     // Creates the field of this definition in the owning dataset. A type
-    // without a class raises "Field '%s' is of an unknown type".
+    // without a class raises "Field '%s' is of an unknown type". A blob class
+    // takes the definition's blob type; a string class of a fixed-width type is FixedChar.
     TField* CreateField(Rtl::TComponent* Owner, const std::string& FieldName = "");
     void Assign(const TFieldDef& Source);
 

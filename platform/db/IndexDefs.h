@@ -53,6 +53,8 @@ public:
     TIndexDef* Items(int Index) const;
     TIndexDef* operator[](int Index) const { return Items(Index); }
     TIndexDef* Add(const std::string& Name, const std::string& Fields, TIndexOptions Options);
+    // A definition whose fields are filled in afterwards.
+    TIndexDef* Add(const std::string& Name, TIndexOptions Options) { return Add(Name, "", Options); }
     TIndexDef* AddIndexDef();
     // Names compare ignoring ASCII case. IndexOf gives -1; FindIndex nullptr;
     // Find raises "Index '%s' not found" with the dataset as component.

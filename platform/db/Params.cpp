@@ -81,7 +81,9 @@ void TParam::Assign(const TParam& Source) {
 }
 
 void TParam::AssignField(const TField* Field) {
-    if (Field) AssignFieldValue(Field, Field->Value());
+    if (!Field) return;
+    AssignFieldValue(Field, Field->Value());
+    FName = Field->FieldName();
 }
 
 void TParam::AssignFieldValue(const TField* Field, const Variant& Value) {

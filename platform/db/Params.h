@@ -74,7 +74,7 @@ public:
 
     // Full copy: name, types, size, value and bound state.
     void Assign(const TParam& Source);
-    // The field's current value and data type.
+    // The field's current value and data type; the parameter takes the field's name.
     void AssignField(const TField* Field);
     // The given value with the field's data type (and size).
     void AssignFieldValue(const TField* Field, const Rtl::Variant& Value);

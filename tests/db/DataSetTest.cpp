@@ -40,6 +40,10 @@ TEST_F(DataSetTest, ClosedDatasetRefusesWork) {
     } cases[] = {
         {"First", [&] { ds.First(); }},   {"Next", [&] { ds.Next(); }},     {"Edit", [&] { ds.Edit(); }},
         {"Insert", [&] { ds.Insert(); }}, {"Delete", [&] { ds.Delete(); }}, {"Locate", [&] { ds.Locate("ID", 1, {}); }},
+        {"CheckBrowseMode", [&] { ds.CheckBrowseMode(); }}, {"Last", [&] { ds.Last(); }},
+        {"Prior", [&] { ds.Prior(); }}, {"MoveBy", [&] { ds.MoveBy(0); }}, {"SetRecNo", [&] { ds.SetRecNo(1); }},
+        {"Append", [&] { ds.Append(); }}, {"Refresh", [&] { ds.Refresh(); }},
+        {"Lookup", [&] { ds.Lookup("ID", 1, "NAME"); }}, {"CheckActive", [&] { ds.CheckActive(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

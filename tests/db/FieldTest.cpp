@@ -253,5 +253,6 @@ TEST(Field, ProviderFlagsAndOldValues) {
     // The base reads the record's stored value as the old one.
     EXPECT_TRUE(f->OldValue().IsNull());
     EXPECT_EQ(f->AsInteger(), 4);
-    EXPECT_THROW(f->SetNewValue(5), EDatabaseError);
+    one.ds.Cancel();
+    EXPECT_THROW(f->SetNewValue(5), EDatabaseError);  // browsing: nothing to write to
 }

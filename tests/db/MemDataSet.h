@@ -13,7 +13,11 @@ namespace Zavolant::Testing {
 class TMemDataSet : public Db::TDataSet {
 public:
     explicit TMemDataSet(Rtl::TComponent* AOwner = nullptr) : Db::TDataSet(AOwner) {}
-    ~TMemDataSet() override { SetActive(false); }
+    // Marked as destroying first, so that closing fires no events.
+    ~TMemDataSet() override {
+        Destroying();
+        SetActive(false);
+    }
 
     // Columns (before the first open) and rows.
     void AddColumn(const std::string& Name, Db::TFieldType Type, int Size = 0, bool Required = false) {

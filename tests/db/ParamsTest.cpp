@@ -27,6 +27,14 @@ TEST(Params, ParseSQL) {
         {"x = : y, z = :", "x = : y, z = :", {}, {}},
         {"where First Name = :First Name", "where First Name = ? Name", {"First"}, {"First"}},
         {"select `a:b` from t where c=(:p)", "select `a:b` from t where c=(?)", {"p"}, {"p"}},
+        {"where a = :x or b = :X or c = :x", "where a = ? or b = ? or c = ?", {"x"}, {"x", "X", "x"}},
+        {"values (:\"say \"\"hi\"\"\")", "values (?)", {"say \"hi\""}, {"say \"hi\""}},
+        {"select '--' || :x from t -- :y", "select '--' || ? from t -- :y", {"x"}, {"x"}},
+        {"select 1 /* unclosed :x", "select 1 /* unclosed :x", {}, {}},
+        {"select '/*', :x, '*/'", "select '/*', ?, '*/'", {"x"}, {"x"}},
+        {"select :a::int", "select ?:int", {"a"}, {"a"}},
+        {"a=:1 and b=:n\xC3\xA9v", "a=? and b=?", {"1", "n\xC3\xA9v"}, {"1", "n\xC3\xA9v"}},
+        {"a = 'open :x", "a = 'open :x", {}, {}},
         {"", "", {}, {}},
     };
     for (const auto& c : cases) {
@@ -118,10 +126,16 @@ TEST(Params, AssignFieldAndFieldValue) {
     ds.AddColumn("PRICE", ftFMTBcd, 2);
     ds.AddRow({Rtl::TBcd::FromString("12.50")});
     ds.Open();
-    TParam p;
+    TParam p(nullptr, "price");
     p.AssignField(ds.FieldByName("PRICE"));
+    EXPECT_EQ(p.Name(), "PRICE");  // the parameter takes the field's name
     EXPECT_EQ(p.DataType(), ftFMTBcd);
     EXPECT_EQ(p.AsBCD().ToString(), "12.50");
+    TParam q(nullptr, "OLD_PRICE");
+    q.AssignFieldValue(ds.FieldByName("PRICE"), Rtl::TBcd::FromString("1.5"));
+    EXPECT_EQ(q.Name(), "OLD_PRICE");  // given a value, the name stays
+    EXPECT_EQ(q.DataType(), ftFMTBcd);
+    EXPECT_EQ(q.AsBCD().ToString(), "1.5");
     p.AssignFieldValue(ds.FieldByName("PRICE"), Variant::Null());
     EXPECT_TRUE(p.IsNull());
     EXPECT_TRUE(p.Bound());
