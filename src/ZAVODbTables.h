@@ -4,3 +4,4 @@
 // header per class or area.
 #include "dbtables/ConfigFile.h"
 #include "dbtables/EngineErrors.h"
+#include "dbtables/SQLConnection.h"

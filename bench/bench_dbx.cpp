@@ -1,0 +1,285 @@
+// The SQL layer against the sqlite3 C API on the same file, measured in the
+// same run: a prepared insert loop in one transaction through TSQLQuery, and
+// a forward read of 1,000,000 rows of (integer, varchar(40), double,
+// timestamp) through TSQLQuery's fields. Each ratio (our rows/s divided by
+// the raw rows/s) is printed on its own line after the Google Benchmark table.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "db/Field.h"
+#include "dbx/SqlExpr.h"
+#include "dbx/drivers/Drivers.h"
+
+using namespace Zavolant;
+
+namespace {
+
+constexpr int InsertRows = 100000;
+constexpr int ReadRows = 1000000;
+
+std::string Folder() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/zavolant-bench-dbx.XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) std::abort();
+        return std::string(made);
+    }();
+    return folder;
+}
+
+void Check(int Rc, sqlite3* Db) {
+    if (Rc != SQLITE_OK && Rc != SQLITE_DONE && Rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(Db));
+        std::exit(1);
+    }
+}
+
+void Exec(sqlite3* Db, const char* Sql) { Check(sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr), Db); }
+
+sqlite3* OpenRaw(const std::string& File) {
+    sqlite3* db = nullptr;
+    Check(sqlite3_open(File.c_str(), &db), db);
+    return db;
+}
+
+std::unique_ptr<Dbx::TSQLConnection> Connect(const std::string& File) {
+    auto c = std::make_unique<Dbx::TSQLConnection>(nullptr);
+    c->SetDriverName("Sqlite");
+    c->SetLoginPrompt(false);
+    c->Params()->Add("Database=" + File);
+    c->Params()->Add("CreateDatabase=True");
+    c->Open();
+    return c;
+}
+
+const char* const Table = "CREATE TABLE t (ID INTEGER, NAME VARCHAR(40), AMOUNT DOUBLE, STAMP TIMESTAMP)";
+
+std::string Name(int I) {
+    std::string s = "name-" + std::to_string(I);
+    s.resize(40, 'x');
+    return s;
+}
+
+// The time stamp as the driver stores it: "YYYY-MM-DD HH:MM:SS.mmm".
+std::string StampText(int I) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "2024-%02d-%02d %02d:%02d:%02d.%03d", 1 + I % 12, 1 + I % 28, I % 24, I % 60,
+                  (I / 60) % 60, I % 1000);
+    return buf;
+}
+
+Rtl::TDateTime Stamp(int I) {
+    return Rtl::EncodeDateTime(2024, 1 + I % 12, 1 + I % 28, I % 24, I % 60, (I / 60) % 60, I % 1000);
+}
+
+// What a raw reader does with the text to get a date-time value.
+double ParseStamp(const unsigned char* T) {
+    auto n = [&](int Pos, int Len) {
+        int v = 0;
+        for (int i = 0; i < Len; ++i) v = v * 10 + (T[Pos + i] - '0');
+        return v;
+    };
+    return Rtl::EncodeDateTime(n(0, 4), n(5, 2), n(8, 2), n(11, 2), n(14, 2), n(17, 2), n(20, 3)).Value;
+}
+
+// --- inserts
+
+void BM_InsertRawSqlite(benchmark::State& State) {
+    const std::string file = Folder() + "/insert-raw.db";
+    sqlite3* db = OpenRaw(file);
+    Exec(db, "DROP TABLE IF EXISTS t");
+    Exec(db, Table);
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?)", -1, &st, nullptr), db);
+    for (auto _ : State) {
+        State.PauseTiming();
+        Exec(db, "DELETE FROM t");
+        State.ResumeTiming();
+        Exec(db, "BEGIN");
+        for (int i = 0; i < InsertRows; ++i) {
+            const std::string name = Name(i), stamp = StampText(i);
+            sqlite3_bind_int64(st, 1, i);
+            sqlite3_bind_text(st, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(st, 3, i * 0.5);
+            sqlite3_bind_text(st, 4, stamp.data(), static_cast<int>(stamp.size()), SQLITE_TRANSIENT);
+            Check(sqlite3_step(st), db);
+            sqlite3_reset(st);
+        }
+        Exec(db, "COMMIT");
+    }
+    State.SetItemsProcessed(State.iterations() * InsertRows);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+void BM_InsertSQLQuery(benchmark::State& State) {
+    const std::string file = Folder() + "/insert-ours.db";
+    auto c = Connect(file);
+    try {
+        c->ExecuteDirect("DROP TABLE t");
+    } catch (const Db::EDatabaseError&) {
+    }
+    c->ExecuteDirect(Table);
+    Dbx::TSQLQuery q(nullptr);
+    q.SetSQLConnection(c.get());
+    q.SQL()->SetText("INSERT INTO t VALUES (:ID, :NAME, :AMOUNT, :STAMP)");
+    q.SetPrepared(true);
+    Db::TParam *id = q.ParamByName("ID"), *name = q.ParamByName("NAME"), *amount = q.ParamByName("AMOUNT"),
+               *stamp = q.ParamByName("STAMP");
+    for (auto _ : State) {
+        State.PauseTiming();
+        c->ExecuteDirect("DELETE FROM t");
+        State.ResumeTiming();
+        Dbx::TDBXTransaction* t = c->BeginTransaction();
+        for (int i = 0; i < InsertRows; ++i) {
+            id->SetAsInteger(i);
+            name->SetAsString(Name(i));
+            amount->SetAsFloat(i * 0.5);
+            stamp->SetAsDateTime(Stamp(i));
+            q.ExecSQL();
+        }
+        c->CommitFreeAndNil(t);
+    }
+    State.SetItemsProcessed(State.iterations() * InsertRows);
+}
+
+// --- forward reads
+
+const std::string& ReadFile() {
+    static const std::string file = [] {
+        const std::string f = Folder() + "/read.db";
+        sqlite3* db = OpenRaw(f);
+        Exec(db, Table);
+        sqlite3_stmt* st = nullptr;
+        Check(sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?)", -1, &st, nullptr), db);
+        Exec(db, "BEGIN");
+        for (int i = 0; i < ReadRows; ++i) {
+            const std::string name = Name(i), stamp = StampText(i);
+            sqlite3_bind_int64(st, 1, i);
+            sqlite3_bind_text(st, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(st, 3, i * 0.5);
+            sqlite3_bind_text(st, 4, stamp.data(), static_cast<int>(stamp.size()), SQLITE_TRANSIENT);
+            Check(sqlite3_step(st), db);
+            sqlite3_reset(st);
+        }
+        Exec(db, "COMMIT");
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return f;
+    }();
+    return file;
+}
+
+void BM_ReadRawSqlite(benchmark::State& State) {
+    sqlite3* db = OpenRaw(ReadFile());
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db, "SELECT ID, NAME, AMOUNT, STAMP FROM t", -1, &st, nullptr), db);
+    for (auto _ : State) {
+        std::int64_t sum = 0;
+        double total = 0;
+        std::string name;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            sum += sqlite3_column_int64(st, 0);
+            name.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
+            total += sqlite3_column_double(st, 2) + ParseStamp(sqlite3_column_text(st, 3));
+            benchmark::DoNotOptimize(name);
+        }
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(total);
+    }
+    State.SetItemsProcessed(State.iterations() * ReadRows);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+void BM_ReadSQLQuery(benchmark::State& State) {
+    auto c = Connect(ReadFile());
+    Dbx::TSQLQuery q(nullptr);
+    q.SetSQLConnection(c.get());
+    q.SQL()->SetText("SELECT ID, NAME, AMOUNT, STAMP FROM t");
+    for (auto _ : State) {
+        q.Open();
+        Db::TField *id = q.Fields()->Fields(0), *name = q.Fields()->Fields(1), *amount = q.Fields()->Fields(2),
+                   *stamp = q.Fields()->Fields(3);
+        std::int64_t sum = 0;
+        double total = 0;
+        std::string text;
+        for (; !q.Eof(); q.Next()) {
+            sum += id->AsLargeInt();
+            text = name->AsString();
+            total += amount->AsFloat() + stamp->AsDateTime().Value;
+            benchmark::DoNotOptimize(text);
+        }
+        q.Close();
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(total);
+    }
+    State.SetItemsProcessed(State.iterations() * ReadRows);
+}
+
+// The driver statement alone: what the dataset adds is the rest.
+void BM_ReadDriverStatement(benchmark::State& State) {
+    auto c = Connect(ReadFile());
+    auto st = c->DriverConnection()->Prepare("SELECT ID, NAME, AMOUNT, STAMP FROM t");
+    for (auto _ : State) {
+        st->Execute();
+        std::int64_t sum = 0;
+        double total = 0;
+        std::string text;
+        while (st->Fetch()) {
+            sum += st->Value(0).AsInt64();
+            text = st->Value(1).AsString();
+            total += st->Value(2).AsDouble() + st->Value(3).AsDateTime().Value;
+            benchmark::DoNotOptimize(text);
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(total);
+    }
+    State.SetItemsProcessed(State.iterations() * ReadRows);
+}
+
+BENCHMARK(BM_InsertRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_InsertSQLQuery)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReadRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReadDriverStatement)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReadSQLQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Keeps rows per second of every run for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& Runs) override {
+        ConsoleReporter::ReportRuns(Runs);
+        for (const Run& run : Runs) {
+            auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end()) Rates[run.benchmark_name()] = it->second.value;
+        }
+    }
+    double Ratio(const std::string& Ours, const std::string& Raw) const {
+        auto a = Rates.find(Ours), b = Rates.find(Raw);
+        return a == Rates.end() || b == Rates.end() || b->second == 0 ? 0 : a->second / b->second;
+    }
+    std::map<std::string, double> Rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Dbx::Drivers::RegisterSqliteDriver();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("sqlite insert ratio (TSQLQuery / sqlite3): %.3f\n",
+                reporter.Ratio("BM_InsertSQLQuery/iterations:5/real_time", "BM_InsertRawSqlite/iterations:5/real_time"));
+    std::printf("sqlite read ratio (TSQLQuery / sqlite3): %.3f\n",
+                reporter.Ratio("BM_ReadSQLQuery/iterations:3/real_time", "BM_ReadRawSqlite/iterations:3/real_time"));
+    std::filesystem::remove_all(Folder());
+    return 0;
+}

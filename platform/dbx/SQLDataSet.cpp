@@ -1,0 +1,547 @@
+#include "dbx/SQLDataSet.h"
+
+#include "db/Field.h"
+#include "dbx/MemoryStatement.h"
+#include "rtl/SysUtils.h"
+
+namespace Zavolant::Dbx {
+
+using Rtl::Variant;
+
+ZV_IMPLEMENT_CLASS(TCustomSQLDataSet, Db::TDataSet)
+ZV_IMPLEMENT_CLASS(TSQLDataSet, TCustomSQLDataSet)
+ZV_IMPLEMENT_CLASS(TSQLQuery, TCustomSQLDataSet)
+ZV_IMPLEMENT_CLASS(TSQLStoredProc, TCustomSQLDataSet)
+
+namespace {
+
+// The variant a parameter of a field type is sent as.
+Variant ParamValue(const Db::TParam& Param) {
+    const Variant& v = Param.Value();
+    if (v.IsNull() || v.IsEmpty()) return Variant::Null();
+    switch (ColumnTypeOfField(Param.DataType())) {
+        case TColumnType::Boolean: return v.AsBoolean();
+        case TColumnType::Int16:
+        case TColumnType::Int32: return v.AsInteger();
+        case TColumnType::Int64: return v.AsInt64();
+        case TColumnType::Double: return v.AsDouble();
+        case TColumnType::Bcd: return v.AsBcd();
+        case TColumnType::Date:
+        case TColumnType::Time:
+        case TColumnType::TimeStamp: return v.AsDateTime();
+        case TColumnType::Bytes:
+        case TColumnType::Blob: return v.Type() == Rtl::TVarType::Bytes ? v : Variant(v.AsBytes());
+        case TColumnType::String:
+        case TColumnType::FixedString:
+        case TColumnType::Memo: return v.Type() == Rtl::TVarType::String ? v : Variant(v.AsString());
+        case TColumnType::Unknown: break;
+    }
+    return v;
+}
+
+void AppendName(std::string& List, const std::string& Name) {
+    if (!List.empty()) List += ';';
+    List += Name;
+}
+
+bool IsOutput(Db::TParamType Type) { return Type == Db::ptOutput || Type == Db::ptResult; }
+
+// "select @@IDENTITY", as the older engine read the last generated key.
+bool IsIdentityQuery(const std::string& Text) {
+    const std::string t = Rtl::UpperCase(Rtl::Trim(Text));
+    if (t.rfind("SELECT", 0) != 0) return false;
+    return Rtl::Trim(t.substr(6)) == "@@IDENTITY";
+}
+
+}  // namespace
+
+void BindParam(TDriverStatement& Statement, int Index, const Db::TParam& Param) {
+    Statement.Bind(Index, ParamValue(Param), ColumnTypeOfField(Param.DataType()));
+}
+
+// --- TCustomSQLDataSet
+
+TCustomSQLDataSet::TCustomSQLDataSet(Rtl::TComponent* AOwner)
+    : Db::TDataSet(AOwner), FParams(std::make_unique<Db::TParams>(this)) {
+    SetUniDirectional(true);
+}
+
+TCustomSQLDataSet::~TCustomSQLDataSet() {
+    Destroying();
+    try {
+        Close();
+    } catch (...) {
+        // Closing a cursor may fail on a broken connection; the statement goes below anyway.
+    }
+    if (FPSTransaction && FSQLConnection) FSQLConnection->RollbackFreeAndNil(FPSTransaction);
+    FreeStatement();
+    SetSQLConnection(nullptr);
+}
+
+void TCustomSQLDataSet::SetSQLConnection(TSQLConnection* Value) {
+    if (Value == FSQLConnection) return;
+    if (Active()) Close();
+    FreeStatement();
+    if (FSQLConnection) {
+        FSQLConnection->UnRegisterClient(this);
+        RemoveFreeNotification(FSQLConnection);
+    }
+    FPSTransaction = nullptr;
+    FSQLConnection = Value;
+    if (FSQLConnection) {
+        FSQLConnection->RegisterClient(this);
+        FreeNotification(FSQLConnection);
+    }
+    FieldDefs()->SetUpdated(false);
+}
+
+void TCustomSQLDataSet::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
+    Db::TDataSet::Notification(AComponent, Operation);
+    if (Operation == Rtl::opRemove && AComponent == FSQLConnection) {
+        // The connection normally detaches its datasets itself before it
+        // goes; this is the last resort, touching nothing of it.
+        FStatement.reset();
+        FCursorOpen = false;
+        FSQLConnection = nullptr;
+        FPSTransaction = nullptr;
+    }
+}
+
+void TCustomSQLDataSet::ConnectionClosing() {
+    if (Active()) Close();
+    FreeStatement();
+    FPSTransaction = nullptr;
+}
+
+void TCustomSQLDataSet::FreeStatement() {
+    FStatement.reset();
+    FStatementSQL.clear();
+    FReusable = false;
+    FParamNames.clear();
+    FOutVariables.clear();
+}
+
+void TCustomSQLDataSet::SetCommandText(const std::string& Value) {
+    if (Value == FCommandText) return;
+    if (Active()) Close();
+    FreeStatement();
+    FCommandText = Value;
+    FieldDefs()->SetUpdated(false);
+    if (!FParamCheck) return;
+    if (FCommandType == ctQuery) {
+        Db::TParams list(this);
+        list.ParseSQL(Value, true);
+        list.AssignValues(*FParams);
+        FParams->Assign(list);
+    } else if (FCommandType == ctStoredProc) {
+        if (FSQLConnection && FSQLConnection->Connected() && !Value.empty())
+            DescribeProcedureParams();
+        else
+            FParams->Clear();
+    } else {
+        FParams->Clear();
+    }
+}
+
+void TCustomSQLDataSet::SetCommandType(TSQLCommandType Value) {
+    if (Value == FCommandType) return;
+    if (Active()) Close();
+    FreeStatement();
+    FCommandType = Value;
+    FieldDefs()->SetUpdated(false);
+}
+
+void TCustomSQLDataSet::SetParamCheck(bool Value) {
+    if (Value == FParamCheck) return;
+    FreeStatement();
+    FParamCheck = Value;
+}
+
+void TCustomSQLDataSet::SetSchemaInfo(TSchemaType SchemaType, const std::string& SchemaObjectName,
+                                      const std::string& SchemaPattern, const std::string&) {
+    if (Active()) Close();
+    FreeStatement();
+    FSchemaType = SchemaType;
+    FSchemaObjectName = SchemaObjectName;
+    FSchemaPattern = SchemaPattern;
+    FieldDefs()->SetUpdated(false);
+}
+
+void TCustomSQLDataSet::SetSchemaName(const std::string& Value) {
+    if (Value == FSchemaName) return;
+    if (Active()) Close();
+    FSchemaName = Value;
+}
+
+TSQLConnection& TCustomSQLDataSet::CheckConnection() {
+    if (!FSQLConnection) Db::DatabaseError(SMissingSQLConnection, this);
+    FSQLConnection->ConnectedDriver();
+    return *FSQLConnection;
+}
+
+// --- statements
+
+std::string TCustomSQLDataSet::NativeCommand() {
+    switch (FCommandType) {
+        case ctTable: return "select * from " + FCommandText;
+        case ctStoredProc: return StoredProcCall(FOutVariables);
+        case ctQuery: break;
+    }
+    if (!FParamCheck) {
+        FParamNames.clear();
+        return FCommandText;
+    }
+    return FParams->ParseSQL(FCommandText, false, &FParamNames);
+}
+
+void TCustomSQLDataSet::PrepareStatement() {
+    TSQLConnection& connection = CheckConnection();
+    if (FStatement && FReusable) return;
+    if (Rtl::Trim(FCommandText).empty()) Db::DatabaseError(SEmptySQLStatement, this);
+    const std::string sql = NativeCommand();
+    FStatement = connection.DriverConnection()->Prepare(sql);
+    FStatementSQL = sql;
+    FReusable = true;
+}
+
+void TCustomSQLDataSet::SetPrepared(bool Value) {
+    if (!Value) {
+        if (Active()) Close();
+        FreeStatement();
+        return;
+    }
+    if (FSchemaType == stNoSchema) PrepareStatement();
+}
+
+void TCustomSQLDataSet::BindParams() {
+    const int count = FStatement->ParamCount();
+    if (FParamCheck && FCommandType == ctQuery) {
+        for (int i = 0; i < count && i < static_cast<int>(FParamNames.size()); ++i) {
+            Db::TParam* param = FParams->ParamByName(FParamNames[static_cast<size_t>(i)]);
+            if (!param->Bound() && param->IsNull())
+                Db::DatabaseErrorFmt("No value for parameter '%s'", {param->Name()}, this);
+            BindParam(*FStatement, i, *param);
+        }
+        return;
+    }
+    // In order; the output parameters of a stored procedure take no marker.
+    int marker = 0;
+    for (const auto& param : *FParams) {
+        if (marker >= count) break;
+        if (FCommandType == ctStoredProc && IsOutput(param->ParamType())) continue;
+        BindParam(*FStatement, marker++, *param);
+    }
+    if (marker < count) Db::DatabaseErrorFmt("No value for parameter %d", {marker + 1}, this);
+}
+
+void TCustomSQLDataSet::ExecuteCursor() {
+    TSQLConnection& connection = CheckConnection();
+    TDriverConnection& driver = *connection.DriverConnection();
+    if (FSchemaType != stNoSchema) {
+        FreeStatement();
+        FStatement = OpenSchemaList(driver, FSchemaType, connection.IsMetaDataVersion40(), FSchemaName,
+                                    FSchemaObjectName, FSchemaPattern);
+        FStatement->Execute();
+        return;
+    }
+    if (FCommandType == ctQuery && driver.SupportsLastGeneratedKey() && IsIdentityQuery(FCommandText)) {
+        FreeStatement();
+        auto key = std::make_unique<TMemoryStatement>(
+            std::vector<TColumnDesc>{{"@@IDENTITY", TColumnType::Int64, 0, 19, 0, false}});
+        key->AddRow({Variant(driver.LastGeneratedKey())});
+        FStatement = std::move(key);
+        FStatement->Execute();
+        return;
+    }
+    PrepareStatement();
+    BindParams();
+    FStatement->Execute();
+}
+
+int TCustomSQLDataSet::ExecSQL(bool ExecDirect) {
+    CheckInactive();
+    TSQLConnection& connection = CheckConnection();
+    std::int64_t rows = 0;
+    if (ExecDirect) {
+        rows = connection.DriverConnection()->ExecuteDirect(FCommandText);
+    } else {
+        ExecuteCursor();
+        rows = FStatement->RowsAffected();
+        if (FCommandType == ctStoredProc) ReadOutputParams(FOutVariables);
+        FStatement->Close();
+        if (!FReusable) FreeStatement();
+    }
+    FRowsAffected = static_cast<int>(rows);
+    return FRowsAffected;
+}
+
+// --- stored procedures
+
+void TCustomSQLDataSet::DescribeProcedureParams() {
+    TDriverConnection& driver = *CheckConnection().DriverConnection();
+    auto list = driver.OpenSchema(TSchemaKind::ProcedureParams, FSchemaName, FCommandText, "");
+    auto reader = TDBXReader::FromStatement(*list);
+    const int cName = reader->ColumnIndex("PARAM_NAME"), cType = reader->ColumnIndex("PARAM_TYPE"),
+              cData = reader->ColumnIndex("PARAM_DATATYPE"), cPrecision = reader->ColumnIndex("PARAM_PRECISION"),
+              cScale = reader->ColumnIndex("PARAM_SCALE"), cLength = reader->ColumnIndex("PARAM_LENGTH");
+    Db::TParams list2(this);
+    while (reader->Next()) {
+        Db::TParamType kind = Db::ptInput;
+        switch (static_cast<TParamDirection>(reader->GetInt32(cType))) {
+            case TParamDirection::Output: kind = Db::ptOutput; break;
+            case TParamDirection::InputOutput: kind = Db::ptInputOutput; break;
+            case TParamDirection::Result: kind = Db::ptResult; break;
+            default: break;
+        }
+        const Db::TFieldType type = FieldTypeOfColumn(static_cast<TColumnType>(reader->GetInt32(cData)));
+        Db::TParam* p = list2.CreateParam(type, reader->GetString(cName), kind);
+        p->SetPrecision(reader->GetInt32(cPrecision));
+        p->SetNumericScale(reader->GetInt32(cScale));
+        p->SetSize(reader->GetInt32(cLength));
+    }
+    list2.AssignValues(*FParams);
+    FParams->Assign(list2);
+}
+
+std::string TCustomSQLDataSet::StoredProcCall(std::vector<std::string>& OutVariables) {
+    TDriverConnection& driver = *CheckConnection().DriverConnection();
+    if (!driver.SupportsStoredProcedures()) Db::DatabaseErrorFmt(SNoStoredProcedures, {driver.DriverName()}, this);
+    if (FParamCheck && FParams->Count() == 0) DescribeProcedureParams();
+    OutVariables.clear();
+    std::string args;
+    auto add = [&](const std::string& a) {
+        if (!args.empty()) args += ", ";
+        args += a;
+    };
+    const bool mysql = Rtl::SameText(driver.DriverName(), "MySQL");
+    for (const auto& p : *FParams) {
+        if (p->ParamType() == Db::ptResult) continue;
+        if (IsOutput(p->ParamType())) {
+            // MariaDB hands outputs back through session variables.
+            if (mysql) {
+                OutVariables.push_back("@zv_out_" + std::to_string(OutVariables.size() + 1));
+                add(OutVariables.back());
+            }
+            continue;
+        }
+        add("?");
+    }
+    if (mysql) return "CALL " + FCommandText + "(" + args + ")";
+    // Firebird: a procedure that suspends rows is selected from, any other executed.
+    auto procs = driver.OpenSchema(TSchemaKind::Procedures, FSchemaName, "", "");
+    auto reader = TDBXReader::FromStatement(*procs);
+    bool selectable = false;
+    while (reader->Next())
+        if (Rtl::SameText(reader->GetString(reader->ColumnIndex("PROC_NAME")), FCommandText))
+            selectable = reader->GetInt32(reader->ColumnIndex("PROC_TYPE")) ==
+                         static_cast<int>(TProcedureType::Selectable);
+    const std::string list = args.empty() ? "" : "(" + args + ")";
+    return (selectable ? "SELECT * FROM " : "EXECUTE PROCEDURE ") + FCommandText + list;
+}
+
+void TCustomSQLDataSet::ReadOutputParams(const std::vector<std::string>& OutVariables) {
+    std::unique_ptr<TDriverStatement> outputs;
+    TDriverStatement* source = FStatement.get();
+    if (!OutVariables.empty()) {
+        std::string sql;
+        for (const auto& v : OutVariables) sql += (sql.empty() ? "SELECT " : ", ") + v;
+        FStatement->Close();
+        outputs = FSQLConnection->DriverConnection()->Prepare(sql);
+        outputs->Execute();
+        source = outputs.get();
+    }
+    if (source->ColumnCount() == 0 || !source->Fetch()) return;
+    int column = 0;
+    for (const auto& p : *FParams) {
+        if (!IsOutput(p->ParamType()) && p->ParamType() != Db::ptInputOutput) continue;
+        if (column >= source->ColumnCount()) break;
+        Variant v = source->Value(column++);
+        if (v.IsNull())
+            p->Clear();
+        else
+            p->SetValue(v);
+        p->SetBound(true);
+    }
+}
+
+// --- cursor
+
+void TCustomSQLDataSet::InternalOpen() {
+    ExecuteCursor();
+    const int columns = FStatement->ColumnCount();
+    if (columns == 0) {
+        FStatement->Close();
+        Db::DatabaseError(SNoCursor, this);
+    }
+    FCursorOpen = true;
+    FOnRow = FAtEnd = FPendingFirst = false;
+    FFetched = 0;
+    FColumnCount = columns;
+    FieldDefs()->Update();
+}
+
+void TCustomSQLDataSet::InternalClose() {
+    FCursorOpen = false;
+    FOnRow = FAtEnd = FPendingFirst = false;
+    FColumnCount = 0;
+    if (FStatement) {
+        FStatement->Close();
+        if (!FReusable) FreeStatement();
+    }
+}
+
+void TCustomSQLDataSet::InternalInitFieldDefs() {
+    const bool infoQuery = !FCursorOpen;
+    if (infoQuery) ExecuteCursor();
+    Db::TFieldDefs& defs = *FieldDefs();
+    defs.Clear();
+    for (int i = 0; i < FStatement->ColumnCount(); ++i) {
+        const TColumnDesc& col = FStatement->Column(i);
+        Db::TFieldType type = FieldTypeOfColumn(col.Type);
+        // A column of no known type (an expression over no rows) may hold anything.
+        if (type == Db::ftUnknown) type = Db::ftMemo;
+        std::string name = col.Name;
+        for (int n = 1; defs.IndexOf(name) >= 0; ++n) name = col.Name + "_" + std::to_string(n);
+        int size = 0;
+        switch (type) {
+            case Db::ftString: case Db::ftFixedChar: size = col.Size > 0 ? col.Size : 255; break;
+            case Db::ftVarBytes: case Db::ftBytes: size = col.Size > 0 ? col.Size : 255; break;
+            case Db::ftFMTBcd: size = col.Scale; break;
+            default: break;
+        }
+        Db::TFieldDef* def = defs.Add(name, type, size, col.Required);
+        if (type == Db::ftFMTBcd) def->SetPrecision(col.Precision);
+        def->SetFieldNo(i + 1);
+    }
+    if (infoQuery) {
+        FStatement->Close();
+        if (!FReusable) FreeStatement();
+    }
+}
+
+void TCustomSQLDataSet::InternalFirst() {
+    if (FFetched == 0) return;
+    // Still on the one record read so far: it is shown again.
+    if (FFetched == 1 && FOnRow && !FAtEnd) {
+        FPendingFirst = true;
+        return;
+    }
+    // Further on, the only way back is to run the statement again.
+    FStatement->Close();
+    ExecuteCursor();
+    FOnRow = FAtEnd = false;
+    FFetched = 0;
+}
+
+void TCustomSQLDataSet::InternalLast() {
+    Db::DatabaseError("Operation not allowed on a unidirectional dataset", this);
+}
+
+Db::TGetResult TCustomSQLDataSet::GetRecord(Db::TGetMode GetMode) {
+    switch (GetMode) {
+        case Db::gmCurrent: return FOnRow ? Db::grOK : Db::grError;
+        case Db::gmPrior: Db::DatabaseError("Operation not allowed on a unidirectional dataset", this);
+        case Db::gmNext: break;
+    }
+    if (FPendingFirst) {
+        FPendingFirst = false;
+        return Db::grOK;
+    }
+    if (FAtEnd) return Db::grEOF;
+    if (!FStatement->Fetch()) {
+        FAtEnd = true;
+        return Db::grEOF;
+    }
+    ++FFetched;
+    FOnRow = true;
+    return Db::grOK;
+}
+
+// Values come straight from the driver's current row: no copy per record.
+// Past the last record the cursor holds no row, so fields read null there.
+bool TCustomSQLDataSet::GetFieldData(const Db::TField* Field, Variant& Value) {
+    if (!FOnRow || FAtEnd) return false;
+    const int i = Field->FieldNo() - 1;
+    if (i < 0 || i >= FColumnCount) return false;
+    Value = FStatement->Value(static_cast<int>(i));
+    return !Value.IsNull();
+}
+
+// --- provider support
+
+int TCustomSQLDataSet::PSExecuteStatement(const std::string& ASQL, Db::TParams* AParams,
+                                          std::unique_ptr<Db::TDataSet>* ResultSet) {
+    return CheckConnection().Execute(ASQL, AParams, ResultSet);
+}
+
+std::string TCustomSQLDataSet::PSGetTableName() {
+    switch (FCommandType) {
+        case ctTable: return FCommandText;
+        case ctQuery: return Db::GetTableNameFromSQL(FCommandText);
+        default: return "";
+    }
+}
+
+std::string TCustomSQLDataSet::PSGetKeyFields() {
+    std::string keys;
+    for (Db::TField* f : *Fields())
+        if (f->ProviderFlags().Contains(Db::pfInKey)) AppendName(keys, f->FieldName());
+    if (!keys.empty() || !FGetMetadata) return keys;
+    const std::string table = PSGetTableName();
+    if (table.empty() || !FSQLConnection) return keys;
+    // Servers that fold unquoted names to capitals keep the table so.
+    for (const std::string& name : {table, Rtl::UpperCase(table)}) {
+        auto list = CheckConnection().DriverConnection()->OpenSchema(TSchemaKind::Indexes, FSchemaName, name, "");
+        auto reader = TDBXReader::FromStatement(*list);
+        const int cType = reader->ColumnIndex("INDEX_TYPE"), cColumn = reader->ColumnIndex("COLUMN_NAME");
+        while (reader->Next())
+            if (reader->GetInt32(cType) & itPrimary) AppendName(keys, reader->GetString(cColumn));
+        if (!keys.empty() || name == Rtl::UpperCase(table)) break;
+    }
+    return keys;
+}
+
+void TCustomSQLDataSet::PSStartTransaction() {
+    TSQLConnection& connection = CheckConnection();
+    if (connection.InTransaction()) return;
+    FPSTransaction = connection.BeginTransaction();
+}
+
+void TCustomSQLDataSet::PSEndTransaction(bool Commit) {
+    if (!FPSTransaction || !FSQLConnection) return;
+    if (Commit)
+        FSQLConnection->CommitFreeAndNil(FPSTransaction);
+    else
+        FSQLConnection->RollbackFreeAndNil(FPSTransaction);
+}
+
+bool TCustomSQLDataSet::PSInTransaction() { return FSQLConnection && FSQLConnection->InTransaction(); }
+
+std::string TCustomSQLDataSet::PSGetQuoteChar() {
+    if (!FSQLConnection) return "\"";
+    return CheckConnection().QuoteChar();
+}
+
+void TCustomSQLDataSet::PSReset() {
+    if (Active()) {
+        Close();
+        Open();
+    }
+}
+
+// --- TSQLQuery
+
+TSQLQuery::TSQLQuery(Rtl::TComponent* AOwner)
+    : TCustomSQLDataSet(AOwner), FSQL(std::make_unique<Rtl::TStringList>()) {
+    FSQL->OnChange = [this](Rtl::TObject*) { SetCommandText(Rtl::TrimRight(FSQL->Text())); };
+}
+
+TSQLQuery::~TSQLQuery() { FSQL->OnChange = nullptr; }
+
+// --- TSQLStoredProc
+
+TSQLStoredProc::TSQLStoredProc(Rtl::TComponent* AOwner) : TCustomSQLDataSet(AOwner) { SetCommandType(ctStoredProc); }
+
+TSQLStoredProc::~TSQLStoredProc() = default;
+
+}  // namespace Zavolant::Dbx
