@@ -1,0 +1,284 @@
+// TCustomClientDataSet: construction, opening and closing, the provider and
+// fetching packets, the remote events.
+#include "datasnap/ClientDataSet.h"
+
+#include "db/DataSource.h"
+#include "rtl/SysUtils.h"
+
+namespace Zavolant::DataSnap {
+
+using namespace Db;
+using Rtl::Variant;
+
+ZV_IMPLEMENT_CLASS(TCustomClientDataSet, TDataSet)
+ZV_IMPLEMENT_CLASS(TClientDataSet, TCustomClientDataSet)
+
+namespace {
+// Rows a fetch of "all" asks for at a time, so that no packet of the whole
+// table is ever held besides the rows themselves.
+constexpr int FetchChunkRows = 4096;
+}  // namespace
+
+TClientDataSet::TClientDataSet(Rtl::TComponent* AOwner) : TCustomClientDataSet(AOwner) {}
+
+TClientDataSet::~TClientDataSet() {
+    Destroying();
+    SetActive(false);
+    SetMasterSource(nullptr);
+}
+
+void TCustomClientDataSet::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
+    TDataSet::Notification(AComponent, Operation);
+    if (Operation != Rtl::opRemove) return;
+    if (AComponent == FProvider) FProvider = nullptr;
+    if (FMasterLink && AComponent == MasterSource()) SetMasterSource(nullptr);
+}
+
+void TCustomClientDataSet::SetActive(bool Value) { TDataSet::SetActive(Value); }
+
+// --- provider
+
+void TCustomClientDataSet::SetProvider(TDataSetProvider* Value) {
+    if (Value == FProvider) return;
+    if (FProvider) FProvider->RemoveFreeNotification(this);
+    FProvider = Value;
+    if (FProvider) FProvider->FreeNotification(this);
+}
+
+std::string TCustomClientDataSet::ProviderName() const { return FProvider ? FProvider->Name() : std::string(); }
+
+void TCustomClientDataSet::SetPacketRecords(int Value) {
+    if (Value < -1) DatabaseError("Invalid value for PacketRecords", this);
+    FPacketRecords = Value;
+}
+
+void TCustomClientDataSet::Execute() {
+    Variant owner;
+    DoBeforeExecute(owner);
+    if (FProvider) FProvider->Execute(owner);
+    DoAfterExecute(owner);
+}
+
+void TCustomClientDataSet::FetchParams() {
+    Variant owner;
+    DoBeforeGetParams(owner);
+    if (FProvider) FProvider->GetParams(owner);
+    DoAfterGetParams(owner);
+}
+
+// --- opening
+
+TDataPacket TCustomClientDataSet::MetaPacket() const {
+    TDataPacket p;
+    for (const auto& def : *FieldDefs()) {
+        TPacketField f;
+        f.Name = def->Name();
+        f.DataType = def->DataType();
+        f.Size = def->Size();
+        f.Precision = def->Precision();
+        if (f.DataType == ftBCD || f.DataType == ftFMTBcd) {
+            f.Scale = def->Size();
+            f.Size = 0;
+        }
+        f.Required = def->Required();
+        f.ReadOnly = def->Attributes().Contains(faReadonly);
+        f.Hidden = def->Attributes().Contains(faHiddenCol);
+        // The client's own fields may have had their flags changed since the packet came.
+        int i = def->Index();
+        if (TField* field = Active() ? FindField(f.Name) : nullptr)
+            f.ProviderFlags = field->ProviderFlags();
+        else if (i < static_cast<int>(FFieldMeta.size()) && Rtl::SameText(FFieldMeta[static_cast<size_t>(i)].Name, f.Name))
+            f.ProviderFlags = FFieldMeta[static_cast<size_t>(i)].ProviderFlags;
+        p.AddField(std::move(f));
+    }
+    return p;
+}
+
+namespace {
+void DefsFromPacket(TFieldDefs& Defs, const TDataPacket& Packet) {
+    Defs.Clear();
+    for (const TPacketField& f : Packet.Fields()) {
+        bool decimal = f.DataType == ftBCD || f.DataType == ftFMTBcd;
+        TFieldDef* def = Defs.Add(f.Name, f.DataType, decimal ? f.Scale : f.Size, f.Required);
+        if (decimal) def->SetPrecision(f.Precision);
+        TFieldAttributes attrs = def->Attributes();
+        if (f.Hidden) attrs.Include(faHiddenCol);
+        if (f.ReadOnly) attrs.Include(faReadonly);
+        def->SetAttributes(attrs);
+    }
+}
+}  // namespace
+
+void TCustomClientDataSet::InternalInitFieldDefs() {
+    if (FPendingData) {
+        DefsFromPacket(*FieldDefs(), *FPendingData);
+        FFieldMeta = FPendingData->Fields();
+        return;
+    }
+    if (FProvider) {
+        Variant owner;
+        DoBeforeGetRecords(owner);
+        TDataPacket meta = FProvider->GetMetaData();
+        DoAfterGetRecords(owner);
+        DefsFromPacket(*FieldDefs(), meta);
+        FFieldMeta = meta.Fields();
+        return;
+    }
+    if (!FFileName.empty()) {
+        FPendingData = std::make_unique<TDataPacket>(LoadDataPacketFromFile(FFileName));
+        InternalInitFieldDefs();
+        return;
+    }
+    DatabaseError("Missing data provider or data packet", this);
+}
+
+void TCustomClientDataSet::OpenCursor(bool InfoQuery) {
+    InternalInitFieldDefs();
+    if (InfoQuery) {
+        FPendingData.reset();
+        return;
+    }
+    TDataSet::OpenCursor(false);
+    ApplyFieldMetadata();
+}
+
+void TCustomClientDataSet::ApplyFieldMetadata() {
+    for (TField* f : *Fields()) {
+        if (f->FieldKind() != fkData || f->FieldNo() < 1 || f->FieldNo() > static_cast<int>(FFieldMeta.size())) continue;
+        const TPacketField& m = FFieldMeta[static_cast<size_t>(f->FieldNo() - 1)];
+        f->SetProviderFlags(m.ProviderFlags);
+        if (m.ReadOnly) f->SetReadOnly(true);
+        if (m.Required && DefaultFields()) f->SetRequired(true);
+    }
+}
+
+void TCustomClientDataSet::InternalOpen() {
+    ResetStore();
+    FCursorOpen = true;
+    FFetchPending = false;
+    std::unique_ptr<TDataPacket> data = std::move(FPendingData);
+    if (data) {
+        LoadPacket(*data);
+    } else if (FProvider && FPacketRecords != 0) {
+        FFetchPending = true;
+        FetchPacket(FPacketRecords);
+    } else if (FProvider) {
+        FFetchPending = !FProvider->SourceAtEnd();
+    }
+    RebuildView();
+    FPos = -1;
+}
+
+void TCustomClientDataSet::InternalClose() {
+    FCursorOpen = false;
+    FPendingData.reset();
+    FStore.Clear();
+    FRecords.clear();
+    FOrder.clear();
+    FView.clear();
+    FChanges.clear();
+    FErrors.clear();
+    FLastDelta.clear();
+    FNewValueWrites.clear();
+    FChangeSeq = 0;
+    FPos = -1;
+    FFetchPending = false;
+}
+
+void TCustomClientDataSet::CloseCursor() {
+    TDataSet::CloseCursor();
+    if (FProvider) FProvider->Reset();
+}
+
+// --- fetching
+
+void TCustomClientDataSet::FetchPacket(int Count) {
+    if (!MoreToFetch() || Count == 0) return;
+    TRecId current = OnRecord() ? CurrentRec() : NoSlot;
+    std::size_t before = FOrder.size();
+    Variant owner;
+    DoBeforeGetRecords(owner);
+    FProvider->FetchRows(Count, Count < 0 ? FetchChunkRows : std::min(Count, FetchChunkRows),
+                         [this](const TDataPacket& P) { AppendPacketRows(P); });
+    FFetchPending = !FProvider->SourceAtEnd();
+    DoAfterGetRecords(owner);
+    if (HasIndex() || !FRange.empty() || !FStatusFilter.Empty()) {
+        RebuildView();
+        if (current != NoSlot) KeepCursorOn(current);
+    } else {
+        for (std::size_t i = before; i < FOrder.size(); ++i) FView.push_back(FOrder[i]);
+    }
+}
+
+int TCustomClientDataSet::GetNextPacket() {
+    CheckActive();
+    std::size_t before = FOrder.size();
+    FetchPacket(FPacketRecords);
+    return static_cast<int>(FOrder.size() - before);
+}
+
+void TCustomClientDataSet::FetchAll() {
+    CheckActive();
+    FetchPacket(-1);
+}
+
+// --- remote events
+
+void TCustomClientDataSet::DoBeforeApplyUpdates(Variant& O) { if (BeforeApplyUpdates) BeforeApplyUpdates(this, O); }
+void TCustomClientDataSet::DoAfterApplyUpdates(Variant& O) { if (AfterApplyUpdates) AfterApplyUpdates(this, O); }
+void TCustomClientDataSet::DoBeforeGetRecords(Variant& O) { if (BeforeGetRecords) BeforeGetRecords(this, O); }
+void TCustomClientDataSet::DoAfterGetRecords(Variant& O) { if (AfterGetRecords) AfterGetRecords(this, O); }
+void TCustomClientDataSet::DoBeforeRowRequest(Variant& O) { if (BeforeRowRequest) BeforeRowRequest(this, O); }
+void TCustomClientDataSet::DoAfterRowRequest(Variant& O) { if (AfterRowRequest) AfterRowRequest(this, O); }
+void TCustomClientDataSet::DoBeforeExecute(Variant& O) { if (BeforeExecute) BeforeExecute(this, O); }
+void TCustomClientDataSet::DoAfterExecute(Variant& O) { if (AfterExecute) AfterExecute(this, O); }
+void TCustomClientDataSet::DoBeforeGetParams(Variant& O) { if (BeforeGetParams) BeforeGetParams(this, O); }
+void TCustomClientDataSet::DoAfterGetParams(Variant& O) { if (AfterGetParams) AfterGetParams(this, O); }
+
+// --- reading again
+
+void TCustomClientDataSet::InternalRefresh() {
+    if (!FProvider) return;
+    if (UpdatesPending()) DatabaseError("Must apply updates before refreshing data", this);
+    int recNo = OnRecord() ? FPos : -1;
+    FProvider->Reset();
+    ResetStore();
+    FFetchPending = true;
+    FetchPacket(FPacketRecords == 0 ? 0 : FPacketRecords);
+    if (FPacketRecords == 0) FFetchPending = !FProvider->SourceAtEnd();
+    RebuildView();
+    FPos = std::min(recNo, static_cast<int>(FView.size()) - 1);
+}
+
+void TCustomClientDataSet::RefreshRecord() {
+    CheckBrowseMode();
+    if (!OnRecord()) return;
+    if (!FProvider) DatabaseError("Missing data provider or data packet", this);
+    TRecId rec = CurrentRec();
+    TRecord& r = FRecords[rec];
+    TDataPacket row = MetaPacket();
+    std::vector<Variant> values;
+    for (int c = 0; c < FStore.ColumnCount(); ++c) values.push_back(FStore.Get(r.Base != NoSlot ? r.Base : r.Cur, c));
+    row.AppendRow(std::move(values));
+    Variant owner;
+    DoBeforeRowRequest(owner);
+    TDataPacket answer = FProvider->RowRequest(row, owner);
+    DoAfterRowRequest(owner);
+    if (answer.RowCount() == 0) DatabaseError("Record not found", this);
+    // The server's values become the record's; pending changes of the record stay on top.
+    auto take = [&](TSlot slot) {
+        for (int c = 0; c < answer.FieldCount(); ++c) {
+            int col = FieldDefs()->IndexOf(answer.Field(c).Name);
+            if (col >= 0) FStore.Set(slot, col, answer.Value(0, c));
+        }
+    };
+    if (r.Status == usUnmodified) {
+        take(r.Cur);
+        if (r.Base != r.Cur && r.Base != NoSlot) take(r.Base);
+    } else if (r.Base != NoSlot) {
+        take(r.Base);
+    }
+    Resync();
+}
+
+}  // namespace Zavolant::DataSnap

@@ -1,0 +1,185 @@
+// TDataSetProvider: the source dataset, reading it into packets, reading one
+// record again, and the request events.
+#include <climits>
+
+#include "datasnap/ClientDataSet.h"
+#include "datasnap/Provider.h"
+#include "datasnap/ProviderSql.h"
+#include "db/Params.h"
+
+namespace Zavolant::DataSnap {
+
+using namespace Db;
+using Rtl::Variant;
+
+ZV_IMPLEMENT_CLASS(TDataSetProvider, Rtl::TComponent)
+
+TDataSetProvider::TDataSetProvider(Rtl::TComponent* AOwner) : Rtl::TComponent(AOwner) {}
+
+TDataSetProvider::~TDataSetProvider() {
+    Destroying();
+    try {
+        Reset();
+    } catch (...) {
+        // A source that cannot close now is closed by its owner.
+    }
+    SetDataSet(nullptr);
+}
+
+void TDataSetProvider::SetDataSet(TDataSet* Value) {
+    if (Value == FDataSet) return;
+    Reset();
+    if (FDataSet) FDataSet->RemoveFreeNotification(this);
+    FDataSet = Value;
+    if (FDataSet) FDataSet->FreeNotification(this);
+}
+
+void TDataSetProvider::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
+    Rtl::TComponent::Notification(AComponent, Operation);
+    if (Operation == Rtl::opRemove && AComponent == FDataSet) {
+        FDataSet = nullptr;
+        FOpenedSource = FStarted = FAtEnd = false;
+    }
+}
+
+TDataSet* TDataSetProvider::CheckDataSet() const {
+    if (!FDataSet) DatabaseError("Missing DataSet property", this);
+    return FDataSet;
+}
+
+std::string TDataSetProvider::TableName() {
+    TDataSet* source = CheckDataSet();
+    std::string name = source->PSGetTableName();
+    if (OnGetTableName) OnGetTableName(this, source, name);
+    if (name.empty()) DatabaseError("Unable to resolve records. Table name not found.", this);
+    return name;
+}
+
+// --- reading
+
+void TDataSetProvider::OpenSource() {
+    TDataSet* source = CheckDataSet();
+    if (FStarted && source->Active()) return;
+    if (!source->Active()) {
+        // The source's AfterOpen runs here, before its fields are described.
+        source->Open();
+        FOpenedSource = true;
+    } else if (!source->IsUniDirectional()) {
+        source->First();
+    }
+    FStarted = true;
+    FAtEnd = source->Eof();
+}
+
+void TDataSetProvider::Reset() {
+    if (FOpenedSource && FDataSet && FDataSet->Active()) FDataSet->Close();
+    FOpenedSource = FStarted = FAtEnd = false;
+}
+
+TDataPacket TDataSetProvider::MetaDataOf(TDataSet* Source) const {
+    TDataPacket p;
+    for (TField* f : *Source->Fields()) {
+        if (f->FieldKind() != fkData) continue;
+        TPacketField pf;
+        pf.Name = f->FieldName();
+        pf.DataType = f->DataType();
+        if (pf.DataType == ftBCD || pf.DataType == ftFMTBcd) {
+            pf.Precision = f->Precision();
+            pf.Scale = f->Size();
+        } else {
+            pf.Size = f->Size();
+        }
+        pf.Required = f->Required();
+        pf.ReadOnly = f->ReadOnly();
+        pf.ProviderFlags = f->ProviderFlags();
+        pf.Hidden = f->ProviderFlags().Contains(pfHidden);
+        p.AddField(std::move(pf));
+    }
+    return p;
+}
+
+TDataPacket TDataSetProvider::GetMetaData() {
+    OpenSource();
+    return MetaDataOf(FDataSet);
+}
+
+int TDataSetProvider::FetchRows(int Count, int ChunkRows, const std::function<void(const TDataPacket&)>& Sink) {
+    OpenSource();
+    TDataSet* source = FDataSet;
+    TDataPacket packet = MetaDataOf(source);
+    std::vector<TField*> fields;
+    for (TField* f : *source->Fields())
+        if (f->FieldKind() == fkData) fields.push_back(f);
+    if (ChunkRows <= 0) ChunkRows = INT_MAX;
+    int total = 0;
+    std::vector<Variant> row(fields.size());
+    while ((Count < 0 || total < Count) && !source->Eof()) {
+        for (std::size_t i = 0; i < fields.size(); ++i) row[i] = fields[i]->Value();
+        packet.AppendRow(row);
+        ++total;
+        source->Next();
+        if (packet.RowCount() >= ChunkRows) {
+            Sink(packet);
+            packet.ClearRows();
+        }
+    }
+    FAtEnd = source->Eof();
+    if (packet.RowCount() > 0 || total == 0) Sink(packet);
+    return total;
+}
+
+TDataPacket TDataSetProvider::GetRecords(int Count, int& RecsOut, Variant& OwnerData) {
+    if (BeforeGetRecords) BeforeGetRecords(this, OwnerData);
+    TDataPacket result = GetMetaData();
+    RecsOut = 0;
+    if (Count != 0)
+        RecsOut = FetchRows(Count, 0, [&](const TDataPacket& P) {
+            for (int r = 0; r < P.RowCount(); ++r) {
+                auto values = P.Row(r);
+                result.AppendRow(std::vector<Variant>(values.begin(), values.end()));
+            }
+        });
+    if (AfterGetRecords) AfterGetRecords(this, OwnerData);
+    return result;
+}
+
+TDataPacket TDataSetProvider::GetRecords(int Count, int& RecsOut) {
+    Variant owner;
+    return GetRecords(Count, RecsOut, owner);
+}
+
+TDataPacket TDataSetProvider::RowRequest(const TDataPacket& Row, Variant& OwnerData) {
+    TDataSet* source = CheckDataSet();
+    if (BeforeRowRequest) BeforeRowRequest(this, OwnerData);
+    TDataPacket answer;
+    for (const TPacketField& f : Row.Fields()) answer.AddField(f);
+    if (Row.RowCount() > 0) {
+        TSqlBuilder sql(source->PSGetQuoteChar());
+        TParams params;
+        std::string text = sql.RefreshStatement(TableName(), Row, params);
+        std::unique_ptr<TDataSet> rs;
+        source->PSExecuteStatement(text, &params, &rs);
+        if (rs && rs->Active() && !rs->Eof()) {
+            std::vector<Variant> values;
+            for (const TPacketField& f : Row.Fields()) {
+                TField* field = rs->FindField(f.Name);
+                values.push_back(field ? field->Value() : Variant::Null());
+            }
+            answer.AppendRow(std::move(values));
+        }
+    }
+    if (AfterRowRequest) AfterRowRequest(this, OwnerData);
+    return answer;
+}
+
+void TDataSetProvider::Execute(Variant& OwnerData) {
+    if (BeforeExecute) BeforeExecute(this, OwnerData);
+    if (AfterExecute) AfterExecute(this, OwnerData);
+}
+
+void TDataSetProvider::GetParams(Variant& OwnerData) {
+    if (BeforeGetParams) BeforeGetParams(this, OwnerData);
+    if (AfterGetParams) AfterGetParams(this, OwnerData);
+}
+
+}  // namespace Zavolant::DataSnap

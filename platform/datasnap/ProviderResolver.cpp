@@ -1,0 +1,177 @@
+// TDataSetProvider: applying a delta to the source, record by record.
+#include "datasnap/ClientDataSet.h"
+#include "datasnap/Provider.h"
+#include "datasnap/ProviderSql.h"
+#include "db/Params.h"
+#include "dbx/Driver.h"
+
+namespace Zavolant::DataSnap {
+
+using namespace Db;
+using Rtl::Variant;
+
+namespace {
+
+TUpdateKind KindOf(TUpdateStatus Status) {
+    switch (Status) {
+        case usInserted: return ukInsert;
+        case usDeleted: return ukDelete;
+        default: return ukModify;
+    }
+}
+
+// Any failure of one record, as the update error the events see.
+EUpdateError ToUpdateError(const std::exception_ptr& Error) {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const EUpdateError& E) {
+        return E;
+    } catch (const Dbx::EDriverError& E) {
+        return EUpdateError(E.Message(), "", E.ErrorCode(), 0, std::make_shared<Dbx::EDriverError>(E));
+    } catch (const Rtl::Exception& E) {
+        return EUpdateError(E.Message(), "", 0, 0, std::make_shared<Rtl::Exception>(E));
+    }
+}
+
+}  // namespace
+
+struct TDataSetProvider::Resolver {
+    TDataSetProvider& Provider;
+    TDataSet& Source;
+    TCustomClientDataSet& Delta;
+    TSqlBuilder Sql;
+    std::string Table;
+
+    Resolver(TDataSetProvider& P, TDataSet& S, TCustomClientDataSet& D)
+        : Provider(P), Source(S), Delta(D), Sql(S.PSGetQuoteChar()) {}
+
+    const std::string& TableName() {
+        if (Table.empty()) Table = Provider.TableName();
+        return Table;
+    }
+
+    // The generated statement of the current delta record.
+    void Generate(TUpdateKind Kind) {
+        TParams params;
+        std::string text;
+        switch (Kind) {
+            case ukInsert: text = Sql.InsertStatement(TableName(), Delta, params); break;
+            case ukModify: text = Sql.ModifyStatement(TableName(), Delta, Provider.FUpdateMode, params); break;
+            case ukDelete: text = Sql.DeleteStatement(TableName(), Delta, Provider.FUpdateMode, params); break;
+        }
+        if (text.empty()) return;  // nothing changed
+        int rows = Source.PSExecuteStatement(text, &params);
+        if (Kind != ukInsert && rows != 1) throw EUpdateError("Record not found or changed by another user");
+    }
+
+    void Attempt(TUpdateKind Kind) {
+        bool applied = false;
+        if (Provider.BeforeUpdateRecord) Provider.BeforeUpdateRecord(&Provider, &Source, &Delta, Kind, applied);
+        if (!applied) applied = Source.PSUpdateRecord(Kind, &Delta);
+        if (!applied) Generate(Kind);
+        if (Provider.AfterUpdateRecord) Provider.AfterUpdateRecord(&Provider, &Source, &Delta, Kind);
+    }
+
+    // Resolves the current delta record; false when the walk must stop.
+    TResolvedRecord Resolve(TUpdateKind Kind, bool& Stop) {
+        TResolvedRecord rr;
+        rr.Kind = Kind;
+        Delta.FNewValueWrites.clear();
+        bool retried = false;
+        while (true) {
+            std::exception_ptr failure;
+            try {
+                Attempt(Kind);
+                rr.State = TResolveState::Applied;
+                break;
+            } catch (const Rtl::Exception&) {
+                failure = std::current_exception();
+            }
+            EUpdateError e = ToUpdateError(failure);
+            TResolverResponse response = rrSkip;
+            if (Provider.OnUpdateError) Provider.OnUpdateError(&Provider, &Delta, e, Kind, response);
+            if (response == rrApply && !retried) {
+                retried = true;  // once more, with the values the handler gave
+                continue;
+            }
+            if (response == rrMerge || response == rrIgnore) {
+                rr.State = TResolveState::Applied;
+                break;
+            }
+            rr.State = TResolveState::Failed;
+            rr.Message = e.Message();
+            rr.ErrorCode = e.ErrorCode();
+            Stop = response == rrAbort;
+            break;
+        }
+        if (rr.State == TResolveState::Applied && Provider.FOptions.Contains(poPropogateChanges)) {
+            for (const auto& [rec, col] : Delta.FNewValueWrites) {
+                TField* f = Delta.FieldByNumber(col + 1);
+                rr.NewValues.emplace_back(col, f ? f->NewValue() : Variant());
+            }
+        }
+        return rr;
+    }
+};
+
+TApplyResult TDataSetProvider::ApplyUpdates(const TDataPacket& DeltaPacket, int MaxErrors, int& ErrorCount,
+                                            Variant& OwnerData) {
+    TDataSet* source = CheckDataSet();
+    ErrorCount = 0;
+    if (BeforeApplyUpdates) BeforeApplyUpdates(this, OwnerData);
+
+    // The delta is read through a client dataset of its own, every field
+    // visible, so that events and statements see OldValue and NewValue.
+    TDataPacket packet = DeltaPacket;
+    for (int i = 0; i < packet.FieldCount(); ++i) packet.Field(i).Hidden = false;
+    TCustomClientDataSet delta(nullptr);
+    delta.SetStatusFilter({usModified, usInserted, usDeleted});
+    delta.SetData(packet);
+    if (OnUpdateData) OnUpdateData(this, &delta);
+
+    TApplyResult result;
+    result.Assigned = true;
+    result.Records.resize(static_cast<std::size_t>(delta.RecordCount()));
+    Resolver resolver(*this, *source, delta);
+    bool ownTransaction = !source->PSInTransaction();
+    if (ownTransaction) source->PSStartTransaction();
+    try {
+        std::size_t i = 0;
+        bool stop = false;
+        for (delta.First(); !delta.Eof() && !stop && i < result.Records.size(); delta.Next(), ++i) {
+            result.Records[i] = resolver.Resolve(KindOf(delta.UpdateStatus()), stop);
+            if (result.Records[i].State == TResolveState::Failed) {
+                ++ErrorCount;
+                if (MaxErrors >= 0 && ErrorCount > MaxErrors) stop = true;
+            }
+        }
+        bool commit = MaxErrors < 0 || ErrorCount <= MaxErrors;
+        if (ownTransaction) source->PSEndTransaction(commit);
+        if (ownTransaction && !commit) {
+            // Rolled back: nothing of this call reached the server.
+            for (TResolvedRecord& rr : result.Records)
+                if (rr.State == TResolveState::Applied) {
+                    rr.State = TResolveState::NotTried;
+                    rr.NewValues.clear();
+                }
+        }
+    } catch (...) {
+        if (ownTransaction && source->PSInTransaction()) {
+            try {
+                source->PSEndTransaction(false);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    result.ErrorCount = ErrorCount;
+    if (AfterApplyUpdates) AfterApplyUpdates(this, OwnerData);
+    return result;
+}
+
+TApplyResult TDataSetProvider::ApplyUpdates(const TDataPacket& Delta, int MaxErrors, int& ErrorCount) {
+    Variant owner;
+    return ApplyUpdates(Delta, MaxErrors, ErrorCount, owner);
+}
+
+}  // namespace Zavolant::DataSnap

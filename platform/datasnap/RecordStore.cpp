@@ -1,0 +1,181 @@
+#include "datasnap/RecordStore.h"
+
+#include "db/DBError.h"
+#include "rtl/SysUtils.h"
+
+namespace Zavolant::DataSnap {
+
+using namespace Db;
+using Rtl::Variant;
+
+TRecordStore::TKind TRecordStore::KindOf(TFieldType Type) {
+    switch (Type) {
+        case ftBoolean: return TKind::Boolean;
+        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftShortint: case ftByte:
+            return TKind::Int32;
+        case ftLargeint: case ftLongWord: return TKind::Int64;
+        case ftFloat: case ftCurrency: case ftSingle: case ftExtended: return TKind::Double;
+        case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: return TKind::DateTime;
+        case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar: case ftGuid: return TKind::String;
+        default: return TKind::Other;
+    }
+}
+
+void TRecordStore::Reset(const std::vector<TFieldType>& Types) {
+    FColumns.clear();
+    FColumns.resize(Types.size());
+    for (std::size_t i = 0; i < Types.size(); ++i) FColumns[i].Kind = KindOf(Types[i]);
+    FCount = 0;
+}
+
+void TRecordStore::Clear() {
+    for (Column& c : FColumns) {
+        c.Null.clear();
+        c.Int.clear();
+        c.Float.clear();
+        c.Text.clear();
+        c.Other.clear();
+    }
+    FCount = 0;
+}
+
+void TRecordStore::Reserve(std::size_t Slots) {
+    for (Column& c : FColumns) {
+        c.Null.reserve(Slots);
+        switch (c.Kind) {
+            case TKind::Boolean: case TKind::Int32: case TKind::Int64: c.Int.reserve(Slots); break;
+            case TKind::Double: case TKind::DateTime: c.Float.reserve(Slots); break;
+            case TKind::String: c.Text.reserve(Slots); break;
+            case TKind::Other: c.Other.reserve(Slots); break;
+        }
+    }
+}
+
+TSlot TRecordStore::NewSlot() {
+    if (FCount == NoSlot - 1) Db::DatabaseError("Too many record versions in a client dataset");
+    for (Column& c : FColumns) {
+        c.Null.push_back(1);
+        switch (c.Kind) {
+            case TKind::Boolean: case TKind::Int32: case TKind::Int64: c.Int.push_back(0); break;
+            case TKind::Double: case TKind::DateTime: c.Float.push_back(0.0); break;
+            case TKind::String: c.Text.emplace_back(); break;
+            case TKind::Other: c.Other.emplace_back(Variant::Null()); break;
+        }
+    }
+    return FCount++;
+}
+
+TSlot TRecordStore::CopySlot(TSlot From) {
+    TSlot s = NewSlot();
+    for (Column& c : FColumns) {
+        c.Null[s] = c.Null[From];
+        switch (c.Kind) {
+            case TKind::Boolean: case TKind::Int32: case TKind::Int64: c.Int[s] = c.Int[From]; break;
+            case TKind::Double: case TKind::DateTime: c.Float[s] = c.Float[From]; break;
+            case TKind::String: c.Text[s] = c.Text[From]; break;
+            case TKind::Other: c.Other[s] = c.Other[From]; break;
+        }
+    }
+    return s;
+}
+
+Variant TRecordStore::Get(TSlot Slot, int ColumnIndex) const {
+    const Column& c = FColumns[static_cast<std::size_t>(ColumnIndex)];
+    if (c.Null[Slot]) return Variant::Null();
+    switch (c.Kind) {
+        case TKind::Boolean: return Variant(c.Int[Slot] != 0);
+        case TKind::Int32: return Variant(static_cast<std::int32_t>(c.Int[Slot]));
+        case TKind::Int64: return Variant(c.Int[Slot]);
+        case TKind::Double: return Variant(c.Float[Slot]);
+        case TKind::DateTime: return Variant(Rtl::TDateTime(c.Float[Slot]));
+        case TKind::String: return Variant(c.Text[Slot]);
+        case TKind::Other: return c.Other[Slot];
+    }
+    return Variant::Null();
+}
+
+void TRecordStore::Set(TSlot Slot, int ColumnIndex, const Variant& Value) {
+    Column& c = FColumns[static_cast<std::size_t>(ColumnIndex)];
+    if (Value.IsNull() || Value.IsEmpty()) {
+        c.Null[Slot] = 1;
+        switch (c.Kind) {
+            case TKind::String: c.Text[Slot].clear(); break;
+            case TKind::Other: c.Other[Slot] = Variant::Null(); break;
+            default: break;
+        }
+        return;
+    }
+    switch (c.Kind) {
+        case TKind::Boolean: c.Int[Slot] = Value.AsBoolean() ? 1 : 0; break;
+        case TKind::Int32:
+        case TKind::Int64: c.Int[Slot] = Value.AsInt64(); break;
+        case TKind::Double: c.Float[Slot] = Value.AsDouble(); break;
+        case TKind::DateTime: c.Float[Slot] = Value.AsDateTime().Value; break;
+        case TKind::String: c.Text[Slot] = Value.AsString(); break;
+        case TKind::Other: c.Other[Slot] = Value; break;
+    }
+    c.Null[Slot] = 0;
+}
+
+namespace {
+template <typename T>
+int Cmp(const T& A, const T& B) {
+    return A < B ? -1 : (B < A ? 1 : 0);
+}
+int CmpText(const std::string& A, const std::string& B, bool CaseInsensitive) {
+    int r = CaseInsensitive ? Rtl::CompareText(A, B) : A.compare(B);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+}  // namespace
+
+int TRecordStore::Compare(TSlot A, TSlot B, int ColumnIndex, bool CaseInsensitive) const {
+    const Column& c = FColumns[static_cast<std::size_t>(ColumnIndex)];
+    bool na = c.Null[A] != 0, nb = c.Null[B] != 0;
+    if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+    switch (c.Kind) {
+        case TKind::Boolean:
+        case TKind::Int32:
+        case TKind::Int64: return Cmp(c.Int[A], c.Int[B]);
+        case TKind::Double:
+        case TKind::DateTime: return Cmp(c.Float[A], c.Float[B]);
+        case TKind::String: return CmpText(c.Text[A], c.Text[B], CaseInsensitive);
+        case TKind::Other: return Variant::Compare(c.Other[A], c.Other[B], CaseInsensitive);
+    }
+    return 0;
+}
+
+int TRecordStore::CompareValue(TSlot A, int ColumnIndex, const Variant& Value, bool CaseInsensitive) const {
+    const Column& c = FColumns[static_cast<std::size_t>(ColumnIndex)];
+    bool na = c.Null[A] != 0, nb = Value.IsNull() || Value.IsEmpty();
+    if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+    switch (c.Kind) {
+        case TKind::Int32:
+        case TKind::Int64:
+            if (Value.Type() == Rtl::TVarType::Integer || Value.Type() == Rtl::TVarType::Int64)
+                return Cmp(c.Int[A], Value.AsInt64());
+            break;
+        case TKind::Double:
+        case TKind::DateTime:
+            if (Value.Type() == Rtl::TVarType::Double || Value.Type() == Rtl::TVarType::Date)
+                return Cmp(c.Float[A], Value.Type() == Rtl::TVarType::Date ? Value.AsDateTime().Value : Value.AsDouble());
+            break;
+        case TKind::String:
+            if (Value.Type() == Rtl::TVarType::String) return CmpText(c.Text[A], Value.AsString(), CaseInsensitive);
+            break;
+        default: break;
+    }
+    return Variant::Compare(Get(A, ColumnIndex), Value, CaseInsensitive);
+}
+
+std::size_t TRecordStore::MemoryUsage() const {
+    std::size_t n = 0;
+    for (const Column& c : FColumns) {
+        n += c.Null.capacity() + c.Int.capacity() * sizeof(std::int64_t) + c.Float.capacity() * sizeof(double) +
+             c.Text.capacity() * sizeof(std::string) + c.Other.capacity() * sizeof(Variant);
+        for (const std::string& s : c.Text)
+            if (s.capacity() > 15) n += s.capacity() + 1;
+    }
+    return n;
+}
+
+}  // namespace Zavolant::DataSnap

@@ -1,0 +1,264 @@
+// The provider between a client dataset and a real SQL dataset on each
+// driver: packets, applying changes, errors against MaxErrors, the resolver
+// events and reading a record again.
+#include "datasnap/DBClient.h"
+#include "dbx/SqlBackends.h"
+
+namespace Zavolant::DataSnap {
+namespace {
+
+using namespace Db;
+using Dbx::Testing::Backends;
+using Dbx::Testing::BackendName;
+using Rtl::Variant;
+
+class ProviderTest : public Dbx::Testing::SqlTest {
+protected:
+    void SetUp() override {
+        SqlTest::SetUp();
+        CreateTable("CDS_ITEMS", "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), AMOUNT " + GetParam().DoubleType);
+        Source = std::make_unique<Dbx::TSQLDataSet>(nullptr);
+        Source->SetSQLConnection(Conn.get());
+        Source->SetCommandText("select ID, NAME, AMOUNT from CDS_ITEMS order by ID");
+        // Key flags set where the library sets them: in the source's AfterOpen.
+        Source->AfterOpen = [](TDataSet* D) { D->FieldByName("ID")->SetProviderFlags({pfInUpdate, pfInWhere, pfInKey}); };
+        Provider = std::make_unique<TDataSetProvider>(nullptr);
+        Provider->SetName("Provider1");
+        Provider->SetDataSet(Source.get());
+        Client = std::make_unique<TClientDataSet>(nullptr);
+        Client->SetName("Client");
+        Client->SetProvider(Provider.get());
+    }
+    void TearDown() override {
+        Client.reset();
+        Provider.reset();
+        Source.reset();
+        SqlTest::TearDown();
+    }
+
+    void Insert(int Id, const std::string& Name) {
+        auto q = Query("insert into CDS_ITEMS (ID, NAME, AMOUNT) values (:ID, :NAME, :AMOUNT)");
+        q->ParamByName("ID")->SetAsInteger(Id);
+        q->ParamByName("NAME")->SetAsString(Name);
+        q->ParamByName("AMOUNT")->SetAsFloat(Id * 1.5);
+        q->ExecSQL();
+    }
+    // The table as "id name" pairs, in key order.
+    std::string ServerRows() {
+        auto q = Query("select ID, NAME from CDS_ITEMS order by ID");
+        q->Open();
+        std::string out;
+        for (; !q->Eof(); q->Next())
+            out += (out.empty() ? "" : ",") + q->Fields()->Fields(0)->AsString() + q->Fields()->Fields(1)->AsString();
+        return out;
+    }
+    std::string ClientRows() {
+        std::string out;
+        for (Client->First(); !Client->Eof(); Client->Next())
+            out += (out.empty() ? "" : ",") + Client->FieldByName("ID")->AsString() +
+                   Client->FieldByName("NAME")->AsString();
+        return out;
+    }
+
+    std::unique_ptr<Dbx::TSQLDataSet> Source;
+    std::unique_ptr<TDataSetProvider> Provider;
+    std::unique_ptr<TClientDataSet> Client;
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ProviderTest, ::testing::ValuesIn(Backends()), BackendName);
+
+TEST_P(ProviderTest, FetchesInPacketsWithFieldFlags) {
+    for (int i = 1; i <= 250; ++i) Insert(i, "n" + std::to_string(i));
+    const struct {
+        int PacketRecords, AfterOpen;
+    } cases[] = {{0, 0}, {1, 1}, {100, 100}, {-1, 250}};
+    for (const auto& c : cases) {
+        Client->SetPacketRecords(c.PacketRecords);
+        Client->Open();
+        EXPECT_EQ(3, Client->FieldCount()) << c.PacketRecords;
+        EXPECT_EQ(c.AfterOpen, Client->RecordCount()) << c.PacketRecords;
+        EXPECT_TRUE(Client->FieldByName("ID")->ProviderFlags().Contains(pfInKey));
+        EXPECT_FALSE(Client->FieldByName("NAME")->ProviderFlags().Contains(pfInKey));
+        if (c.PacketRecords > 0) {
+            Client->Last();  // fetches the rest
+            EXPECT_EQ(250, Client->RecordCount()) << c.PacketRecords;
+            EXPECT_EQ(250, Client->FieldByName("ID")->AsInteger());
+        }
+        Client->Close();
+        EXPECT_FALSE(Source->Active());
+    }
+    Client->SetPacketRecords(100);
+    Client->Open();
+    int walked = 0;
+    for (; !Client->Eof(); Client->Next()) ++walked;  // fetches on demand
+    EXPECT_EQ(250, walked);
+}
+
+TEST_P(ProviderTest, AppliesInsertsUpdatesAndDeletes) {
+    Insert(1, "a");
+    Insert(2, "b");
+    Insert(3, "c");
+    for (TUpdateMode mode : {upWhereAll, upWhereChanged, upWhereKeyOnly}) {
+        Provider->SetUpdateMode(mode);
+        Client->Open();
+        ASSERT_TRUE(Client->Locate("ID", 2, {}));
+        Client->Edit();
+        Client->FieldByName("NAME")->SetAsString("b2");
+        Client->Post();
+        ASSERT_TRUE(Client->Locate("ID", 3, {}));
+        Client->Delete();
+        Client->AppendRecord({4, "d", Variant::Null()});
+        EXPECT_EQ(0, Client->ApplyUpdates(0)) << mode;
+        EXPECT_EQ(0, Client->ChangeCount());
+        EXPECT_EQ("1a,2b2,4d", ServerRows());
+        Client->Close();
+        // Back to where the round began.
+        Conn->ExecuteDirect("delete from CDS_ITEMS where ID = 4");
+        Conn->ExecuteDirect("update CDS_ITEMS set NAME = 'b' where ID = 2");
+        Insert(3, "c");
+    }
+}
+
+// Three inserts, the second a key violation: what stays depends on MaxErrors.
+TEST_P(ProviderTest, FailedRecordsStayInTheLogWithTheirError) {
+    Insert(1, "a");
+    const struct {
+        int MaxErrors;
+        const char* Server;
+        int ChangesLeft;
+    } cases[] = {{-1, "1a,5x,6y", 1}, {1, "1a,5x,6y", 1}, {0, "1a", 3}};
+    for (const auto& c : cases) {
+        Client->Open();
+        Client->AppendRecord({5, "x", 1.0});
+        Client->AppendRecord({1, "dup", 2.0});
+        Client->AppendRecord({6, "y", 3.0});
+        EXPECT_EQ(1, Client->ApplyUpdates(c.MaxErrors)) << c.MaxErrors;
+        EXPECT_EQ(c.Server, ServerRows()) << c.MaxErrors;
+        EXPECT_EQ(c.ChangesLeft, Client->ChangeCount()) << c.MaxErrors;
+        ASSERT_TRUE(Client->Locate("NAME", "dup", {}));
+        EXPECT_EQ(usInserted, Client->UpdateStatus());
+        EXPECT_FALSE(Client->UpdateErrorMessage().empty()) << c.MaxErrors;
+        Client->Close();
+        Conn->ExecuteDirect("delete from CDS_ITEMS where ID <> 1");
+    }
+}
+
+TEST_P(ProviderTest, ChangedByAnotherUserDependsOnUpdateMode) {
+    Insert(1, "a");
+    const struct {
+        TUpdateMode Mode;
+        int Errors;
+    } cases[] = {{upWhereAll, 1}, {upWhereKeyOnly, 0}};
+    for (const auto& c : cases) {
+        Provider->SetUpdateMode(c.Mode);
+        Client->Open();
+        Client->Edit();
+        Client->FieldByName("NAME")->SetAsString("mine");
+        Client->Post();
+        Conn->ExecuteDirect("update CDS_ITEMS set AMOUNT = 99 where ID = 1");
+        std::string reported;
+        Client->OnReconcileError = [&](TCustomClientDataSet*, EUpdateError& E, TUpdateKind Kind, TReconcileAction&) {
+            reported = E.Message();
+            EXPECT_EQ(ukModify, Kind);
+        };
+        EXPECT_EQ(c.Errors, Client->ApplyUpdates(-1));
+        EXPECT_EQ(c.Errors ? "Record not found or changed by another user" : "", reported);
+        EXPECT_EQ(c.Errors ? "1a" : "1mine", ServerRows());
+        EXPECT_EQ(c.Errors, Client->ChangeCount());
+        Client->Close();
+    }
+}
+
+TEST_P(ProviderTest, ResolverEvents) {
+    Insert(1, "a");
+    Insert(2, "b");
+    Provider->SetOptions({poPropogateChanges});
+    Client->Open();
+    for (int id : {1, 2}) {
+        ASSERT_TRUE(Client->Locate("ID", id, {}));
+        Client->Edit();
+        Client->FieldByName("NAME")->SetAsString("new");
+        Client->Post();
+    }
+    // Record 1 is applied by the handler, record 2 fails in it.
+    std::vector<std::string> seen;
+    Provider->BeforeUpdateRecord = [&](Rtl::TObject*, TDataSet* SourceDS, TCustomClientDataSet* Delta, TUpdateKind Kind,
+                                       bool& Applied) {
+        EXPECT_EQ(Source.get(), SourceDS);
+        EXPECT_EQ(ukModify, Kind);
+        EXPECT_EQ("new", Delta->FieldByName("NAME")->NewValue().AsString());
+        int id = Delta->FieldByName("ID")->AsInteger();
+        seen.push_back("before" + std::to_string(id));
+        if (id == 2) DatabaseError("refused by handler");
+        Applied = true;
+    };
+    Provider->AfterUpdateRecord = [&](Rtl::TObject*, TDataSet*, TCustomClientDataSet* Delta, TUpdateKind) {
+        seen.push_back("after" + Delta->FieldByName("ID")->AsString());
+        Delta->FieldByName("NAME")->SetNewValue("from server");  // travels back
+    };
+    Provider->OnUpdateError = [&](Rtl::TObject*, TCustomClientDataSet*, EUpdateError& E, TUpdateKind,
+                                  TResolverResponse& Response) {
+        seen.push_back("error:" + E.Message());
+        Response = rrSkip;
+    };
+    EXPECT_EQ(1, Client->ApplyUpdates(-1));
+    EXPECT_EQ((std::vector<std::string>{"before1", "after1", "before2", "error:refused by handler"}), seen);
+    EXPECT_EQ("1a,2b", ServerRows());  // the handler wrote nothing
+    EXPECT_EQ("1from server,2new", ClientRows());
+    EXPECT_EQ(1, Client->ChangeCount());
+
+    // rrAbort stops at the first failure; nothing after it is tried.
+    Client->CancelUpdates();
+    seen.clear();
+    for (int id : {1, 2}) {
+        ASSERT_TRUE(Client->Locate("ID", id, {}));
+        Client->Delete();
+    }
+    Provider->BeforeUpdateRecord = [&](Rtl::TObject*, TDataSet*, TCustomClientDataSet*, TUpdateKind Kind, bool&) {
+        EXPECT_EQ(ukDelete, Kind);
+        seen.push_back("before");
+        DatabaseError("no");
+    };
+    Provider->OnUpdateError = [&](Rtl::TObject*, TCustomClientDataSet*, EUpdateError&, TUpdateKind,
+                                  TResolverResponse& Response) { Response = rrAbort; };
+    EXPECT_EQ(1, Client->ApplyUpdates(-1));
+    EXPECT_EQ(1u, seen.size());
+    EXPECT_EQ(2, Client->ChangeCount());
+}
+
+TEST_P(ProviderTest, DoApplyUpdatesLeavesTheLogUntilReconcile) {
+    Insert(1, "a");
+    Client->Open();
+    Client->AppendRecord({2, "b", 1.0});
+    std::vector<std::string> events;
+    Client->BeforeApplyUpdates = [&](Rtl::TObject*, Variant&) { events.push_back("before"); };
+    Client->AfterApplyUpdates = [&](Rtl::TObject*, Variant&) { events.push_back("after"); };
+    int errors = -1;
+    TApplyResult result = Client->DoApplyUpdates(Client->Delta(), 0, errors);
+    EXPECT_EQ(0, errors);
+    EXPECT_EQ((std::vector<std::string>{"before", "after"}), events);
+    EXPECT_EQ(1, Client->ChangeCount());  // until reconciled
+    EXPECT_EQ("1a,2b", ServerRows());
+    EXPECT_TRUE(Client->Reconcile(result));
+    EXPECT_EQ(0, Client->ChangeCount());
+    EXPECT_EQ(0, Client->ApplyUpdates(0));  // nothing pending: no events
+    EXPECT_EQ(2u, events.size());
+}
+
+TEST_P(ProviderTest, RefreshRecordReadsTheServerValues) {
+    Insert(1, "a");
+    Insert(2, "b");
+    Client->Open();
+    ASSERT_TRUE(Client->Locate("ID", 2, {}));
+    Conn->ExecuteDirect("update CDS_ITEMS set NAME = 'server' where ID = 2");
+    Client->RefreshRecord();
+    EXPECT_EQ("server", Client->FieldByName("NAME")->AsString());
+    EXPECT_EQ(0, Client->ChangeCount());
+    Conn->ExecuteDirect("delete from CDS_ITEMS where ID = 2");
+    EXPECT_THROW(Client->RefreshRecord(), EDatabaseError);
+    Client->Refresh();
+    EXPECT_EQ("1a", ClientRows());
+}
+
+}  // namespace
+}  // namespace Zavolant::DataSnap
