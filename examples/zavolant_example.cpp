@@ -1,5 +1,7 @@
 // The main job of ./run.sh: writes a sample connections file with an SQLite
-// alias, records it for the current user, then shows what the lookup finds.
+// alias, records it for the current user, shows what the lookup finds, then
+// connects a database component to the alias and lists the tables of the
+// demo database (making its sample table the first time).
 //
 //   zavolant_example [folder]
 //
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "ZAVODbTables.h"
+#include "dbx/drivers/Drivers.h"
 #include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
 #include "rtl/Registry.h"
@@ -23,6 +26,7 @@ using namespace Zavolant;
 namespace {
 
 const char* const AliasName = "ZavolantDemo";
+const char* const SampleTable = "SAMPLE_ITEMS";
 
 std::string DefaultFolder() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] == '/') return std::string(x) + "/Zavolant";
@@ -80,6 +84,29 @@ int Run(int argc, char** argv) {
     std::cout << "Alias [" << AliasName << "]:\n";
     for (int i = 0; i < lines.Count(); ++i) std::cout << "  " << lines.Strings(i) << "\n";
     if (lines.Count() == 0) throw Rtl::Exception(std::string("Alias ") + AliasName + " not found in " + found);
+
+    // A database component on the alias: the library registers no driver,
+    // the program does.
+    Dbx::Drivers::RegisterSqliteDriver();
+    TZAVODatabase db(nullptr);
+    db.SetName("DemoDatabase");
+    db.SetAliasName(AliasName);
+    db.SetDatabaseName(AliasName);
+    db.Open();
+    std::cout << "Connected " << db.Name() << " to alias " << db.AliasName() << " (driver "
+              << db.SQLConnection()->DriverName() << ")\n";
+
+    Rtl::TStringList tables;
+    db.GetTableNames(tables);
+    if (tables.IndexOf(SampleTable) < 0) {
+        db.SQLConnection()->ExecuteDirect(std::string("CREATE TABLE ") + SampleTable +
+                                          " (ID INTEGER PRIMARY KEY, NAME VARCHAR(40) NOT NULL)");
+        std::cout << "Sample table created:      " << SampleTable << "\n";
+        db.GetTableNames(tables);
+    }
+    std::cout << "GetTableNames lists " << tables.Count() << " table(s):\n";
+    for (int i = 0; i < tables.Count(); ++i) std::cout << "  " << tables.Strings(i) << "\n";
+    db.Close();
     return 0;
 }
 

@@ -3,5 +3,8 @@
 // database component, the datasets and the engine-compatible errors. One
 // header per class or area.
 #include "dbtables/ConfigFile.h"
+#include "dbtables/Database.h"
 #include "dbtables/EngineErrors.h"
 #include "dbtables/SQLConnection.h"
+#include "dbtables/Session.h"
+#include "dbtables/Transaction.h"

@@ -28,6 +28,14 @@ void TZAVOSQLConnection::AddReference(Db::TCustomConnection* Database) {
 
 void TZAVOSQLConnection::RemoveReference(Db::TCustomConnection* Database) { FReferences.Remove(Database); }
 
+void TZAVOSQLConnection::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
+    Dbx::TSQLConnection::Notification(AComponent, Operation);
+    if (Operation != Rtl::opRemove || !AComponent) return;
+    // Compared as components only: AComponent is already half destroyed.
+    for (int i = FReferences.Count() - 1; i >= 0; --i)
+        if (static_cast<Rtl::TComponent*>(FReferences[i]) == AComponent) FReferences.Delete(i);
+}
+
 bool TZAVOSQLConnection::IsMetadataVersion40() const {
     return DBXConnection() && DBXConnection()->DatabaseMetaData()->MetaDataVersion() == "4.0";
 }

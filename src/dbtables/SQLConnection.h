@@ -34,6 +34,7 @@ public:
     void AddReference(Db::TCustomConnection* Database);
     // Removes the first occurrence; nothing when absent.
     void RemoveReference(Db::TCustomConnection* Database);
+    int IndexOfReference(const Db::TCustomConnection* Database) const { return FReferences.IndexOf(Database); }
 
     // True when open and the connection object reports the metadata version
     // "4.0" exactly.
@@ -52,6 +53,10 @@ public:
     void UpdateDriverParams();
 
 protected:
+    // A referenced component that is freed leaves the list, so that no
+    // reference outlives its component.
+    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override;
+
     Rtl::TPointerList<Db::TCustomConnection> FReferences;
 };
 

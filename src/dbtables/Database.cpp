@@ -1,0 +1,422 @@
+#include "dbtables/Database.h"
+
+#include <exception>
+#include <vector>
+
+#include "db/DBScreen.h"
+#include "dbtables/Session.h"
+#include "dbx/SQLDataSet.h"
+#include "rtl/SysUtils.h"
+
+namespace Zavolant {
+
+ZV_IMPLEMENT_CLASS(TZAVOStrings, Rtl::TStringList)
+ZV_IMPLEMENT_CLASS(TZAVODatabase, Db::TCustomConnection)
+ZV_IMPLEMENT_CLASS(TDatabase, TZAVODatabase)
+
+namespace {
+
+const char* const IsolationWords[] = {"dirtyread", "readcommitted", "repeatableread"};
+
+// Replaces the first line of that name, else appends; the line is kept as
+// written, so "Name=" (remove the parameter) survives.
+void PutLine(Rtl::TStrings& List, const std::string& Name, const std::string& Line) {
+    const int index = List.IndexOfName(Name);
+    if (index >= 0)
+        List.Put(index, Line);
+    else
+        List.Add(Line);
+}
+
+// Runs every step even when an earlier one fails, then raises the first
+// failure: a disconnect must end in the disconnected state.
+class TStepsAll {
+public:
+    template <typename F>
+    void Run(F Step) {
+        try {
+            Step();
+        } catch (...) {
+            if (!FFailure) FFailure = std::current_exception();
+        }
+    }
+    void Finish() {
+        if (FFailure) std::rethrow_exception(FFailure);
+    }
+
+private:
+    std::exception_ptr FFailure;
+};
+
+}  // namespace
+
+// --- construction
+
+TZAVODatabase::TZAVODatabase(Rtl::TComponent* AOwner) : Db::TCustomConnection(AOwner) {
+    FSessionName = "Default";
+    FParams.OnChange = [this](Rtl::TObject* Sender) { ParamsChange(Sender); };
+    TZAVOSession* session = ZAVOSession();
+    session->AddDatabase(this);
+    FSession = session;
+}
+
+TZAVODatabase::~TZAVODatabase() {
+    Destroying();
+    try {
+        Close();
+    } catch (...) {
+        // Nothing may escape a destructor; the connection is given back below.
+    }
+    DetachConnection();
+    if (FSession) {
+        FSession->RemoveDatabase(this);
+        RemoveFreeNotification(FSession);
+        FSession = nullptr;
+    }
+    FTransaction.reset();
+    FParams.OnChange = nullptr;
+}
+
+// --- the shared connection
+
+TZAVOSQLConnection* TZAVODatabase::GetSQLConnection() {
+    if (!FSQLConnection) {
+        TZAVOSession* session = ZAVOSession();
+        // A component that outlived an earlier default session joins the
+        // current one, which now holds its connection.
+        if (session != FSession) {
+            if (FSession) {
+                FSession->RemoveDatabase(this);
+                RemoveFreeNotification(FSession);
+            }
+            session->AddDatabase(this);
+            FSession = session;
+        }
+        FSQLConnection = session->AddConnection(this);
+        FSQLConnection->FreeNotification(this);
+    }
+    // An open connection is switched to another alias only through
+    // SetAliasName, which disconnects its users first; a component with a
+    // stale alias never closes it under the others.
+    if (!FSQLConnection->Connected()) FSQLConnection->SetConnectionName(FAliasName);
+    FSQLConnection->SetLoginPrompt(FLoginPrompt);
+    return FSQLConnection;
+}
+
+void TZAVODatabase::DetachConnection() {
+    TZAVOSQLConnection* connection = FSQLConnection;
+    if (!connection) return;
+    FSQLConnection = nullptr;
+    // The free-notification link stays: should this component still be
+    // among the references (it asked twice), the connection drops it when
+    // the component dies.
+    if (auto* session = dynamic_cast<TZAVOSession*>(connection->Owner()))
+        session->ReleaseConnection(this);
+    else
+        connection->RemoveReference(this);
+}
+
+void TZAVODatabase::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
+    Db::TCustomConnection::Notification(AComponent, Operation);
+    if (Operation != Rtl::opRemove || !AComponent) return;
+    if (FSQLConnection && AComponent == FSQLConnection) {
+        // The connection is gone (its session was freed): so are its
+        // transaction and this component's connection to the server.
+        FSQLConnection = nullptr;
+        FTransaction.reset();
+        FConnected = false;
+    }
+    if (FSession && AComponent == FSession) FSession = nullptr;
+    for (int i = ClientCount() - 1; i >= 0; --i)
+        if (Clients(i) == AComponent) UnRegisterClient(Clients(i));
+}
+
+TZAVOSQLConnection* TZAVODatabase::CreateSQLConnection() { return new TZAVOSQLConnection(this); }
+
+TZAVOSession* TZAVODatabase::Session() const { return ZAVOSession(); }
+
+// --- alias and name
+
+std::string TZAVODatabase::GetAliasName() const {
+    return FSQLConnection ? FSQLConnection->ConnectionName() : FAliasName;
+}
+
+void TZAVODatabase::SetAliasName(const std::string& Value) {
+    FAliasName = Value;
+    if (!FSQLConnection) return;
+    if (FSQLConnection->Connected()) {
+        // Every component of the name would otherwise report connected while
+        // its reads and writes went to the other alias's database.
+        std::vector<Db::TCustomConnection*> users;
+        for (int i = 0; i < FSQLConnection->ReferenceCount(); ++i) users.push_back(FSQLConnection->References(i));
+        for (auto* user : users)
+            if (FSQLConnection && FSQLConnection->IndexOfReference(user) >= 0 && user->Connected()) user->Close();
+        if (!FSQLConnection) return;
+    }
+    // The alias is the shared connection's: every component of the name
+    // follows, so that none switches it back with a stale one of its own.
+    for (int i = 0; i < FSQLConnection->ReferenceCount(); ++i)
+        if (auto* user = dynamic_cast<TZAVODatabase*>(FSQLConnection->References(i))) user->FAliasName = Value;
+    FSQLConnection->SetConnectionName(Value);
+    FSQLConnection->UpdateDriverParams();
+}
+
+void TZAVODatabase::SetDatabaseName(const std::string& Value) {
+    if (Value == FDatabaseName) return;
+    // The connection of the old name may be freed below: nothing may still
+    // be open on it.
+    if (Connected()) Close();
+    DetachConnection();
+    FDatabaseName = Value;
+}
+
+// --- connecting
+
+void TZAVODatabase::SetConnected(bool Value) {
+    if (Value) {
+        Db::TCustomConnection::SetConnected(true);
+        return;
+    }
+    // Closing the last dataset during a disconnect comes back here: the
+    // disconnect under way does the work once.
+    if (FDisconnecting) return;
+    FDisconnecting = true;
+    try {
+        Db::TCustomConnection::SetConnected(false);
+    } catch (...) {
+        FDisconnecting = false;
+        throw;
+    }
+    FDisconnecting = false;
+}
+
+void TZAVODatabase::DoConnect() {
+    if (AliasName().empty()) Db::DatabaseErrorFmt("Alias name required for \"%s\" component", {Name()});
+    if (FDatabaseName.empty()) Db::DatabaseErrorFmt("Database name required for \"%s\" Alias", {AliasName()});
+    TZAVOSQLConnection* connection = GetSQLConnection();
+    connection->CheckDatabaseNameUnique(this);
+    if (!connection->Connected()) {
+        // The alias read above may have been the connection's, not this
+        // component's own: without one of its own there is nothing to load.
+        if (connection->ConnectionName().empty())
+            Db::DatabaseErrorFmt("Alias name required for \"%s\" component", {Name()});
+        connection->UpdateDriverParams();
+        if (AfterLoadParams) AfterLoadParams(this);
+        MergeParamsIntoSQLConnection();
+        connection->Open();
+    }
+    FConnected = true;
+}
+
+void TZAVODatabase::DoDisconnect() {
+    Db::TCustomConnection::DoDisconnect();
+    TStepsAll steps;
+    steps.Run([&] { CloseDataSets(); });
+    // Its own open transaction ends before the connection closes or is left
+    // to the others who share it.
+    steps.Run([&] { ForgetTransaction(); });
+    steps.Run([&] {
+        if (FSQLConnection) FSQLConnection->TryClose(this);
+    });
+    FConnected = false;
+    FTransaction.reset();
+    steps.Finish();
+}
+
+void TZAVODatabase::CheckActive() const {
+    if (!Connected()) Db::DatabaseError(Dbx::SDatabaseClosed, this);
+}
+
+// --- parameters
+
+Rtl::TStrings* TZAVODatabase::Params() {
+    ShowParams(*GetSQLConnection()->Params());
+    return &FParams;
+}
+
+void TZAVODatabase::ShowParams(const Rtl::TStrings& Lines) {
+    FShowingParams = true;
+    try {
+        FParams.Assign(Lines);
+    } catch (...) {
+        FShowingParams = false;
+        throw;
+    }
+    FShowingParams = false;
+    FShownParams.Assign(Lines);
+}
+
+void TZAVODatabase::SetParams(const Rtl::TStrings& Value) {
+    FOwnParams.Assign(Value);
+    ShowParams(Value);
+    if (FSQLConnection) FSQLConnection->Params()->Assign(Value);
+}
+
+void TZAVODatabase::ParamsChange(Rtl::TObject*) {
+    if (FShowingParams) return;
+    // The lines the edit added or changed become the application's own; a
+    // line it removed stops being one.
+    for (int i = 0; i < FParams.Count(); ++i) {
+        const std::string name = FParams.Names(i);
+        if (name.empty() || FParams.IndexOfName(name) != i) continue;
+        const int shown = FShownParams.IndexOfName(name);
+        if (shown < 0 || FShownParams.ValueFromIndex(shown) != FParams.ValueFromIndex(i))
+            PutLine(FOwnParams, name, FParams.Strings(i));
+    }
+    for (int i = 0; i < FShownParams.Count(); ++i) {
+        const std::string name = FShownParams.Names(i);
+        if (name.empty() || FParams.IndexOfName(name) >= 0) continue;
+        const int own = FOwnParams.IndexOfName(name);
+        if (own >= 0) FOwnParams.Delete(own);
+    }
+    FShownParams.Assign(FParams);
+    if (FSQLConnection) FSQLConnection->Params()->Assign(FParams);
+}
+
+void TZAVODatabase::MergeParamsIntoSQLConnection() {
+    Rtl::TStrings* target = GetSQLConnection()->Params();
+    for (int i = 0; i < FOwnParams.Count(); ++i) {
+        const std::string name = FOwnParams.Names(i);
+        if (!name.empty()) target->SetValues(name, FOwnParams.ValueFromIndex(i));
+    }
+}
+
+std::string TZAVODatabase::TransIsolationKey() {
+    return Rtl::Format("%s TransIsolation", {GetSQLConnection()->DriverName()});
+}
+
+TTransIsolation TZAVODatabase::GetTransIsolation() {
+    const std::string key = TransIsolationKey();
+    const std::string word = FSQLConnection->Params()->Values(key);
+    if (word.empty()) return tiReadCommitted;
+    for (int i = 0; i < 3; ++i)
+        if (Rtl::SameText(word, IsolationWords[i])) return static_cast<TTransIsolation>(i);
+    return tiReadCommitted;
+}
+
+void TZAVODatabase::SetTransIsolation(TTransIsolation Value) {
+    const std::string key = TransIsolationKey();
+    FSQLConnection->Params()->SetValues(key, IsolationWords[static_cast<int>(Value)]);
+}
+
+// --- plain properties
+
+void TZAVODatabase::SetKeepConnection(bool Value) {
+    if (Value == FKeepConnection) return;
+    FKeepConnection = Value;
+    if (!Value && !AnyDataSetOpen()) Close();
+}
+
+bool TZAVODatabase::LoginPrompt() const { return FSQLConnection ? FSQLConnection->LoginPrompt() : FLoginPrompt; }
+
+void TZAVODatabase::SetLoginPrompt(bool Value) {
+    FLoginPrompt = Value;
+    if (FSQLConnection) FSQLConnection->SetLoginPrompt(Value);
+}
+
+void TZAVODatabase::SetSchemaName(const std::string& Value) {
+    if (Value == FSchemaName) return;
+    FSchemaName = Value;
+    UpdateDataSetsSchemaName();
+}
+
+void TZAVODatabase::UpdateDataSetsSchemaName() {
+    for (int i = 0; i < DataSetCount(); ++i)
+        if (auto* dataSet = dynamic_cast<Dbx::TSQLDataSet*>(DataSets(i))) dataSet->SetSchemaName(FSchemaName);
+}
+
+void TZAVODatabase::SetDirectory(const std::string& Value) {
+    FDirectory = Value;
+    throw Rtl::Exception("TZAVODatabase.SetDirectory not implemented");
+}
+
+void TDatabase::SetDirectory(const std::string& Value) {
+    FDirectory = Value;
+    throw Rtl::Exception("TDatabase.SetDirectory not implemented");
+}
+
+// --- transactions
+
+bool TZAVODatabase::GetInTransaction() const { return FTransaction && FTransaction->IsActive(); }
+
+TZAVOTransaction* TZAVODatabase::GetTransaction() {
+    if (!FTransaction) FTransaction = CreateTransaction();
+    return FTransaction.get();
+}
+
+std::unique_ptr<TZAVOTransaction> TZAVODatabase::CreateTransaction() {
+    return std::make_unique<TZAVODBX4Transaction>(this);
+}
+
+void TZAVODatabase::StartTransaction() {
+    CheckActive();
+    if (GetInTransaction()) Db::DatabaseError(Dbx::STransactionActive, this);
+    GetTransaction()->Start();
+}
+
+void TZAVODatabase::Commit() {
+    CheckActive();
+    if (!GetInTransaction()) Db::DatabaseError(Dbx::SNoActiveTransaction, this);
+    GetTransaction()->Commit();
+}
+
+void TZAVODatabase::Rollback() {
+    CheckActive();
+    if (!GetInTransaction()) return;
+    GetTransaction()->Rollback();
+}
+
+void TZAVODatabase::ForgetTransaction() {
+    if (GetInTransaction()) {
+        FTransaction->Rollback();
+    } else if (auto* dbx = dynamic_cast<TZAVODBX4Transaction*>(FTransaction.get())) {
+        // One the connection ended already: let the connection free it.
+        dbx->Rollback();
+    }
+}
+
+// --- datasets
+
+void TZAVODatabase::RegisterClient(Rtl::TObject* Client, Db::TConnectChangeEvent Event) {
+    Db::TCustomConnection::RegisterClient(Client, std::move(Event));
+    if (auto* component = dynamic_cast<Rtl::TComponent*>(Client)) FreeNotification(component);
+}
+
+void TZAVODatabase::CloseDataSets() {
+    if (FSQLConnection) FSQLConnection->CloseDataSets();
+    for (int i = DataSetCount() - 1; i >= 0; --i) {
+        if (i >= DataSetCount()) continue;
+        Db::TDataSet* dataSet = DataSets(i);
+        if (dataSet->Active()) dataSet->Close();
+    }
+}
+
+bool TZAVODatabase::AnyDataSetOpen() {
+    for (int i = 0; i < DataSetCount(); ++i)
+        if (DataSets(i)->Active()) return true;
+    TZAVOSQLConnection* connection = GetSQLConnection();
+    for (int i = 0; i < connection->SQLDataSetCount(); ++i)
+        if (connection->SQLDataSets(i)->Active()) return true;
+    return false;
+}
+
+void TZAVODatabase::DataSetClosed(Db::TDataSet*) {
+    if (FDisconnecting) return;
+    if (!FKeepConnection && !AnyDataSetOpen()) Close();
+}
+
+void TZAVODatabase::GetTableNames(Rtl::TStrings& List, bool SystemTables) {
+    // The session lists through this component's connection: it must be open.
+    if (!Connected()) Open();
+    ZAVOSession()->GetTableNames(FDatabaseName, "", false, SystemTables, List);
+}
+
+void TZAVODatabase::ShowSQLWait() {
+    if (ZAVOSession()->SQLHourGlass() && Db::ScreenCursorProc) Db::ScreenCursorProc(Db::crSQLWait);
+}
+
+void TZAVODatabase::HideSQLWait() {
+    if (ZAVOSession()->SQLHourGlass() && Db::ScreenCursorProc) Db::ScreenCursorProc(Db::crDefault);
+}
+
+}  // namespace Zavolant
