@@ -6,6 +6,7 @@
 // Each ratio is printed on its own line.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,11 @@ struct Row {
     double Amount;
     double Stamp;
 };
+
+// Each figure is the best of several runs, so that a busy machine does not
+// decide a ratio: opening is long, walking short.
+constexpr int Repeats = 3;
+constexpr int WalkRepeats = 7;
 
 double Seconds(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
 
@@ -80,10 +86,14 @@ int main(int argc, char** argv) {
         Exec(db, "commit");
     }
 
-    // --- open: raw loop into a vector vs client dataset with PacketRecords -1
+    // --- open: raw loop into a vector vs client dataset with PacketRecords -1.
+    // The raw loop keeps the stamp's text unparsed (it only notes that one is
+    // there), which favours the raw side.
     std::vector<Row> raw;
-    auto t0 = Clock::now();
-    {
+    double rawOpen = 1e9;
+    for (int rep = 0; rep < Repeats; ++rep) {
+        raw = {};
+        auto t0 = Clock::now();
         sqlite3_stmt* st = nullptr;
         Check(sqlite3_prepare_v2(db, "select ID, NAME, AMOUNT, STAMP from T", -1, &st, nullptr), db, "select");
         while (sqlite3_step(st) == SQLITE_ROW) {
@@ -92,8 +102,8 @@ int main(int argc, char** argv) {
                            sqlite3_column_double(st, 2), stamp ? 45418.0 : 0.0});
         }
         sqlite3_finalize(st);
+        rawOpen = std::min(rawOpen, Seconds(t0));
     }
-    const double rawOpen = Seconds(t0);
     std::size_t rawMemory = raw.capacity() * sizeof(Row);
     for (const Row& r : raw)
         if (r.Name.capacity() > 15) rawMemory += r.Name.capacity() + 1;
@@ -107,43 +117,66 @@ int main(int argc, char** argv) {
     DataSnap::TClientDataSet cds(nullptr);
     cds.SetProvider(&provider);
     cds.SetPacketRecords(-1);
-    t0 = Clock::now();
-    cds.Open();
-    const double cdsOpen = Seconds(t0);
+    double cdsOpen = 1e9;
+    for (int rep = 0; rep < Repeats; ++rep) {
+        cds.Close();
+        auto t0 = Clock::now();
+        cds.Open();
+        cdsOpen = std::min(cdsOpen, Seconds(t0));
+    }
 
-    // --- walk every row and field
-    t0 = Clock::now();
+    // --- walk every row and field. Both sides do the same work per row: each
+    // of the four values goes into a local of its own kind, the text copied
+    // into a std::string (AsString hands out a copy, so the vector side makes
+    // one too); the sums keep the compiler from dropping the reads.
     std::int64_t sumId = 0;
     std::size_t sumLen = 0;
     double sumAmount = 0, sumStamp = 0;
-    for (const Row& r : raw) {
-        sumId += r.Id;
-        sumLen += r.Name.size();
-        sumAmount += r.Amount;
-        sumStamp += r.Stamp;
+    double rawWalk = 1e9;
+    for (int rep = 0; rep < WalkRepeats; ++rep) {
+        sumId = 0, sumLen = 0, sumAmount = 0, sumStamp = 0;
+        auto t0 = Clock::now();
+        for (const Row& r : raw) {
+            std::int64_t id = r.Id;
+            std::string name = r.Name;
+            double amount = r.Amount;
+            double stamp = r.Stamp;
+            sumId += id;
+            sumLen += name.size();
+            sumAmount += amount;
+            sumStamp += stamp;
+        }
+        rawWalk = std::min(rawWalk, Seconds(t0));
     }
-    const double rawWalk = Seconds(t0);
     Db::TField* fId = cds.Fields()->Fields(0);
     Db::TField* fName = cds.Fields()->Fields(1);
     Db::TField* fAmount = cds.Fields()->Fields(2);
     Db::TField* fStamp = cds.Fields()->Fields(3);
-    t0 = Clock::now();
     std::int64_t cId = 0;
     std::size_t cLen = 0;
     double cAmount = 0, cStamp = 0;
-    for (cds.First(); !cds.Eof(); cds.Next()) {
-        cId += fId->AsLargeInt();
-        cLen += fName->AsString().size();
-        cAmount += fAmount->AsFloat();
-        cStamp += fStamp->AsDateTime().Value;
+    double cdsWalk = 1e9;
+    for (int rep = 0; rep < WalkRepeats; ++rep) {
+        cId = 0, cLen = 0, cAmount = 0, cStamp = 0;
+        auto t0 = Clock::now();
+        for (cds.First(); !cds.Eof(); cds.Next()) {
+            std::int64_t id = fId->AsLargeInt();
+            std::string name = fName->AsString();
+            double amount = fAmount->AsFloat();
+            double stamp = fStamp->AsDateTime().Value;
+            cId += id;
+            cLen += name.size();
+            cAmount += amount;
+            cStamp += stamp;
+        }
+        cdsWalk = std::min(cdsWalk, Seconds(t0));
     }
-    const double cdsWalk = Seconds(t0);
     if (cId != sumId || cLen != sumLen || cAmount != sumAmount) std::fprintf(stderr, "walk sums differ\n");
 
     // --- Locate on an indexed unique key
     cds.SetIndexFieldNames("ID");
     const int locates = 10000;
-    t0 = Clock::now();
+    auto t0 = Clock::now();
     int found = 0;
     for (int i = 0; i < locates; ++i) found += cds.Locate("ID", (i * 7919) % rows, {}) ? 1 : 0;
     const double locateEach = Seconds(t0) / locates;
@@ -190,11 +223,12 @@ int main(int argc, char** argv) {
     std::printf("vector walk %.4f s, client dataset walk %.4f s\n", rawWalk, cdsWalk);
     std::printf("Locate on indexed ID: %.2f us each (%d found)\n", locateEach * 1e6, found);
     std::printf("raw insert loop %.3f s, provider apply %.3f s (%d errors)\n", rawInsert, cdsInsert, errors);
-    std::printf("open ratio (client dataset / raw, target <= 3): %.2f\n", cdsOpen / rawOpen);
-    std::printf("memory ratio (client dataset / vector, target <= 2.5): %.2f\n",
-                static_cast<double>(cds.MemoryUsage()) / static_cast<double>(rawMemory));
-    std::printf("walk ratio (client dataset / vector, target <= 3): %.2f\n", cdsWalk / rawWalk);
-    std::printf("apply speed (provider / raw, target >= 0.40): %.2f\n", rawInsert / cdsInsert);
+    // The ratios, one per line: name and value. Targets: open <= 3, memory <= 2.5,
+    // walk <= 3 (client dataset / raw each), apply >= 0.40 (raw / provider).
+    std::printf("open_ratio %.2f\n", cdsOpen / rawOpen);
+    std::printf("memory_ratio %.2f\n", static_cast<double>(cds.MemoryUsage()) / static_cast<double>(rawMemory));
+    std::printf("walk_ratio %.2f\n", cdsWalk / rawWalk);
+    std::printf("apply_ratio %.2f\n", rawInsert / cdsInsert);
 
     cds.Close();
     pending.Close();

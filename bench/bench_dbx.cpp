@@ -2,19 +2,21 @@
 // same run: a prepared insert loop in one transaction through TSQLQuery, and
 // a forward read of 1,000,000 rows of (integer, varchar(40), double,
 // timestamp) through TSQLQuery's fields. Each ratio (our rows/s divided by
-// the raw rows/s) is printed on its own line after the Google Benchmark table.
+// the raw rows/s) is printed on its own line after the Google Benchmark table;
+// the driver statement alone is measured too, to tell the driver's share from
+// the dataset's.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "db/Field.h"
 #include "dbx/SqlExpr.h"
 #include "dbx/drivers/Drivers.h"
+#include "BenchRatio.h"
 
 using namespace Zavolant;
 
@@ -43,8 +45,10 @@ void Check(int Rc, sqlite3* Db) {
 void Exec(sqlite3* Db, const char* Sql) { Check(sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr), Db); }
 
 sqlite3* OpenRaw(const std::string& File) {
+    // The flags the driver opens with, so that both sides pay the same.
     sqlite3* db = nullptr;
-    Check(sqlite3_open(File.c_str(), &db), db);
+    Check(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
+          db);
     return db;
 }
 
@@ -245,41 +249,26 @@ void BM_ReadDriverStatement(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * ReadRows);
 }
 
-BENCHMARK(BM_InsertRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_InsertSQLQuery)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ReadRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ReadDriverStatement)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ReadSQLQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-// Keeps rows per second of every run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override {
-        ConsoleReporter::ReportRuns(Runs);
-        for (const Run& run : Runs) {
-            auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) Rates[run.benchmark_name()] = it->second.value;
-        }
-    }
-    double Ratio(const std::string& Ours, const std::string& Raw) const {
-        auto a = Rates.find(Ours), b = Rates.find(Raw);
-        return a == Rates.end() || b == Rates.end() || b->second == 0 ? 0 : a->second / b->second;
-    }
-    std::map<std::string, double> Rates;
-};
+// Every figure is the best of five runs: see BenchRatio.h.
+BENCHMARK(BM_InsertRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_InsertSQLQuery)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ReadRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ReadDriverStatement)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ReadSQLQuery)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Dbx::Drivers::RegisterSqliteDriver();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    ZavolantBench::Initialize(&argc, argv);
+    ZavolantBench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("sqlite insert ratio (TSQLQuery / sqlite3): %.3f\n",
-                reporter.Ratio("BM_InsertSQLQuery/iterations:5/real_time", "BM_InsertRawSqlite/iterations:5/real_time"));
-    std::printf("sqlite read ratio (TSQLQuery / sqlite3): %.3f\n",
-                reporter.Ratio("BM_ReadSQLQuery/iterations:3/real_time", "BM_ReadRawSqlite/iterations:3/real_time"));
+    std::printf("sqlite: %d rows inserted per run, %d rows read per run; ratio = our rows/s / raw sqlite3 rows/s\n",
+                InsertRows, ReadRows);
+    reporter.PrintRatio("sqlite_insert_ratio", "BM_InsertSQLQuery", "BM_InsertRawSqlite");
+    reporter.PrintRatio("sqlite_read_ratio", "BM_ReadSQLQuery", "BM_ReadRawSqlite");
+    reporter.PrintRatio("sqlite_read_driver_ratio", "BM_ReadDriverStatement", "BM_ReadRawSqlite");
     std::filesystem::remove_all(Folder());
     return 0;
 }

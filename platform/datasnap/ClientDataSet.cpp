@@ -176,6 +176,7 @@ void TCustomClientDataSet::InternalClose() {
     FRecords.clear();
     FOrder.clear();
     FView.clear();
+    ForgetSlot();
     FChanges.clear();
     FErrors.clear();
     FLastDelta.clear();
@@ -199,7 +200,7 @@ void TCustomClientDataSet::FetchPacket(int Count) {
     Variant owner;
     DoBeforeGetRecords(owner);
     FProvider->FetchRows(Count, Count < 0 ? FetchChunkRows : std::min(Count, FetchChunkRows),
-                         [this](const TDataPacket& P) { AppendPacketRows(P); });
+                         [this](TDataPacket& P) { AppendPacketRows(P); });
     FFetchPending = !FProvider->SourceAtEnd();
     DoAfterGetRecords(owner);
     if (HasIndex() || !FRange.empty() || !FStatusFilter.Empty()) {

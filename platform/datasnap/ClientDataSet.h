@@ -185,6 +185,7 @@ protected:
     void InternalLast() override;
     Db::TGetResult GetRecord(Db::TGetMode GetMode) override;
     bool GetFieldData(const Db::TField* Field, Rtl::Variant& Value) override;
+    bool GetFieldRef(const Db::TField* Field, Db::TFieldValueRef& Ref) const override;
     void InternalRefresh() override;
     int GetRecordCount() const override;
     int GetRecNo() const override;
@@ -236,8 +237,9 @@ private:
     // --- rows (ClientDataSetRows.cpp)
     void ResetStore();
     TRecId AddRecord(TSlot Cur, TSlot Base, Db::TUpdateStatus Status);
-    void AppendPacketRows(const TDataPacket& Packet);
-    void LoadPacket(const TDataPacket& Packet);
+    // Takes the packet's values over (the packet is left with empty texts).
+    void AppendPacketRows(TDataPacket& Packet);
+    void LoadPacket(TDataPacket& Packet);
     void ApplyFieldMetadata();
     bool Visible(const TRecord& R) const;
     void RebuildView();
@@ -285,6 +287,13 @@ private:
     std::vector<TRecId> FOrder;
     std::vector<TRecId> FView;
     int FPos = -1;
+    // The slot of the record at FPos as field reads last found it (FSlotPos
+    // -1: none), so that reading the fields of a record looks it up once.
+    // Whatever changes the view or a record's current slot, other than FPos
+    // itself, calls ForgetSlot.
+    mutable int FSlotPos = -1;
+    mutable TSlot FSlot = NoSlot;
+    void ForgetSlot() { FSlotPos = -1; }
     std::vector<TChange> FChanges;
     std::uint32_t FChangeSeq = 0;
     std::unordered_map<TRecId, std::string> FErrors;

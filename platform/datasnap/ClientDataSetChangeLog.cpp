@@ -46,10 +46,12 @@ void TCustomClientDataSet::InternalPost() {
         if (FLogChanges) {
             FChanges.push_back({rec, r.Cur, r.Status, r.Gone, false, r.FirstChange});
             r.Cur = slot;
+            ForgetSlot();
             if (r.Status == usUnmodified) r.Status = usModified;
             LogChange(rec, false);
         } else {
             r.Cur = slot;
+            ForgetSlot();
             if (r.Status == usUnmodified) r.Base = slot;
         }
         if (HasIndex() || !FRange.empty()) {
@@ -114,6 +116,7 @@ void TCustomClientDataSet::RevertRecordTo(TRecId Rec) {
         r.Gone = true;
     } else {
         r.Cur = r.Base;
+        ForgetSlot();
         r.Status = usUnmodified;
         r.Gone = false;
     }
@@ -191,6 +194,7 @@ bool TCustomClientDataSet::UndoLastChange(bool FollowChange) {
         r.Gone = true;
     } else {
         r.Cur = c.PrevCur;
+        ForgetSlot();
         r.Status = c.PrevStatus;
         r.Gone = c.PrevGone;
         r.FirstChange = c.PrevFirstChange;
@@ -207,6 +211,7 @@ void TCustomClientDataSet::EmptyDataSet() {
     FRecords.clear();
     FOrder.clear();
     FView.clear();
+    ForgetSlot();
     FChanges.clear();
     FErrors.clear();
     FLastDelta.clear();
@@ -248,6 +253,7 @@ void TCustomClientDataSet::SetStateFieldValue(TDataSetState AState, TField* Fiel
     TRecId rec = CurrentRec();
     TRecord& r = FRecords[rec];
     if (r.Cur == r.Base) r.Cur = FStore.CopySlot(r.Base);
+    ForgetSlot();
     FStore.Set(r.Cur, ColumnOf(Field), Field->ConvertValue(Value));
     FNewValueWrites.emplace_back(rec, ColumnOf(Field));
 }
@@ -332,6 +338,7 @@ bool TCustomClientDataSet::Reconcile(const TApplyResult& Result) {
             TRecord& r = FRecords[rec];
             if (!rr.NewValues.empty() && r.Status != usDeleted) {
                 if (r.Cur == r.Base) r.Cur = FStore.CopySlot(r.Base);
+                ForgetSlot();
                 for (const auto& [col, value] : rr.NewValues)
                     if (col >= 0 && col < FStore.ColumnCount()) FStore.Set(r.Cur, col, value);
             }

@@ -33,6 +33,15 @@ TCustomClientDataSet::~TCustomClientDataSet() {
 
 // --- records
 
+namespace {
+// Room for More further items; growing by half at least keeps packet after
+// packet linear, where reserving the exact size would copy everything each time.
+template <typename T>
+void Grow(std::vector<T>& V, std::size_t More) {
+    if (V.size() + More > V.capacity()) V.reserve(std::max(V.size() + More, V.capacity() + V.capacity() / 2));
+}
+}  // namespace
+
 void TCustomClientDataSet::ResetStore() {
     std::vector<TFieldType> types;
     for (const auto& def : *FieldDefs()) types.push_back(def->DataType());
@@ -40,6 +49,7 @@ void TCustomClientDataSet::ResetStore() {
     FRecords.clear();
     FOrder.clear();
     FView.clear();
+    ForgetSlot();
     FChanges.clear();
     FErrors.clear();
     FLastDelta.clear();
@@ -58,21 +68,26 @@ TCustomClientDataSet::TRecId TCustomClientDataSet::AddRecord(TSlot Cur, TSlot Ba
     return static_cast<TRecId>(FRecords.size() - 1);
 }
 
-void TCustomClientDataSet::AppendPacketRows(const TDataPacket& Packet) {
+void TCustomClientDataSet::AppendPacketRows(TDataPacket& Packet) {
     int cols = std::min(Packet.FieldCount(), FStore.ColumnCount());
     std::size_t n = static_cast<std::size_t>(Packet.RowCount());
     FStore.Reserve(FStore.SlotCount() + n);
-    FRecords.reserve(FRecords.size() + n);
-    FOrder.reserve(FOrder.size() + n);
+    Grow(FRecords, n);
+    Grow(FOrder, n);
     for (int row = 0; row < Packet.RowCount(); ++row) {
         auto values = Packet.Row(row);
-        TSlot slot = FStore.NewSlot();
-        for (int c = 0; c < cols; ++c) FStore.Set(slot, c, values[static_cast<std::size_t>(c)]);
+        TSlot slot;
+        if (cols == Packet.FieldCount() && cols == FStore.ColumnCount()) {
+            slot = FStore.AppendSlot(values);
+        } else {
+            slot = FStore.NewSlot();
+            for (int c = 0; c < cols; ++c) FStore.Set(slot, c, std::move(values[static_cast<std::size_t>(c)]));
+        }
         FOrder.push_back(AddRecord(slot, slot, usUnmodified));
     }
 }
 
-void TCustomClientDataSet::LoadPacket(const TDataPacket& Packet) {
+void TCustomClientDataSet::LoadPacket(TDataPacket& Packet) {
     if (!Packet.HasChangeLog()) {
         AppendPacketRows(Packet);
         return;
@@ -159,6 +174,7 @@ void TCustomClientDataSet::RebuildView() {
         }
     }
     FView.clear();
+    ForgetSlot();
     FView.reserve(FOrder.size());
     for (TRecId rec : FOrder)
         if (Visible(FRecords[rec])) FView.push_back(rec);
@@ -167,6 +183,7 @@ void TCustomClientDataSet::RebuildView() {
 
 void TCustomClientDataSet::SortView() {
     if (!HasIndex()) return;
+    ForgetSlot();
     std::stable_sort(FView.begin(), FView.end(), [this](TRecId a, TRecId b) { return IndexLess(a, b); });
 }
 
@@ -238,6 +255,7 @@ void TCustomClientDataSet::PlaceInView(TRecId Rec, bool AtCursor) {
     else
         at = FView.size();
     FView.insert(FView.begin() + static_cast<std::ptrdiff_t>(at), Rec);
+    ForgetSlot();
     FPos = static_cast<int>(at);
 }
 
@@ -245,6 +263,7 @@ void TCustomClientDataSet::RemoveFromView(TRecId Rec) {
     int i = ViewIndexOf(Rec);
     if (i < 0) return;
     FView.erase(FView.begin() + i);
+    ForgetSlot();
     if (i < FPos) --FPos;
 }
 
@@ -367,6 +386,24 @@ bool TCustomClientDataSet::GetFieldData(const TField* Field, Variant& Value) {
     TSlot slot = FRecords[FView[static_cast<std::size_t>(FPos)]].Cur;
     if (FStore.IsNull(slot, col)) return false;
     Value = FStore.Get(slot, col);
+    return true;
+}
+
+bool TCustomClientDataSet::GetFieldRef(const TField* Field, TFieldValueRef& Ref) const {
+    if (FPos != FSlotPos) {
+        if (FPos < 0 || FPos >= static_cast<int>(FView.size())) {
+            Ref.Kind = TFieldValueRef::Null;
+            return true;
+        }
+        FSlot = FRecords[FView[static_cast<std::size_t>(FPos)]].Cur;
+        FSlotPos = FPos;
+    }
+    int col = Field->FieldNo() - 1;
+    if (col < 0) {
+        Ref.Kind = TFieldValueRef::Null;
+        return true;
+    }
+    FStore.GetRef(FSlot, col, Ref);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // TDataSetProvider: the source dataset, reading it into packets, reading one
 // record again, and the request events.
+#include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "datasnap/ClientDataSet.h"
 #include "datasnap/Provider.h"
@@ -103,7 +105,7 @@ TDataPacket TDataSetProvider::GetMetaData() {
     return MetaDataOf(FDataSet);
 }
 
-int TDataSetProvider::FetchRows(int Count, int ChunkRows, const std::function<void(const TDataPacket&)>& Sink) {
+int TDataSetProvider::FetchRows(int Count, int ChunkRows, const std::function<void(TDataPacket&)>& Sink) {
     OpenSource();
     TDataSet* source = FDataSet;
     TDataPacket packet = MetaDataOf(source);
@@ -111,11 +113,12 @@ int TDataSetProvider::FetchRows(int Count, int ChunkRows, const std::function<vo
     for (TField* f : *source->Fields())
         if (f->FieldKind() == fkData) fields.push_back(f);
     if (ChunkRows <= 0) ChunkRows = INT_MAX;
+    packet.ReserveRows(ChunkRows == INT_MAX ? (Count > 0 ? std::min(Count, 4096) : 4096) : ChunkRows);
     int total = 0;
-    std::vector<Variant> row(fields.size());
     while ((Count < 0 || total < Count) && !source->Eof()) {
+        // Each value goes straight into its place in the packet.
+        auto row = packet.Row(packet.AppendRow());
         for (std::size_t i = 0; i < fields.size(); ++i) row[i] = fields[i]->Value();
-        packet.AppendRow(row);
         ++total;
         source->Next();
         if (packet.RowCount() >= ChunkRows) {
@@ -133,10 +136,11 @@ TDataPacket TDataSetProvider::GetRecords(int Count, int& RecsOut, Variant& Owner
     TDataPacket result = GetMetaData();
     RecsOut = 0;
     if (Count != 0)
-        RecsOut = FetchRows(Count, 0, [&](const TDataPacket& P) {
+        RecsOut = FetchRows(Count, 0, [&](TDataPacket& P) {
             for (int r = 0; r < P.RowCount(); ++r) {
                 auto values = P.Row(r);
-                result.AppendRow(std::vector<Variant>(values.begin(), values.end()));
+                result.AppendRow(std::vector<Variant>(std::make_move_iterator(values.begin()),
+                                                      std::make_move_iterator(values.end())));
             }
         });
     if (AfterGetRecords) AfterGetRecords(this, OwnerData);

@@ -90,8 +90,9 @@ public:
     TDataPacket GetRecords(int Count, int& RecsOut, Rtl::Variant& OwnerData);
     TDataPacket GetRecords(int Count, int& RecsOut);
     // As GetRecords, handing the rows to Sink in packets of at most ChunkRows
-    // rows (for a client that keeps the rows in its own form).
-    int FetchRows(int Count, int ChunkRows, const std::function<void(const TDataPacket&)>& Sink);
+    // rows (for a client that keeps the rows in its own form; it may take the
+    // values over, the packet is refilled afterwards).
+    int FetchRows(int Count, int ChunkRows, const std::function<void(TDataPacket&)>& Sink);
     // True when the source has no more rows to give.
     bool SourceAtEnd() const { return FAtEnd; }
     // Closes the source when the provider opened it; the next read starts afresh.

@@ -1,5 +1,7 @@
 #include "datasnap/RecordStore.h"
 
+#include <algorithm>
+
 #include "db/DBError.h"
 #include "rtl/SysUtils.h"
 
@@ -33,22 +35,37 @@ void TRecordStore::Clear() {
         c.Null.clear();
         c.Int.clear();
         c.Float.clear();
-        c.Text.clear();
+        c.TextAt.clear();
+        c.TextLength.clear();
+        c.Chars.clear();
         c.Other.clear();
     }
     FCount = 0;
 }
 
 void TRecordStore::Reserve(std::size_t Slots) {
+    // Growing by half at least keeps many small reserves (one per packet) linear.
     for (Column& c : FColumns) {
-        c.Null.reserve(Slots);
+        if (Slots <= c.Null.capacity()) continue;
+        const std::size_t n = std::max(Slots, c.Null.capacity() + c.Null.capacity() / 2);
+        c.Null.reserve(n);
         switch (c.Kind) {
-            case TKind::Boolean: case TKind::Int32: case TKind::Int64: c.Int.reserve(Slots); break;
-            case TKind::Double: case TKind::DateTime: c.Float.reserve(Slots); break;
-            case TKind::String: c.Text.reserve(Slots); break;
-            case TKind::Other: c.Other.reserve(Slots); break;
+            case TKind::Boolean: case TKind::Int32: case TKind::Int64: c.Int.reserve(n); break;
+            case TKind::Double: case TKind::DateTime: c.Float.reserve(n); break;
+            case TKind::String:
+                c.TextAt.reserve(n);
+                c.TextLength.reserve(n);
+                break;
+            case TKind::Other: c.Other.reserve(n); break;
         }
     }
+}
+
+void TRecordStore::SetText(Column& C, TSlot Slot, std::string_view Text) {
+    if (Text.size() > UINT32_MAX) Db::DatabaseError("Text too long for a client dataset");
+    C.TextAt[Slot] = C.Chars.size();
+    C.TextLength[Slot] = static_cast<std::uint32_t>(Text.size());
+    C.Chars.append(Text);
 }
 
 TSlot TRecordStore::NewSlot() {
@@ -58,8 +75,36 @@ TSlot TRecordStore::NewSlot() {
         switch (c.Kind) {
             case TKind::Boolean: case TKind::Int32: case TKind::Int64: c.Int.push_back(0); break;
             case TKind::Double: case TKind::DateTime: c.Float.push_back(0.0); break;
-            case TKind::String: c.Text.emplace_back(); break;
+            case TKind::String:
+                c.TextAt.push_back(0);
+                c.TextLength.push_back(0);
+                break;
             case TKind::Other: c.Other.emplace_back(Variant::Null()); break;
+        }
+    }
+    return FCount++;
+}
+
+TSlot TRecordStore::AppendSlot(std::span<Variant> Values) {
+    if (Values.size() != FColumns.size()) Db::DatabaseError("A record needs one value per column");
+    if (FCount == NoSlot - 1) Db::DatabaseError("Too many record versions in a client dataset");
+    for (std::size_t i = 0; i < FColumns.size(); ++i) {
+        Column& c = FColumns[i];
+        Variant& v = Values[i];
+        const bool null = v.IsNull() || v.IsEmpty();
+        c.Null.push_back(null ? 1 : 0);
+        switch (c.Kind) {
+            case TKind::Boolean: c.Int.push_back(null ? 0 : (v.AsBoolean() ? 1 : 0)); break;
+            case TKind::Int32:
+            case TKind::Int64: c.Int.push_back(null ? 0 : v.AsInt64()); break;
+            case TKind::Double: c.Float.push_back(null ? 0.0 : v.AsDouble()); break;
+            case TKind::DateTime: c.Float.push_back(null ? 0.0 : v.AsDateTime().Value); break;
+            case TKind::String:
+                c.TextAt.push_back(0);
+                c.TextLength.push_back(0);
+                if (!null) SetText(c, FCount, std::move(v).TakeString());
+                break;
+            case TKind::Other: c.Other.push_back(null ? Variant::Null() : std::move(v)); break;
         }
     }
     return FCount++;
@@ -72,7 +117,10 @@ TSlot TRecordStore::CopySlot(TSlot From) {
         switch (c.Kind) {
             case TKind::Boolean: case TKind::Int32: case TKind::Int64: c.Int[s] = c.Int[From]; break;
             case TKind::Double: case TKind::DateTime: c.Float[s] = c.Float[From]; break;
-            case TKind::String: c.Text[s] = c.Text[From]; break;
+            case TKind::String:
+                c.TextAt[s] = c.TextAt[From];
+                c.TextLength[s] = c.TextLength[From];
+                break;
             case TKind::Other: c.Other[s] = c.Other[From]; break;
         }
     }
@@ -88,10 +136,23 @@ Variant TRecordStore::Get(TSlot Slot, int ColumnIndex) const {
         case TKind::Int64: return Variant(c.Int[Slot]);
         case TKind::Double: return Variant(c.Float[Slot]);
         case TKind::DateTime: return Variant(Rtl::TDateTime(c.Float[Slot]));
-        case TKind::String: return Variant(c.Text[Slot]);
+        case TKind::String: return Variant(std::string(c.TextOf(Slot)));
         case TKind::Other: return c.Other[Slot];
     }
     return Variant::Null();
+}
+
+void TRecordStore::Set(TSlot Slot, int ColumnIndex, Variant&& Value) {
+    Column& c = FColumns[static_cast<std::size_t>(ColumnIndex)];
+    if (c.Kind == TKind::String && Value.Type() == Rtl::TVarType::String) {
+        SetText(c, Slot, std::move(Value).TakeString());
+        c.Null[Slot] = 0;
+    } else if (c.Kind == TKind::Other && !Value.IsNull() && !Value.IsEmpty()) {
+        c.Other[Slot] = std::move(Value);
+        c.Null[Slot] = 0;
+    } else {
+        Set(Slot, ColumnIndex, static_cast<const Variant&>(Value));
+    }
 }
 
 void TRecordStore::Set(TSlot Slot, int ColumnIndex, const Variant& Value) {
@@ -99,7 +160,7 @@ void TRecordStore::Set(TSlot Slot, int ColumnIndex, const Variant& Value) {
     if (Value.IsNull() || Value.IsEmpty()) {
         c.Null[Slot] = 1;
         switch (c.Kind) {
-            case TKind::String: c.Text[Slot].clear(); break;
+            case TKind::String: c.TextLength[Slot] = 0; break;
             case TKind::Other: c.Other[Slot] = Variant::Null(); break;
             default: break;
         }
@@ -111,7 +172,7 @@ void TRecordStore::Set(TSlot Slot, int ColumnIndex, const Variant& Value) {
         case TKind::Int64: c.Int[Slot] = Value.AsInt64(); break;
         case TKind::Double: c.Float[Slot] = Value.AsDouble(); break;
         case TKind::DateTime: c.Float[Slot] = Value.AsDateTime().Value; break;
-        case TKind::String: c.Text[Slot] = Value.AsString(); break;
+        case TKind::String: SetText(c, Slot, Value.AsString()); break;
         case TKind::Other: c.Other[Slot] = Value; break;
     }
     c.Null[Slot] = 0;
@@ -122,7 +183,7 @@ template <typename T>
 int Cmp(const T& A, const T& B) {
     return A < B ? -1 : (B < A ? 1 : 0);
 }
-int CmpText(const std::string& A, const std::string& B, bool CaseInsensitive) {
+int CmpText(std::string_view A, std::string_view B, bool CaseInsensitive) {
     int r = CaseInsensitive ? Rtl::CompareText(A, B) : A.compare(B);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
@@ -138,7 +199,7 @@ int TRecordStore::Compare(TSlot A, TSlot B, int ColumnIndex, bool CaseInsensitiv
         case TKind::Int64: return Cmp(c.Int[A], c.Int[B]);
         case TKind::Double:
         case TKind::DateTime: return Cmp(c.Float[A], c.Float[B]);
-        case TKind::String: return CmpText(c.Text[A], c.Text[B], CaseInsensitive);
+        case TKind::String: return CmpText(c.TextOf(A), c.TextOf(B), CaseInsensitive);
         case TKind::Other: return Variant::Compare(c.Other[A], c.Other[B], CaseInsensitive);
     }
     return 0;
@@ -160,7 +221,8 @@ int TRecordStore::CompareValue(TSlot A, int ColumnIndex, const Variant& Value, b
                 return Cmp(c.Float[A], Value.Type() == Rtl::TVarType::Date ? Value.AsDateTime().Value : Value.AsDouble());
             break;
         case TKind::String:
-            if (Value.Type() == Rtl::TVarType::String) return CmpText(c.Text[A], Value.AsString(), CaseInsensitive);
+            if (Value.Type() == Rtl::TVarType::String)
+                return CmpText(c.TextOf(A), Value.AsString(), CaseInsensitive);
             break;
         default: break;
     }
@@ -169,12 +231,10 @@ int TRecordStore::CompareValue(TSlot A, int ColumnIndex, const Variant& Value, b
 
 std::size_t TRecordStore::MemoryUsage() const {
     std::size_t n = 0;
-    for (const Column& c : FColumns) {
+    for (const Column& c : FColumns)
         n += c.Null.capacity() + c.Int.capacity() * sizeof(std::int64_t) + c.Float.capacity() * sizeof(double) +
-             c.Text.capacity() * sizeof(std::string) + c.Other.capacity() * sizeof(Variant);
-        for (const std::string& s : c.Text)
-            if (s.capacity() > 15) n += s.capacity() + 1;
-    }
+             c.TextAt.capacity() * sizeof(std::uint64_t) + c.TextLength.capacity() * sizeof(std::uint32_t) +
+             c.Chars.capacity() + c.Other.capacity() * sizeof(Variant);
     return n;
 }
 

@@ -52,7 +52,8 @@ void TDataSet::CheckCanModify() const {
 
 void TDataSet::CheckBrowseMode() {
     CheckActive();
-    DataEvent(deCheckBrowseMode);
+    // Only data sources act on this notice (their controls post pending input).
+    if (!FDataSources.empty()) DataEvent(deCheckBrowseMode);
     switch (FState) {
         case dsEdit:
         case dsInsert:
@@ -343,7 +344,11 @@ void TDataSet::DataEvent(TDataEvent Event, const void* Info) {
     } else if (Event == dePropertyChange) {
         FFieldDefs->SetUpdated(false);
     }
-    if (FDisableCount == 0) {
+    if (FDataSources.empty()) {
+        // Nobody to tell; only the note for EnableControls below matters.
+        if (FDisableCount != 0 && ((Event == deUpdateState && FState == dsInactive) || Event == deLayoutChange))
+            FEnableEvent = deLayoutChange;
+    } else if (FDisableCount == 0) {
         // A source may leave the list while it is told.
         std::vector<TDataSource*> sources = FDataSources;
         for (TDataSource* s : sources)

@@ -162,7 +162,9 @@ public:
     virtual void SetDataSource(TDataSource* Value) {}
     // True when this dataset is reached from ADataSource through masters (a circular link).
     bool IsLinkedTo(TDataSource* ADataSource) const;
-    // Tells every data source (and so its links) of a change.
+    // Tells every data source (and so its links) of a change. The notices of
+    // navigation (deCheckBrowseMode, deDataSetScroll) are only sent while a
+    // data source is attached: nobody else acts on them.
     virtual void DataEvent(TDataEvent Event, const void* Info = nullptr);
 
     // --- value access used by TField
@@ -196,6 +198,10 @@ protected:
     virtual void InternalLast() = 0;
     virtual TGetResult GetRecord(TGetMode GetMode) = 0;
     virtual bool GetFieldData(const TField* Field, Rtl::Variant& Value) = 0;
+    // The value GetFieldData would give, without a copy: fills Ref and
+    // answers true, or answers false to have GetFieldData asked instead. A
+    // subclass that overrides GetFieldData keeps both in step. Base: false.
+    virtual bool GetFieldRef(const TField* Field, TFieldValueRef& Ref) const { return false; }
     virtual void InternalRefresh() {}
     virtual int GetRecordCount() const { return -1; }
     virtual int GetRecNo() const { return -1; }
@@ -273,6 +279,18 @@ private:
     enum class BufferMode { Cursor, Edit, Snapshot };
 
     void DoInternalOpen();
+    // True when a field's value comes from the subclass's record (GetFieldData).
+    bool ReadsCursor(const TField* Field) const {
+        if (Field->FFieldKind != fkData) return false;
+        switch (FState) {
+            case dsInactive: return false;
+            // While a record is edited its new version is the edit buffer.
+            case dsNewValue: return FBufferMode != BufferMode::Edit;
+            case dsOldValue:
+            case dsCurValue: return true;
+            default: return FBufferMode == BufferMode::Cursor && (FRecordActive || FState == dsFilter);
+        }
+    }
     // Writes a value already in the field's kind where the state puts it (no state check).
     void StoreFieldValue(TField* Field, const Rtl::Variant& Value);
     void BindFields(bool Binding);
@@ -321,5 +339,11 @@ private:
     TDataEvent FEnableEvent = deDataSetChange;
     std::vector<TDataSource*> FDataSources;
 };
+
+// A read of a field on the record under the cursor: a few loads and one
+// virtual call, so it is inline.
+inline bool TField::ReadRef(TFieldValueRef& Ref) const {
+    return FDataSet && FDataSet->ReadsCursor(this) && FDataSet->GetFieldRef(this, Ref);
+}
 
 }  // namespace Zavolant::Db

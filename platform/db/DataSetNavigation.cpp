@@ -14,6 +14,12 @@ void CheckBiDirectional(const TDataSet* DataSet) {
 bool TDataSet::AcceptCurrent() { return !FFiltered || RecordFilter(); }
 
 bool TDataSet::StepCursor(TGetMode Mode) {
+    // The usual step: the neighbour exists and no filter can reject it.
+    if (!FFiltered) {
+        bool ok = GetRecord(Mode) == grOK;
+        InvalidateCalc();
+        return ok;
+    }
     int skipped = 0;
     while (true) {
         if (GetRecord(Mode) != grOK) {
@@ -56,10 +62,25 @@ void TDataSet::Last() {
 
 int TDataSet::MoveBy(int Distance) {
     if (Distance < 0) CheckBiDirectional(this);
-    CheckBrowseMode();
+    // In browse state the dataset is open and there is nothing to post or
+    // cancel: only the notice to the data sources is left (when there are some).
+    if (FState == dsBrowse) {
+        if (!FDataSources.empty()) DataEvent(deCheckBrowseMode);
+    } else {
+        CheckBrowseMode();
+    }
     int moved = 0;
     DoBeforeScroll();
-    if (FRecordActive && ((Distance > 0 && !FEof) || (Distance < 0 && !FBof))) {
+    if (Distance == 1 && FRecordActive && !FEof && !FFiltered) {
+        // Next on an unfiltered dataset: one step, nothing to skip.
+        FBof = false;
+        if (GetRecord(gmNext) == grOK)
+            moved = 1;
+        else
+            FEof = true;
+        InvalidateCalc();
+        if (!FDataSources.empty()) DataEvent(deDataSetScroll, &moved);
+    } else if (FRecordActive && ((Distance > 0 && !FEof) || (Distance < 0 && !FBof))) {
         FBof = FEof = false;
         for (; Distance > 0; --Distance, ++moved)
             if (!StepCursor(gmNext)) {
@@ -71,7 +92,8 @@ int TDataSet::MoveBy(int Distance) {
                 FBof = true;
                 break;
             }
-        DataEvent(deDataSetScroll, &moved);
+        // A scroll notice is for data sources alone; without one there is nobody to tell.
+        if (!FDataSources.empty()) DataEvent(deDataSetScroll, &moved);
     }
     DoAfterScroll();
     return moved;

@@ -8,28 +8,20 @@ namespace Zavolant::Db {
 using Rtl::Variant;
 
 Variant TDataSet::GetFieldValue(const TField* Field) const {
+    if (ReadsCursor(Field)) {
+        Variant v;
+        if (!const_cast<TDataSet*>(this)->GetFieldData(Field, v)) return Variant::Null();
+        return v;
+    }
+    if (FState == dsInactive) return Variant::Null();
     size_t idx = static_cast<size_t>(Field->FIndex);
     if (Field->FFieldKind != fkData) {
-        if (FState == dsInactive) return Variant::Null();
         if (FState != dsCalcFields) EnsureCalcFields();
         return FCalcValues[idx];
     }
-    switch (FState) {
-        case dsInactive: return Variant::Null();
-        case dsNewValue:
-            // While a record is edited its new version is the edit buffer.
-            if (FBufferMode == BufferMode::Edit) return FEditValues[idx];
-            break;
-        case dsOldValue:
-        case dsCurValue: break;
-        default:
-            if (FBufferMode != BufferMode::Cursor) return FEditValues[idx];
-            if (!FRecordActive && FState != dsFilter) return Variant::Null();
-            break;
-    }
-    Variant v;
-    if (!const_cast<TDataSet*>(this)->GetFieldData(Field, v)) return Variant::Null();
-    return v;
+    if (FBufferMode != BufferMode::Cursor && (FState != dsNewValue || FBufferMode == BufferMode::Edit))
+        return FEditValues[idx];
+    return Variant::Null();
 }
 
 void TDataSet::SetFieldValue(TField* Field, const Variant& Value) {

@@ -99,7 +99,24 @@ void TField::Validate(const Variant&) {
     if (OnValidate) OnValidate(this);
 }
 
+Variant TFieldValueRef::ToVariant() const {
+    switch (Kind) {
+        case Null: return Variant::Null();
+        case Boolean: return Variant(Int != 0);
+        case Int32: return Variant(static_cast<std::int32_t>(Int));
+        case Int64: return Variant(Int);
+        case Double: return Variant(Float);
+        case DateTime: return Variant(Rtl::TDateTime(Float));
+        case Text: return Variant(*Str);
+        case Other: return *Var;
+        case Chars: return Variant(std::string(View));
+    }
+    return Variant::Null();
+}
+
 bool TField::IsNull() const {
+    TFieldValueRef ref;
+    if (ReadRef(ref)) return ref.IsNull();
     Variant v;
     return !GetData(v);
 }
@@ -120,6 +137,8 @@ void TField::SetValue(const Variant& V) {
 // --- base accessors: a class that holds no such kind refuses it
 
 Variant TField::GetAsVariant() const {
+    TFieldValueRef ref;
+    if (ReadRef(ref)) return ref.ToVariant();
     Variant v;
     GetData(v);
     if (v.IsEmpty()) return Variant::Null();

@@ -22,6 +22,43 @@ class TField;
 class TFields;
 using TFieldClass = Rtl::TClass;
 
+// A value of the current record read in place: a cell of the dataset's own
+// storage (see TDataSet::GetFieldRef). Str and Var stay valid until the
+// record or the cursor changes. The typed accessors convert exactly as the
+// variant of the same value would.
+struct TFieldValueRef {
+    enum TKind : std::uint8_t { Null, Boolean, Int32, Int64, Double, DateTime, Text, Other, Chars };
+    TKind Kind = Null;
+    std::int64_t Int = 0;                 // Boolean, Int32, Int64
+    double Float = 0;                     // Double, DateTime
+    const std::string* Str = nullptr;     // Text
+    const Rtl::Variant* Var = nullptr;    // Other
+    std::string_view View;                // Chars: a text kept in a buffer of the dataset's own
+
+    bool IsNull() const { return Kind == Null; }
+    Rtl::Variant ToVariant() const;
+    std::int64_t AsInt64() const { return Kind == Int32 || Kind == Int64 ? Int : Convert(&Rtl::Variant::AsInt64); }
+    std::int32_t AsInteger() const {
+        return Kind == Int32 ? static_cast<std::int32_t>(Int) : Convert(&Rtl::Variant::AsInteger);
+    }
+    double AsDouble() const { return Kind == Double ? Float : Convert(&Rtl::Variant::AsDouble); }
+    Rtl::TDateTime AsDateTime() const {
+        return Kind == DateTime ? Rtl::TDateTime(Float) : Convert(&Rtl::Variant::AsDateTime);
+    }
+    bool AsBoolean() const { return Kind == Boolean ? Int != 0 : Convert(&Rtl::Variant::AsBoolean); }
+    std::string AsString() const {
+        if (Kind == Chars) return std::string(View);
+        return Kind == Text ? *Str : Convert(&Rtl::Variant::AsString);
+    }
+
+private:
+    // Any other pair of value and target goes through the variant rules.
+    template <typename R>
+    R Convert(R (Rtl::Variant::*As)() const) const {
+        return Kind == Other ? (Var->*As)() : (ToVariant().*As)();
+    }
+};
+
 using TFieldNotifyEvent = std::function<void(TField* Sender)>;
 using TFieldGetTextEvent = std::function<void(TField* Sender, std::string& Text, bool DisplayText)>;
 using TFieldSetTextEvent = std::function<void(TField* Sender, const std::string& Text)>;
@@ -158,6 +195,23 @@ protected:
     virtual bool GetAsBoolean() const;
     virtual Rtl::TBytes GetAsBytes() const;
     virtual std::string GetText(bool DisplayText) const;
+    // The current value in place, when the dataset's record holds it (true);
+    // false when it must be read through GetData. Defined in db/DataSet.h,
+    // which a field class that reads this way includes.
+    inline bool ReadRef(TFieldValueRef& Ref) const;
+    // Read(value) of the current value, or Default when null. Read takes a
+    // TFieldValueRef or, where the dataset has no cell to hand, a Variant.
+    template <typename F, typename R>
+    R ReadWith(F Read, R Default) const {
+        TFieldValueRef ref;
+        if (ReadRef(ref)) {
+            if (ref.IsNull()) return Default;
+            return Read(ref);
+        }
+        Rtl::Variant v;
+        if (!GetData(v)) return Default;
+        return Read(v);
+    }
     // "Cannot access field '%s' as type %s".
     [[noreturn]] void AccessError(const char* TypeName) const;
     // "%s is not a valid value for field '%s'. The allowed range is %s to %s".

@@ -1,6 +1,7 @@
 // Boolean and date-time fields.
 #include <cmath>
 
+#include "db/DataSet.h"
 #include "db/FieldClasses.h"
 #include "rtl/SysUtils.h"
 
@@ -50,13 +51,10 @@ void TBooleanField::SetAsInteger(std::int32_t Value) { SetData(Variant(Value != 
 void TBooleanField::SetAsBoolean(bool Value) { SetData(Variant(Value)); }
 
 std::string TBooleanField::GetAsString() const {
-    Variant v;
-    if (!GetData(v)) return std::string();
-    return v.AsBoolean() ? FTrue : FFalse;
+    return ReadWith([&](const auto& v) { return v.AsBoolean() ? FTrue : FFalse; }, std::string());
 }
 bool TBooleanField::GetAsBoolean() const {
-    Variant v;
-    return GetData(v) && v.AsBoolean();
+    return ReadWith([](const auto& v) { return v.AsBoolean(); }, false);
 }
 std::int32_t TBooleanField::GetAsInteger() const { return GetAsBoolean() ? 1 : 0; }
 std::int64_t TBooleanField::GetAsLargeInt() const { return GetAsBoolean() ? 1 : 0; }
@@ -89,17 +87,14 @@ void TDateTimeField::SetAsSQLTimeStamp(const Rtl::TSQLTimeStamp& Value) {
 }
 
 Rtl::TDateTime TDateTimeField::GetAsDateTime() const {
-    Variant v;
-    return GetData(v) ? v.AsDateTime() : Rtl::TDateTime();
+    return ReadWith([&](const auto& v) { return v.AsDateTime(); }, Rtl::TDateTime());
 }
 std::string TDateTimeField::GetAsString() const {
-    Variant v;
-    return GetData(v) ? FormatValue(v.AsDateTime()) : std::string();
+    return ReadWith([&](const auto& v) { return FormatValue(v.AsDateTime()); }, std::string());
 }
 double TDateTimeField::GetAsFloat() const { return GetAsDateTime().Value; }
 Rtl::TSQLTimeStamp TDateTimeField::GetAsSQLTimeStamp() const {
-    Variant v;
-    return GetData(v) ? Rtl::DateTimeToSQLTimeStamp(v.AsDateTime()) : Rtl::TSQLTimeStamp();
+    return ReadWith([&](const auto& v) { return Rtl::DateTimeToSQLTimeStamp(v.AsDateTime()); }, Rtl::TSQLTimeStamp());
 }
 
 TDateField::TDateField(Rtl::TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftDate); }
@@ -140,17 +135,14 @@ void TSQLTimeStampField::SetAsSQLTimeStamp(const Rtl::TSQLTimeStamp& Value) {
 }
 
 Rtl::TDateTime TSQLTimeStampField::GetAsDateTime() const {
-    Variant v;
-    return GetData(v) ? v.AsDateTime() : Rtl::TDateTime();
+    return ReadWith([&](const auto& v) { return v.AsDateTime(); }, Rtl::TDateTime());
 }
 std::string TSQLTimeStampField::GetAsString() const {
-    Variant v;
-    return GetData(v) ? Rtl::DateTimeToStr(v.AsDateTime()) : std::string();
+    return ReadWith([&](const auto& v) { return Rtl::DateTimeToStr(v.AsDateTime()); }, std::string());
 }
 double TSQLTimeStampField::GetAsFloat() const { return GetAsDateTime().Value; }
 Rtl::TSQLTimeStamp TSQLTimeStampField::GetAsSQLTimeStamp() const {
-    Variant v;
-    return GetData(v) ? Rtl::DateTimeToSQLTimeStamp(v.AsDateTime()) : Rtl::TSQLTimeStamp();
+    return ReadWith([&](const auto& v) { return Rtl::DateTimeToSQLTimeStamp(v.AsDateTime()); }, Rtl::TSQLTimeStamp());
 }
 
 }  // namespace Zavolant::Db

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "db/DataSet.h"
 #include "db/FieldClasses.h"
 #include "rtl/SysUtils.h"
 
@@ -128,16 +129,13 @@ void TIntegerField::SetAsBCD(const Rtl::TBcd& Value) { SetData(ConvertValue(Valu
 void TIntegerField::SetAsCurrency(Rtl::TCurrency Value) { SetData(ConvertValue(Value)); }
 
 std::string TIntegerField::GetAsString() const {
-    Variant v;
-    return GetData(v) ? Rtl::IntToStr(v.AsInt64()) : std::string();
+    return ReadWith([&](const auto& v) { return Rtl::IntToStr(v.AsInt64()); }, std::string());
 }
 std::int32_t TIntegerField::GetAsInteger() const {
-    Variant v;
-    return GetData(v) ? v.AsInteger() : 0;
+    return ReadWith([&](const auto& v) { return v.AsInteger(); }, std::int32_t{0});
 }
 std::int64_t TIntegerField::GetAsLargeInt() const {
-    Variant v;
-    return GetData(v) ? v.AsInt64() : 0;
+    return ReadWith([&](const auto& v) { return v.AsInt64(); }, std::int64_t{0});
 }
 double TIntegerField::GetAsFloat() const { return static_cast<double>(GetAsLargeInt()); }
 Rtl::TCurrency TIntegerField::GetAsCurrency() const { return Rtl::TCurrency{GetAsLargeInt() * 10000}; }
@@ -192,8 +190,7 @@ void TLargeintField::SetAsBCD(const Rtl::TBcd& Value) { SetData(ConvertValue(Val
 void TLargeintField::SetAsCurrency(Rtl::TCurrency Value) { SetData(ConvertValue(Value)); }
 
 std::string TLargeintField::GetAsString() const {
-    Variant v;
-    return GetData(v) ? Rtl::IntToStr(v.AsInt64()) : std::string();
+    return ReadWith([&](const auto& v) { return Rtl::IntToStr(v.AsInt64()); }, std::string());
 }
 std::int32_t TLargeintField::GetAsInteger() const {
     std::int64_t i = GetAsLargeInt();
@@ -201,8 +198,7 @@ std::int32_t TLargeintField::GetAsInteger() const {
     return static_cast<std::int32_t>(i);
 }
 std::int64_t TLargeintField::GetAsLargeInt() const {
-    Variant v;
-    return GetData(v) ? v.AsInt64() : 0;
+    return ReadWith([&](const auto& v) { return v.AsInt64(); }, std::int64_t{0});
 }
 double TLargeintField::GetAsFloat() const { return static_cast<double>(GetAsLargeInt()); }
 Rtl::TCurrency TLargeintField::GetAsCurrency() const { return BcdToCurrency(GetAsBCD()); }
@@ -242,12 +238,10 @@ void TFloatField::SetAsBCD(const Rtl::TBcd& Value) { SetAsFloat(Value.ToDouble()
 void TFloatField::SetAsCurrency(Rtl::TCurrency Value) { SetAsFloat(Value.ToDouble()); }
 
 std::string TFloatField::GetAsString() const {
-    Variant v;
-    return GetData(v) ? Rtl::FloatToStr(v.AsDouble()) : std::string();
+    return ReadWith([&](const auto& v) { return Rtl::FloatToStr(v.AsDouble()); }, std::string());
 }
 double TFloatField::GetAsFloat() const {
-    Variant v;
-    return GetData(v) ? v.AsDouble() : 0.0;
+    return ReadWith([&](const auto& v) { return v.AsDouble(); }, 0.0);
 }
 std::int64_t TFloatField::GetAsLargeInt() const {
     double d = GetAsFloat();

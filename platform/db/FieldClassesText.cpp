@@ -1,4 +1,5 @@
 // Text fields: the value is a UTF-8 string cut to Size characters.
+#include "db/DataSet.h"
 #include "db/FieldClasses.h"
 #include "rtl/SysUtils.h"
 
@@ -54,40 +55,33 @@ void TStringField::SetAsDateTime(Rtl::TDateTime Value) { SetAsString(Rtl::DateTi
 void TStringField::SetAsBoolean(bool Value) { SetAsString(Value ? "True" : "False"); }
 
 std::string TStringField::GetAsString() const {
-    Variant v;
-    return GetData(v) ? v.AsString() : std::string();
+    return ReadWith([&](const auto& v) { return v.AsString(); }, std::string());
 }
 
 std::int32_t TStringField::GetAsInteger() const {
-    Variant v;
-    return GetData(v) ? Rtl::StrToInt(Rtl::Trim(v.AsString())) : 0;
+    return ReadWith([&](const auto& v) { return Rtl::StrToInt(Rtl::Trim(v.AsString())); }, std::int32_t{0});
 }
 
 std::int64_t TStringField::GetAsLargeInt() const {
-    Variant v;
-    return GetData(v) ? Rtl::StrToInt64(Rtl::Trim(v.AsString())) : 0;
+    return ReadWith([&](const auto& v) { return Rtl::StrToInt64(Rtl::Trim(v.AsString())); }, std::int64_t{0});
 }
 
 double TStringField::GetAsFloat() const {
-    Variant v;
-    return GetData(v) ? Rtl::StrToFloat(Rtl::Trim(v.AsString())) : 0.0;
+    return ReadWith([&](const auto& v) { return Rtl::StrToFloat(Rtl::Trim(v.AsString())); }, 0.0);
 }
 
 Rtl::TBcd TStringField::GetAsBCD() const {
-    Variant v;
-    return GetData(v) ? Rtl::TBcd::FromString(Rtl::Trim(v.AsString())) : Rtl::TBcd();
+    return ReadWith([&](const auto& v) { return Rtl::TBcd::FromString(Rtl::Trim(v.AsString())); }, Rtl::TBcd());
 }
 
 Rtl::TCurrency TStringField::GetAsCurrency() const { return Variant(GetAsBCD()).AsCurrency(); }
 
 Rtl::TDateTime TStringField::GetAsDateTime() const {
-    Variant v;
-    return GetData(v) ? Rtl::StrToDateTime(Rtl::Trim(v.AsString())) : Rtl::TDateTime();
+    return ReadWith([&](const auto& v) { return Rtl::StrToDateTime(Rtl::Trim(v.AsString())); }, Rtl::TDateTime());
 }
 
 Rtl::TSQLTimeStamp TStringField::GetAsSQLTimeStamp() const {
-    Variant v;
-    return GetData(v) ? Rtl::DateTimeToSQLTimeStamp(GetAsDateTime()) : Rtl::TSQLTimeStamp();
+    return ReadWith([&](const auto& v) { return Rtl::DateTimeToSQLTimeStamp(GetAsDateTime()); }, Rtl::TSQLTimeStamp());
 }
 
 bool TStringField::GetAsBoolean() const {

@@ -81,6 +81,17 @@ private:
     std::vector<std::pair<std::string, std::string>> FItems;
 };
 
+// A value of the current row read without making a variant: numbers and
+// date-times in place (a date-time as its TDateTime value), text pointing at
+// storage the statement keeps until the next Fetch or Execute.
+struct TCellRef {
+    enum TKind : std::uint8_t { Null, Boolean, Int32, Int64, Double, DateTime, Text };
+    TKind Kind = Null;
+    std::int64_t Int = 0;             // Boolean, Int32, Int64
+    double Float = 0;                 // Double, DateTime
+    const std::string* Str = nullptr; // Text
+};
+
 // A prepared statement. Parameters and columns count from 0. Execute runs the
 // statement with what is bound; when it yields rows, Fetch moves to each in
 // turn. Bindings stay until rebound, so a loop rebinds only what changes.
@@ -106,6 +117,9 @@ public:
     // variant kind that fits the column type (Int16/Int32 as Integer, Int64 as
     // Int64, Bcd as TBcd, dates as TDateTime, Bytes and Blob as TBytes).
     virtual Rtl::Variant Value(int Index) const = 0;
+    // The same value as a cell, for readers that go row by row; false where
+    // the driver has no cheaper way than Value (then Value is asked).
+    virtual bool ValueRef(int Index, TCellRef& Ref) const { return false; }
     // Ends reading early; the statement stays prepared.
     virtual void Close() = 0;
 };

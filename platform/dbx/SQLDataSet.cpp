@@ -467,6 +467,31 @@ bool TCustomSQLDataSet::GetFieldData(const Db::TField* Field, Variant& Value) {
     return !Value.IsNull();
 }
 
+// The same value without a variant where the driver offers one: numbers and
+// date-times in place, text from the driver's own storage for the row.
+bool TCustomSQLDataSet::GetFieldRef(const Db::TField* Field, Db::TFieldValueRef& Ref) const {
+    const int i = Field->FieldNo() - 1;
+    if (!FOnRow || FAtEnd || i < 0 || i >= FColumnCount) {
+        Ref.Kind = Db::TFieldValueRef::Null;
+        return true;
+    }
+    TCellRef cell;
+    if (!FStatement->ValueRef(i, cell)) return false;
+    switch (cell.Kind) {
+        case TCellRef::Null: Ref.Kind = Db::TFieldValueRef::Null; break;
+        case TCellRef::Boolean: Ref.Kind = Db::TFieldValueRef::Boolean; break;
+        case TCellRef::Int32: Ref.Kind = Db::TFieldValueRef::Int32; break;
+        case TCellRef::Int64: Ref.Kind = Db::TFieldValueRef::Int64; break;
+        case TCellRef::Double: Ref.Kind = Db::TFieldValueRef::Double; break;
+        case TCellRef::DateTime: Ref.Kind = Db::TFieldValueRef::DateTime; break;
+        case TCellRef::Text: Ref.Kind = Db::TFieldValueRef::Text; break;
+    }
+    Ref.Int = cell.Int;
+    Ref.Float = cell.Float;
+    Ref.Str = cell.Str;
+    return true;
+}
+
 // --- provider support
 
 int TCustomSQLDataSet::PSExecuteStatement(const std::string& ASQL, Db::TParams* AParams,

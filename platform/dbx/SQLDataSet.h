@@ -96,6 +96,7 @@ protected:
     void InternalLast() override;
     Db::TGetResult GetRecord(Db::TGetMode GetMode) override;
     bool GetFieldData(const Db::TField* Field, Rtl::Variant& Value) override;
+    bool GetFieldRef(const Db::TField* Field, Db::TFieldValueRef& Ref) const override;
     void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override;
 
     // The connection, opened when closed (EDatabaseError without one).

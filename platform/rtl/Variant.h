@@ -67,6 +67,11 @@ public:
     TBcd AsBcd() const;
     TDateTime AsDateTime() const;
     std::string AsString() const;  // Null and Unassigned give ""
+    // AsString, moving the text out of a String variant instead of copying it.
+    std::string TakeString() && {
+        if (auto* s = std::get_if<std::string>(&FValue)) return std::move(*s);
+        return AsString();
+    }
     TBytes AsBytes() const;
 
     // Array access; EVariantError when this is not an array, EListError out of range.

@@ -70,6 +70,7 @@ public:
     const TColumnDesc& Column(int Index) const override;
     bool Fetch() override;
     Rtl::Variant Value(int Index) const override;
+    bool ValueRef(int Index, TCellRef& Ref) const override;
     void Close() override;
 
 private:
@@ -106,6 +107,7 @@ private:
     std::vector<Rtl::Variant> FSingletonRow;  // the one row an executed statement returned
     bool FSingletonReady = false, FOnSingleton = false, FOnCursorRow = false;
     std::int64_t FRowsAffected = 0;
+    mutable std::vector<std::string> FTexts;  // per column: the text ValueRef gave
 };
 
 // Description and type name of a column from the catalog's field record.

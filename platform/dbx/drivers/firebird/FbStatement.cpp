@@ -44,9 +44,11 @@ std::string Utf8Prefix(const char* data, std::size_t size, std::size_t count) {
     return std::string(data, pos);
 }
 
-Variant DateTimeFromIsc(std::int64_t days, std::int64_t fractions) {
-    return Variant(Rtl::MSecsSince1899ToDateTime((days - IscDateDelta) * Rtl::MSecsPerDay + fractions / 10));
+Rtl::TDateTime IscDateTime(std::int64_t days, std::int64_t fractions) {
+    return Rtl::MSecsSince1899ToDateTime((days - IscDateDelta) * Rtl::MSecsPerDay + fractions / 10);
 }
+
+Variant DateTimeFromIsc(std::int64_t days, std::int64_t fractions) { return Variant(IscDateTime(days, fractions)); }
 
 ISC_DATE IscDate(const DriverUtil::TDateTimeParts& p) {
     return static_cast<ISC_DATE>(DriverUtil::DaysFromCivil(p.Year, p.Month, p.Day) + IscDateDelta);
@@ -428,6 +430,49 @@ Variant TFbStatement::Value(int Index) const {
                       FAutoTransaction ? FAutoTransaction : FConnection.Transaction());
     } catch (const FbException& e) {
         FConnection.Raise(e);
+    }
+}
+
+// Cursor rows only, and only the kinds that need no conversion of text or
+// a blob read: integers without scale, floats, time stamps and text.
+bool TFbStatement::ValueRef(int Index, TCellRef& Ref) const {
+    Column(Index);
+    if (!FOnCursorRow) return false;
+    const TSlot& s = FOutSlots[static_cast<std::size_t>(Index)];
+    const unsigned char* p = FOutBuffer.data() + s.Offset;
+    if (Read<short>(FOutBuffer.data() + s.NullOffset) != 0) {
+        Ref.Kind = TCellRef::Null;
+        return true;
+    }
+    auto integer = [&](TCellRef::TKind Kind, std::int64_t V) {
+        if (s.Scale < 0) return false;
+        Ref.Kind = Kind;
+        Ref.Int = V;
+        return true;
+    };
+    switch (s.Type) {
+        case SQL_SHORT: return integer(TCellRef::Int32, Read<std::int16_t>(p));
+        case SQL_LONG: return integer(TCellRef::Int32, Read<std::int32_t>(p));
+        case SQL_INT64: return integer(TCellRef::Int64, Read<std::int64_t>(p));
+        case SQL_FLOAT: Ref.Kind = TCellRef::Double; Ref.Float = Read<float>(p); return true;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: Ref.Kind = TCellRef::Double; Ref.Float = Read<double>(p); return true;
+        case SQL_TIMESTAMP: {
+            const auto ts = Read<ISC_TIMESTAMP>(p);
+            Ref.Kind = TCellRef::DateTime;
+            Ref.Float = IscDateTime(ts.timestamp_date, ts.timestamp_time).Value;
+            return true;
+        }
+        case SQL_VARYING: {
+            if (s.CharSet == CharSetOctets) return false;
+            if (FTexts.size() < FOutSlots.size()) FTexts.resize(FOutSlots.size());
+            std::string& kept = FTexts[static_cast<std::size_t>(Index)];
+            kept.assign(reinterpret_cast<const char*>(p + sizeof(ISC_USHORT)), Read<ISC_USHORT>(p));
+            Ref.Kind = TCellRef::Text;
+            Ref.Str = &kept;
+            return true;
+        }
+        default: return false;
     }
 }
 

@@ -57,6 +57,7 @@ public:
     const TColumnDesc& Column(int Index) const override;
     bool Fetch() override;
     Rtl::Variant Value(int Index) const override;
+    bool ValueRef(int Index, TCellRef& Ref) const override;
     void Close() override;
 
 private:
@@ -84,6 +85,7 @@ private:
     std::vector<enum_field_types> FFieldTypes;
     bool FHasResult = false, FOnRow = false;
     std::int64_t FRowsAffected = 0;
+    mutable std::vector<std::string> FTexts;  // per column: the text ValueRef gave
 };
 
 // Description from a server type name as information_schema spells it.

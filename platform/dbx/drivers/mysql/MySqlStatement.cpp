@@ -251,6 +251,48 @@ bool TMySqlStatement::Fetch() {
     return true;
 }
 
+// Signed integers, floats, date-times and text; the rest through Value.
+bool TMySqlStatement::ValueRef(int Index, TCellRef& Ref) const {
+    const TColumnDesc& c = Column(Index);
+    if (!FOnRow) throw EDriverError(FConnection.DriverName() + ": no current row");
+    const auto i = static_cast<std::size_t>(Index);
+    const TBuffer& buf = FResults[i];
+    if (buf.Null) {
+        Ref.Kind = TCellRef::Null;
+        return true;
+    }
+    const enum_field_types type = FFieldTypes[i];
+    if (IsIntegerType(type)) {
+        if (FResultBinds[i].is_unsigned && buf.Int < 0) return false;
+        if (c.Type == TColumnType::Bcd) return false;
+        Ref.Kind = c.Type == TColumnType::Int64 ? TCellRef::Int64 : TCellRef::Int32;
+        Ref.Int = c.Type == TColumnType::Int64 ? buf.Int : static_cast<std::int32_t>(buf.Int);
+        return true;
+    }
+    if (type == MYSQL_TYPE_FLOAT || type == MYSQL_TYPE_DOUBLE) {
+        Ref.Kind = TCellRef::Double;
+        Ref.Float = buf.Float;
+        return true;
+    }
+    if (IsTimeType(type)) {
+        const Variant v = Value(Index);  // no allocation: a null or a date-time
+        if (v.IsNull()) {
+            Ref.Kind = TCellRef::Null;
+        } else {
+            Ref.Kind = TCellRef::DateTime;
+            Ref.Float = v.AsDateTime().Value;
+        }
+        return true;
+    }
+    if (c.Type == TColumnType::Bcd || c.Type == TColumnType::Bytes || c.Type == TColumnType::Blob) return false;
+    if (FTexts.size() < FResults.size()) FTexts.resize(FResults.size());
+    std::string& kept = FTexts[i];
+    kept.assign(buf.Bytes.data(), std::min<std::size_t>(buf.Length, buf.Bytes.size()));
+    Ref.Kind = TCellRef::Text;
+    Ref.Str = &kept;
+    return true;
+}
+
 Variant TMySqlStatement::Value(int Index) const {
     const TColumnDesc& c = Column(Index);
     if (!FOnRow) throw EDriverError(FConnection.DriverName() + ": no current row");

@@ -28,7 +28,9 @@ void TSqliteConnection::Connect(const TDriverParams& Params) {
     ReadCommonParams(Params);
     const std::string database = Params.Value("Database");
     if (database.empty()) throw EDriverError("Sqlite: the Database parameter names no file");
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
+    // A connection is used by one thread only, so SQLite's per-connection
+    // lock (taken on every column read) is left out.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (!IsTrue(Params.Value("FailIfMissing"))) flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(database.c_str(), &db, flags, nullptr);

@@ -48,9 +48,12 @@ public:
     const TColumnDesc& Column(int Index) const override;
     bool Fetch() override;
     Rtl::Variant Value(int Index) const override;
+    bool ValueRef(int Index, TCellRef& Ref) const override;
     void Close() override;
 
 private:
+    sqlite3_value* CurrentValue(int Index) const;  // checks the row and the index
+    bool Decode(int Index, sqlite3_value* Value, TCellRef& Ref, std::string_view& Text) const;
     void Step();
     void DescribeColumns();
     void Check(int Code) const;
@@ -63,6 +66,7 @@ private:
     bool FRowReady = false;      // Execute already stepped onto the first row
     bool FOnRow = false;
     std::int64_t FRowsAffected = 0;
+    mutable std::vector<std::string> FTexts;  // per column: the text ValueRef gave
 };
 
 // A column description from a declared type name such as "VARCHAR(40)" or

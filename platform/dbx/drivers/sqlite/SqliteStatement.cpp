@@ -178,28 +178,57 @@ void TSqliteStatement::Close() {
 
 namespace {
 
-Variant TextOf(sqlite3_stmt* stmt, int i) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-    return Variant(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+// Values are read through the column's sqlite3_value: one call into the
+// statement per value instead of one per property (type, bytes, text).
+Variant TextOf(sqlite3_value* v) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return Variant(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))));
 }
 
-Variant BytesOf(sqlite3_stmt* stmt, int i) {
-    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+Variant BytesOf(sqlite3_value* v) {
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+    const auto size = static_cast<std::size_t>(sqlite3_value_bytes(v));
     return Variant(Rtl::TBytes(data, data + size));
 }
 
-Variant DateOf(sqlite3_stmt* stmt, int i, int storage, TColumnType type) {
+// "yyyy-mm-dd hh:nn:ss.zzz", the form this driver writes, read without the
+// general parser; false for any other text (the general parser decides).
+bool ParseStoredTimeStamp(const char* T, std::size_t Length, DriverUtil::TDateTimeParts& Parts) {
+    if (Length != 23 || T[4] != '-' || T[7] != '-' || (T[10] != ' ' && T[10] != 'T') || T[13] != ':' ||
+        T[16] != ':' || T[19] != '.')
+        return false;
+    unsigned bad = 0;
+    auto digit = [&](int i) {
+        const unsigned d = static_cast<unsigned char>(T[i]) - unsigned{'0'};
+        bad |= d > 9;
+        return static_cast<int>(d);
+    };
+    auto two = [&](int i) { return digit(i) * 10 + digit(i + 1); };
+    Parts.Year = two(0) * 100 + two(2);
+    Parts.Month = two(5);
+    Parts.Day = two(8);
+    Parts.Hour = two(11);
+    Parts.Minute = two(14);
+    Parts.Second = two(17);
+    Parts.MSec = digit(20) * 100 + two(21);
+    return !bad && Parts.Month >= 1 && Parts.Month <= 12 && Parts.Day >= 1 && Parts.Day <= 31 && Parts.Hour < 24 &&
+           Parts.Minute < 60 && Parts.Second < 60;
+}
+
+// The date-time of a value stored as text or as a number, or false when
+// the text is no date-time (it is then given as text).
+bool DateOf(sqlite3_value* v, int storage, TColumnType type, double& Result) {
     DriverUtil::TDateTimeParts parts;
     if (storage == SQLITE_TEXT) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-        if (!DriverUtil::ParseIsoDateTime(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)), parts))
-            return TextOf(stmt, i);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const auto length = static_cast<std::size_t>(sqlite3_value_bytes(v));
+        if (!ParseStoredTimeStamp(text, length, parts) && !DriverUtil::ParseIsoDateTime(text, length, parts))
+            return false;
     } else {
         // A number: a Julian day (REAL) or Unix seconds (INTEGER), as
         // SQLite's date functions read them.
-        const double days = storage == SQLITE_FLOAT ? sqlite3_column_double(stmt, i) - 2415018.5
-                                                    : static_cast<double>(sqlite3_column_int64(stmt, i)) / 86400.0 + 25569.0;
+        const double days = storage == SQLITE_FLOAT ? sqlite3_value_double(v) - 2415018.5
+                                                    : static_cast<double>(sqlite3_value_int64(v)) / 86400.0 + 25569.0;
         parts = DriverUtil::SplitDateTime(Rtl::MSecsSince1899ToDateTime(std::llround(days * 86400000.0)));
     }
     if (type == TColumnType::Date) parts.Hour = parts.Minute = parts.Second = parts.MSec = 0;
@@ -208,69 +237,124 @@ Variant DateOf(sqlite3_stmt* stmt, int i, int storage, TColumnType type) {
         parts.Month = 12;
         parts.Day = 30;
     }
-    return Variant(DriverUtil::JoinDateTime(parts));
+    Result = DriverUtil::JoinDateTime(parts).Value;
+    return true;
 }
 
 }  // namespace
 
-Variant TSqliteStatement::Value(int Index) const {
+sqlite3_value* TSqliteStatement::CurrentValue(int Index) const {
     if (!FOnRow) throw EDriverError("Sqlite: no current row");
-    const TColumnType type = Column(Index).Type;
-    sqlite3_stmt* stmt = FStmt;
-    const int storage = sqlite3_column_type(stmt, Index);
-    if (storage == SQLITE_NULL) return Variant::Null();
+    if (Index < 0 || Index >= ColumnCount()) throw EDriverError("Sqlite: column index out of range");
+    return sqlite3_column_value(FStmt, Index);
+}
+
+// Every kind but decimals and bytes, which only Value gives. Text is left in
+// Text for the caller to copy.
+bool TSqliteStatement::Decode(int Index, sqlite3_value* v, TCellRef& Ref, std::string_view& Text) const {
+    const TColumnType type = FColumns[static_cast<std::size_t>(Index)].Type;
+    const int storage = sqlite3_value_type(v);
+    auto text = [&] {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        Text = std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+        Ref.Kind = TCellRef::Text;
+        return true;
+    };
+    auto set = [&](TCellRef::TKind Kind, std::int64_t Int, double Float = 0) {
+        Ref.Kind = Kind;
+        Ref.Int = Int;
+        Ref.Float = Float;
+        return true;
+    };
+    if (storage == SQLITE_NULL) return set(TCellRef::Null, 0);
     switch (type) {
         case TColumnType::Boolean:
-            if (storage == SQLITE_INTEGER) return Variant(sqlite3_column_int64(stmt, Index) != 0);
+            if (storage == SQLITE_INTEGER) return set(TCellRef::Boolean, sqlite3_value_int64(v) != 0);
             break;
         case TColumnType::Int16:
         case TColumnType::Int32:
             if (storage == SQLITE_INTEGER) {
-                const auto v = sqlite3_column_int64(stmt, Index);
-                if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<std::int32_t>(v));
-                return Variant(v);
+                const auto i = sqlite3_value_int64(v);
+                return set(i >= INT32_MIN && i <= INT32_MAX ? TCellRef::Int32 : TCellRef::Int64, i);
             }
             break;
         case TColumnType::Int64:
-            if (storage == SQLITE_INTEGER) return Variant(static_cast<std::int64_t>(sqlite3_column_int64(stmt, Index)));
+            if (storage == SQLITE_INTEGER) return set(TCellRef::Int64, sqlite3_value_int64(v));
             break;
         case TColumnType::Double:
-            if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant(sqlite3_column_double(stmt, Index));
+            if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+                return set(TCellRef::Double, 0, sqlite3_value_double(v));
             break;
-        case TColumnType::Bcd: {
-            const int scale = Column(Index).Scale;
-            if (storage == SQLITE_INTEGER)
-                return Variant(Rtl::TBcd::FromInt64(sqlite3_column_int64(stmt, Index)).Rescaled(scale));
-            if (storage == SQLITE_FLOAT)
-                return Variant(Rtl::TBcd::FromDouble(sqlite3_column_double(stmt, Index)).Rescaled(scale));
-            Rtl::TBcd bcd;
-            if (storage == SQLITE_TEXT &&
-                Rtl::TBcd::TryFromString(reinterpret_cast<const char*>(sqlite3_column_text(stmt, Index)), bcd))
-                return Variant(bcd);
-            break;
-        }
+        case TColumnType::Bcd: return false;
         case TColumnType::Date:
         case TColumnType::Time:
         case TColumnType::TimeStamp:
-            if (storage != SQLITE_BLOB) return DateOf(stmt, Index, storage, type);
+            if (storage != SQLITE_BLOB) {
+                double value = 0;
+                return DateOf(v, storage, type, value) ? set(TCellRef::DateTime, 0, value) : text();
+            }
             break;
         case TColumnType::String:
         case TColumnType::FixedString:
-        case TColumnType::Memo:
-            return TextOf(stmt, Index);
+        case TColumnType::Memo: return text();
         case TColumnType::Bytes:
-        case TColumnType::Blob:
-            return BytesOf(stmt, Index);
-        case TColumnType::Unknown:
-            break;
+        case TColumnType::Blob: return false;
+        case TColumnType::Unknown: break;
     }
     // The value is not of the declared kind (SQLite allows that): give it as stored.
     switch (storage) {
-        case SQLITE_INTEGER: return Variant(static_cast<std::int64_t>(sqlite3_column_int64(stmt, Index)));
-        case SQLITE_FLOAT: return Variant(sqlite3_column_double(stmt, Index));
-        case SQLITE_BLOB: return BytesOf(stmt, Index);
-        default: return TextOf(stmt, Index);
+        case SQLITE_INTEGER: return set(TCellRef::Int64, sqlite3_value_int64(v));
+        case SQLITE_FLOAT: return set(TCellRef::Double, 0, sqlite3_value_double(v));
+        case SQLITE_BLOB: return false;
+        default: return text();
     }
+}
+
+bool TSqliteStatement::ValueRef(int Index, TCellRef& Ref) const {
+    std::string_view text;
+    if (!Decode(Index, CurrentValue(Index), Ref, text)) return false;
+    if (Ref.Kind == TCellRef::Text) {
+        // Kept per column: after the first rows the copy needs no allocation.
+        if (FTexts.size() < FColumns.size()) FTexts.resize(FColumns.size());
+        std::string& kept = FTexts[static_cast<std::size_t>(Index)];
+        kept.assign(text);
+        Ref.Str = &kept;
+    }
+    return true;
+}
+
+Variant TSqliteStatement::Value(int Index) const {
+    sqlite3_value* v = CurrentValue(Index);
+    TCellRef ref;
+    std::string_view text;
+    if (Decode(Index, v, ref, text)) {
+        switch (ref.Kind) {
+            case TCellRef::Null: return Variant::Null();
+            case TCellRef::Boolean: return Variant(ref.Int != 0);
+            case TCellRef::Int32: return Variant(static_cast<std::int32_t>(ref.Int));
+            case TCellRef::Int64: return Variant(ref.Int);
+            case TCellRef::Double: return Variant(ref.Float);
+            case TCellRef::DateTime: return Variant(Rtl::TDateTime(ref.Float));
+            case TCellRef::Text: return Variant(std::string(text));
+        }
+    }
+    const int storage = sqlite3_value_type(v);
+    if (FColumns[static_cast<std::size_t>(Index)].Type == TColumnType::Bcd) {
+        const int scale = FColumns[static_cast<std::size_t>(Index)].Scale;
+        if (storage == SQLITE_INTEGER) return Variant(Rtl::TBcd::FromInt64(sqlite3_value_int64(v)).Rescaled(scale));
+        if (storage == SQLITE_FLOAT) return Variant(Rtl::TBcd::FromDouble(sqlite3_value_double(v)).Rescaled(scale));
+        Rtl::TBcd bcd;
+        if (storage == SQLITE_TEXT && Rtl::TBcd::TryFromString(reinterpret_cast<const char*>(sqlite3_value_text(v)), bcd))
+            return Variant(bcd);
+        // Not a decimal after all (SQLite allows that): given as stored.
+        switch (storage) {
+            case SQLITE_INTEGER: return Variant(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+            case SQLITE_FLOAT: return Variant(sqlite3_value_double(v));
+            case SQLITE_BLOB: return BytesOf(v);
+            default: return TextOf(v);
+        }
+    }
+    return BytesOf(v);
 }
 
 }  // namespace Zavolant::Dbx::Sqlite
