@@ -13,10 +13,8 @@
 #include <filesystem>
 #include <string>
 
-#include "db/Field.h"
-#include "dbx/SqlExpr.h"
-#include "dbx/drivers/Drivers.h"
 #include "BenchRatio.h"
+#include "dbx/drivers/Drivers.h"
 
 using namespace Zavolant;
 
@@ -64,22 +62,15 @@ std::unique_ptr<Dbx::TSQLConnection> Connect(const std::string& File) {
 
 const char* const Table = "CREATE TABLE t (ID INTEGER, NAME VARCHAR(40), AMOUNT DOUBLE, STAMP TIMESTAMP)";
 
-std::string Name(int I) {
-    std::string s = "name-" + std::to_string(I);
-    s.resize(40, 'x');
-    return s;
-}
+using ZavolantBench::Name;
 
 // The time stamp as the driver stores it: "YYYY-MM-DD HH:MM:SS.mmm".
 std::string StampText(int I) {
+    const ZavolantBench::TStampParts p = ZavolantBench::StampParts(I);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "2024-%02d-%02d %02d:%02d:%02d.%03d", 1 + I % 12, 1 + I % 28, I % 24, I % 60,
-                  (I / 60) % 60, I % 1000);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
+                  p.Second, p.MSec);
     return buf;
-}
-
-Rtl::TDateTime Stamp(int I) {
-    return Rtl::EncodeDateTime(2024, 1 + I % 12, 1 + I % 28, I % 24, I % 60, (I / 60) % 60, I % 1000);
 }
 
 // What a raw reader does with the text to get a date-time value.
@@ -90,6 +81,21 @@ double ParseStamp(const unsigned char* T) {
         return v;
     };
     return Rtl::EncodeDateTime(n(0, 4), n(5, 2), n(8, 2), n(11, 2), n(14, 2), n(17, 2), n(20, 3)).Value;
+}
+
+// The raw side's insert of Rows rows through a prepared St, in one transaction.
+void InsertRaw(sqlite3* Db, sqlite3_stmt* St, int Rows) {
+    Exec(Db, "BEGIN");
+    for (int i = 0; i < Rows; ++i) {
+        const std::string name = Name(i), stamp = StampText(i);
+        sqlite3_bind_int64(St, 1, i);
+        sqlite3_bind_text(St, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(St, 3, i * 0.5);
+        sqlite3_bind_text(St, 4, stamp.data(), static_cast<int>(stamp.size()), SQLITE_TRANSIENT);
+        Check(sqlite3_step(St), Db);
+        sqlite3_reset(St);
+    }
+    Exec(Db, "COMMIT");
 }
 
 // --- inserts
@@ -105,17 +111,7 @@ void BM_InsertRawSqlite(benchmark::State& State) {
         State.PauseTiming();
         Exec(db, "DELETE FROM t");
         State.ResumeTiming();
-        Exec(db, "BEGIN");
-        for (int i = 0; i < InsertRows; ++i) {
-            const std::string name = Name(i), stamp = StampText(i);
-            sqlite3_bind_int64(st, 1, i);
-            sqlite3_bind_text(st, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(st, 3, i * 0.5);
-            sqlite3_bind_text(st, 4, stamp.data(), static_cast<int>(stamp.size()), SQLITE_TRANSIENT);
-            Check(sqlite3_step(st), db);
-            sqlite3_reset(st);
-        }
-        Exec(db, "COMMIT");
+        InsertRaw(db, st, InsertRows);
     }
     State.SetItemsProcessed(State.iterations() * InsertRows);
     sqlite3_finalize(st);
@@ -130,27 +126,7 @@ void BM_InsertSQLQuery(benchmark::State& State) {
     } catch (const Db::EDatabaseError&) {
     }
     c->ExecuteDirect(Table);
-    Dbx::TSQLQuery q(nullptr);
-    q.SetSQLConnection(c.get());
-    q.SQL()->SetText("INSERT INTO t VALUES (:ID, :NAME, :AMOUNT, :STAMP)");
-    q.SetPrepared(true);
-    Db::TParam *id = q.ParamByName("ID"), *name = q.ParamByName("NAME"), *amount = q.ParamByName("AMOUNT"),
-               *stamp = q.ParamByName("STAMP");
-    for (auto _ : State) {
-        State.PauseTiming();
-        c->ExecuteDirect("DELETE FROM t");
-        State.ResumeTiming();
-        Dbx::TDBXTransaction* t = c->BeginTransaction();
-        for (int i = 0; i < InsertRows; ++i) {
-            id->SetAsInteger(i);
-            name->SetAsString(Name(i));
-            amount->SetAsFloat(i * 0.5);
-            stamp->SetAsDateTime(Stamp(i));
-            q.ExecSQL();
-        }
-        c->CommitFreeAndNil(t);
-    }
-    State.SetItemsProcessed(State.iterations() * InsertRows);
+    ZavolantBench::TimeQueryInserts(State, *c, "t", InsertRows);
 }
 
 // --- forward reads
@@ -162,17 +138,7 @@ const std::string& ReadFile() {
         Exec(db, Table);
         sqlite3_stmt* st = nullptr;
         Check(sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?)", -1, &st, nullptr), db);
-        Exec(db, "BEGIN");
-        for (int i = 0; i < ReadRows; ++i) {
-            const std::string name = Name(i), stamp = StampText(i);
-            sqlite3_bind_int64(st, 1, i);
-            sqlite3_bind_text(st, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(st, 3, i * 0.5);
-            sqlite3_bind_text(st, 4, stamp.data(), static_cast<int>(stamp.size()), SQLITE_TRANSIENT);
-            Check(sqlite3_step(st), db);
-            sqlite3_reset(st);
-        }
-        Exec(db, "COMMIT");
+        InsertRaw(db, st, ReadRows);
         sqlite3_finalize(st);
         sqlite3_close(db);
         return f;
@@ -208,23 +174,7 @@ void BM_ReadSQLQuery(benchmark::State& State) {
     Dbx::TSQLQuery q(nullptr);
     q.SetSQLConnection(c.get());
     q.SQL()->SetText("SELECT ID, NAME, AMOUNT, STAMP FROM t");
-    for (auto _ : State) {
-        q.Open();
-        Db::TField *id = q.Fields()->Fields(0), *name = q.Fields()->Fields(1), *amount = q.Fields()->Fields(2),
-                   *stamp = q.Fields()->Fields(3);
-        std::int64_t sum = 0;
-        double total = 0;
-        std::string text;
-        for (; !q.Eof(); q.Next()) {
-            sum += id->AsLargeInt();
-            text = name->AsString();
-            total += amount->AsFloat() + stamp->AsDateTime().Value;
-            benchmark::DoNotOptimize(text);
-        }
-        q.Close();
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : State) benchmark::DoNotOptimize(ZavolantBench::ReadThroughFields(q));
     State.SetItemsProcessed(State.iterations() * ReadRows);
 }
 

@@ -18,8 +18,6 @@
 #include <string>
 
 #include "BenchRatio.h"
-#include "db/Field.h"
-#include "dbx/SqlExpr.h"
 #include "dbx/drivers/Drivers.h"
 
 using namespace Zavolant;
@@ -38,22 +36,9 @@ std::string Env(const char* Name) {
     return v;
 }
 
-std::string Name(int I) {
-    std::string s = "name-" + std::to_string(I);
-    s.resize(40, 'x');
-    return s;
-}
-
-struct TStampParts {
-    int Year, Month, Day, Hour, Minute, Second, MSec;
-};
-
-TStampParts StampParts(int I) { return {2024, 1 + I % 12, 1 + I % 28, I % 24, I % 60, (I / 60) % 60, I % 1000}; }
-
-Rtl::TDateTime Stamp(int I) {
-    const TStampParts p = StampParts(I);
-    return Rtl::EncodeDateTime(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MSec);
-}
+using ZavolantBench::Name;
+using ZavolantBench::StampParts;
+using ZavolantBench::TStampParts;
 
 // --- one server: where it is, its table, and a scratch database on it
 
@@ -89,27 +74,7 @@ void Recreate(Dbx::TSQLConnection& C, const TServer& Server, const char* Table) 
 void BM_InsertSQLQuery(benchmark::State& State, const TServer* Server) {
     auto c = Connect(*Server);
     Recreate(*c, *Server, "ins_ours");
-    Dbx::TSQLQuery q(nullptr);
-    q.SetSQLConnection(c.get());
-    q.SQL()->SetText("INSERT INTO ins_ours VALUES (:ID, :NAME, :AMOUNT, :STAMP)");
-    q.SetPrepared(true);
-    Db::TParam *id = q.ParamByName("ID"), *name = q.ParamByName("NAME"), *amount = q.ParamByName("AMOUNT"),
-               *stamp = q.ParamByName("STAMP");
-    for (auto _ : State) {
-        State.PauseTiming();
-        c->ExecuteDirect("DELETE FROM ins_ours");
-        State.ResumeTiming();
-        Dbx::TDBXTransaction* t = c->BeginTransaction();
-        for (int i = 0; i < InsertRows; ++i) {
-            id->SetAsInteger(i);
-            name->SetAsString(Name(i));
-            amount->SetAsFloat(i * 0.5);
-            stamp->SetAsDateTime(Stamp(i));
-            q.ExecSQL();
-        }
-        c->CommitFreeAndNil(t);
-    }
-    State.SetItemsProcessed(State.iterations() * InsertRows);
+    ZavolantBench::TimeQueryInserts(State, *c, "ins_ours", InsertRows);
 }
 
 void BM_ReadSQLQuery(benchmark::State& State, const TServer* Server) {
@@ -117,23 +82,9 @@ void BM_ReadSQLQuery(benchmark::State& State, const TServer* Server) {
     Dbx::TSQLQuery q(nullptr);
     q.SetSQLConnection(c.get());
     q.SQL()->SetText("SELECT ID, NAME, AMOUNT, STAMP FROM rd");
-    for (auto _ : State) {
-        q.Open();
-        Db::TField *id = q.Fields()->Fields(0), *name = q.Fields()->Fields(1), *amount = q.Fields()->Fields(2),
-                   *stamp = q.Fields()->Fields(3);
-        std::int64_t sum = 0;
-        double total = 0;
-        std::string text;
-        for (; !q.Eof(); q.Next()) {
-            sum += id->AsLargeInt();
-            text = name->AsString();
-            total += amount->AsFloat() + stamp->AsDateTime().Value;
-            benchmark::DoNotOptimize(text);
-        }
-        q.Close();
-        if (sum != std::int64_t{ReadRows} * (ReadRows - 1) / 2) State.SkipWithError("wrong rows");
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : State)
+        if (ZavolantBench::ReadThroughFields(q) != std::int64_t{ReadRows} * (ReadRows - 1) / 2)
+            State.SkipWithError("wrong rows");
     State.SetItemsProcessed(State.iterations() * ReadRows);
 }
 
@@ -268,6 +219,35 @@ private:
 
 // --- MariaDB, raw
 
+// The row's buffers and the binds that point into them: BIGINT, text, DOUBLE,
+// DATETIME, each with its null flag.
+struct TMyRow {
+    long long Id = 0;
+    char Name[161] = {};
+    unsigned long NameLength = 0;
+    double Amount = 0;
+    MYSQL_TIME Stamp{};
+    my_bool IsNull[4] = {};
+    MYSQL_BIND Binds[4] = {};
+
+    TMyRow() {
+        Stamp.time_type = MYSQL_TIMESTAMP_DATETIME;
+        Binds[0].buffer_type = MYSQL_TYPE_LONGLONG;
+        Binds[0].buffer = &Id;
+        Binds[1].buffer_type = MYSQL_TYPE_STRING;
+        Binds[1].buffer = Name;
+        Binds[1].buffer_length = sizeof Name;
+        Binds[1].length = &NameLength;
+        Binds[2].buffer_type = MYSQL_TYPE_DOUBLE;
+        Binds[2].buffer = &Amount;
+        Binds[3].buffer_type = MYSQL_TYPE_DATETIME;
+        Binds[3].buffer = &Stamp;
+        for (int i = 0; i < 4; ++i) Binds[i].is_null = &IsNull[i];
+    }
+    TMyRow(const TMyRow&) = delete;
+    TMyRow& operator=(const TMyRow&) = delete;
+};
+
 class TMyRaw {
 public:
     explicit TMyRaw(const TServer& Server) : FMy(mysql_init(nullptr)) {
@@ -286,31 +266,16 @@ public:
         MYSQL_STMT* st = mysql_stmt_init(FMy);
         const std::string sql = std::string("INSERT INTO ") + Table + " VALUES (?, ?, ?, ?)";
         if (mysql_stmt_prepare(st, sql.data(), sql.size()) != 0) Fail(st);
-        long long id = 0;
-        char name[41] = {};
-        unsigned long nameLength = 0;
-        double amount = 0;
-        MYSQL_TIME stamp{};
-        stamp.time_type = MYSQL_TIMESTAMP_DATETIME;
-        MYSQL_BIND b[4] = {};
-        b[0].buffer_type = MYSQL_TYPE_LONGLONG;
-        b[0].buffer = &id;
-        b[1].buffer_type = MYSQL_TYPE_STRING;
-        b[1].buffer = name;
-        b[1].buffer_length = sizeof name;
-        b[1].length = &nameLength;
-        b[2].buffer_type = MYSQL_TYPE_DOUBLE;
-        b[2].buffer = &amount;
-        b[3].buffer_type = MYSQL_TYPE_DATETIME;
-        b[3].buffer = &stamp;
-        if (mysql_stmt_bind_param(st, b) != 0) Fail(st);
+        TMyRow row;
+        MYSQL_TIME& stamp = row.Stamp;
+        if (mysql_stmt_bind_param(st, row.Binds) != 0) Fail(st);
         for (int i = 0; i < Rows; ++i) {
             const std::string n = Name(i);
             const TStampParts p = StampParts(i);
-            id = i;
-            std::memcpy(name, n.data(), n.size());
-            nameLength = static_cast<unsigned long>(n.size());
-            amount = i * 0.5;
+            row.Id = i;
+            std::memcpy(row.Name, n.data(), n.size());
+            row.NameLength = static_cast<unsigned long>(n.size());
+            row.Amount = i * 0.5;
             stamp.year = static_cast<unsigned>(p.Year);
             stamp.month = static_cast<unsigned>(p.Month);
             stamp.day = static_cast<unsigned>(p.Day);
@@ -331,33 +296,18 @@ public:
         const std::string sql = std::string("SELECT ID, NAME, AMOUNT, STAMP FROM ") + Table;
         if (mysql_stmt_prepare(st, sql.data(), sql.size()) != 0) Fail(st);
         if (mysql_stmt_execute(st) != 0 || mysql_stmt_store_result(st) != 0) Fail(st);
-        long long id = 0;
-        char name[161];
-        unsigned long nameLength = 0;
-        double amount = 0;
-        MYSQL_TIME stamp{};
-        my_bool isNull[4] = {};
-        MYSQL_BIND b[4] = {};
-        b[0].buffer_type = MYSQL_TYPE_LONGLONG;
-        b[0].buffer = &id;
-        b[1].buffer_type = MYSQL_TYPE_STRING;
-        b[1].buffer = name;
-        b[1].buffer_length = sizeof name;
-        b[1].length = &nameLength;
-        b[2].buffer_type = MYSQL_TYPE_DOUBLE;
-        b[2].buffer = &amount;
-        b[3].buffer_type = MYSQL_TYPE_DATETIME;
-        b[3].buffer = &stamp;
-        for (int i = 0; i < 4; ++i) b[i].is_null = &isNull[i];
-        if (mysql_stmt_bind_result(st, b) != 0) Fail(st);
+        TMyRow row;
+        const MYSQL_TIME& stamp = row.Stamp;
+        const my_bool* isNull = row.IsNull;
+        if (mysql_stmt_bind_result(st, row.Binds) != 0) Fail(st);
         std::int64_t sum = 0;
         double total = 0;
         std::string text;
         while (mysql_stmt_fetch(st) == 0) {
-            sum += isNull[0] ? 0 : id;
-            text.assign(name, isNull[1] ? 0 : nameLength);
+            sum += isNull[0] ? 0 : row.Id;
+            text.assign(row.Name, isNull[1] ? 0 : row.NameLength);
             benchmark::DoNotOptimize(text);
-            total += (isNull[2] ? 0 : amount) +
+            total += (isNull[2] ? 0 : row.Amount) +
                      (isNull[3] ? 0
                                 : Rtl::EncodeDateTime(static_cast<int>(stamp.year), static_cast<int>(stamp.month),
                                                       static_cast<int>(stamp.day), static_cast<int>(stamp.hour),
@@ -385,7 +335,8 @@ private:
     MYSQL* FMy;
 };
 
-template <typename TRaw>
+// Counted (Firebird only): with the rows-affected request after each execute.
+template <typename TRaw, bool Counted = false>
 void BM_InsertRaw(benchmark::State& State, const TServer* Server) {
     auto c = Connect(*Server);
     Recreate(*c, *Server, "ins_raw");
@@ -394,20 +345,10 @@ void BM_InsertRaw(benchmark::State& State, const TServer* Server) {
         State.PauseTiming();
         c->ExecuteDirect("DELETE FROM ins_raw");
         State.ResumeTiming();
-        raw.Insert("ins_raw", InsertRows);
-    }
-    State.SetItemsProcessed(State.iterations() * InsertRows);
-}
-
-void BM_InsertRawCounted(benchmark::State& State, const TServer* Server) {
-    auto c = Connect(*Server);
-    Recreate(*c, *Server, "ins_raw");
-    TFbRaw raw(*Server);
-    for (auto _ : State) {
-        State.PauseTiming();
-        c->ExecuteDirect("DELETE FROM ins_raw");
-        State.ResumeTiming();
-        raw.Insert("ins_raw", InsertRows, true);
+        if constexpr (Counted)
+            raw.Insert("ins_raw", InsertRows, true);
+        else
+            raw.Insert("ins_raw", InsertRows);
     }
     State.SetItemsProcessed(State.iterations() * InsertRows);
 }
@@ -500,7 +441,7 @@ int main(int argc, char** argv) {
         TFbRaw(firebird).Insert("rd", ReadRows);
         TMyRaw(mariadb).Insert("rd", ReadRows);
         Register<TFbRaw>("Firebird", &firebird);
-        benchmark::RegisterBenchmark("Firebird_InsertRawCounted", BM_InsertRawCounted, &firebird)
+        benchmark::RegisterBenchmark("Firebird_InsertRawCounted", BM_InsertRaw<TFbRaw, true>, &firebird)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->Repetitions(5)

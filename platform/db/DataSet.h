@@ -279,6 +279,8 @@ private:
     enum class BufferMode { Cursor, Edit, Snapshot };
 
     void DoInternalOpen();
+    void ReturnToBrowse();  // after a post, a cancel or a failed insert
+    void PostNewRecord(const std::vector<Rtl::Variant>& Values);
     // True when a field's value comes from the subclass's record (GetFieldData).
     bool ReadsCursor(const TField* Field) const {
         if (Field->FFieldKind != fkData) return false;

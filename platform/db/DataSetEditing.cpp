@@ -69,10 +69,7 @@ void TDataSet::EndInsertAppend() {
     try {
         DoOnNewRecord();
     } catch (...) {
-        FBufferMode = BufferMode::Cursor;
-        FAppending = false;
-        SetState(dsBrowse);
-        Resync();
+        ReturnToBrowse();
         throw;
     }
     FModified = false;
@@ -105,16 +102,21 @@ void TDataSet::Append() {
     EndInsertAppend();
 }
 
+// Leaves an insert or edit: the cursor's record shows again.
+void TDataSet::ReturnToBrowse() {
+    FBufferMode = BufferMode::Cursor;
+    FAppending = false;
+    SetState(dsBrowse);
+    Resync();
+}
+
 void TDataSet::Post() {
     UpdateRecord();
     if (FState != dsEdit && FState != dsInsert) return;
     DataEvent(deCheckBrowseMode);
     DoBeforePost();
     CheckOperation([this] { InternalPost(); }, OnPostError);
-    FBufferMode = BufferMode::Cursor;
-    FAppending = false;
-    SetState(dsBrowse);
-    Resync();
+    ReturnToBrowse();
     DoAfterPost();
 }
 
@@ -132,10 +134,7 @@ void TDataSet::Cancel() {
     DoBeforeCancel();
     UpdateCursorPos();
     if (FState == dsEdit) InternalCancel();
-    FBufferMode = BufferMode::Cursor;
-    FAppending = false;
-    SetState(dsBrowse);
-    Resync();
+    ReturnToBrowse();
     DoAfterCancel();
 }
 
@@ -181,8 +180,8 @@ void TDataSet::SetFields(const std::vector<Variant>& Values) {
     }
 }
 
-void TDataSet::InsertRecord(const std::vector<Variant>& Values) {
-    Insert();
+// Fills and posts the record just inserted; when that fails it is dropped.
+void TDataSet::PostNewRecord(const std::vector<Variant>& Values) {
     try {
         SetFields(Values);
         Post();
@@ -192,15 +191,14 @@ void TDataSet::InsertRecord(const std::vector<Variant>& Values) {
     }
 }
 
+void TDataSet::InsertRecord(const std::vector<Variant>& Values) {
+    Insert();
+    PostNewRecord(Values);
+}
+
 void TDataSet::AppendRecord(const std::vector<Variant>& Values) {
     Append();
-    try {
-        SetFields(Values);
-        Post();
-    } catch (...) {
-        if (FState == dsInsert) Cancel();
-        throw;
-    }
+    PostNewRecord(Values);
 }
 
 }  // namespace Zavolant::Db

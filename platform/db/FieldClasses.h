@@ -11,6 +11,39 @@
 
 namespace Zavolant::Db {
 
+// Declaration helpers, undefined again at the end of this header.
+// The accessors every class that converts between all number kinds overrides.
+#define ZV_NUMBER_FIELD_SETTERS                              \
+    void SetAsString(const std::string& Value) override;     \
+    void SetAsInteger(std::int32_t Value) override;          \
+    void SetAsLargeInt(std::int64_t Value) override;         \
+    void SetAsFloat(double Value) override;                  \
+    void SetAsBCD(const Rtl::TBcd& Value) override;          \
+    void SetAsCurrency(Rtl::TCurrency Value) override;
+#define ZV_NUMBER_FIELD_GETTERS                              \
+    std::string GetAsString() const override;                \
+    std::int32_t GetAsInteger() const override;              \
+    std::int64_t GetAsLargeInt() const override;             \
+    double GetAsFloat() const override;                      \
+    Rtl::TCurrency GetAsCurrency() const override;           \
+    Rtl::TBcd GetAsBCD() const override;
+// A class that differs from its parent only in what its constructor sets
+// (data type, size, range, precision) and, for the second form, its width.
+#define ZV_FIELD_SUBCLASS(Name, Parent)                      \
+    class Name : public Parent {                             \
+        ZV_DECLARE_CLASS(Name)                               \
+    public:                                                  \
+        explicit Name(Rtl::TComponent* AOwner);              \
+    }
+#define ZV_FIELD_SUBCLASS_WIDTH(Name, Parent, Width)         \
+    class Name : public Parent {                             \
+        ZV_DECLARE_CLASS(Name)                               \
+    public:                                                  \
+        explicit Name(Rtl::TComponent* AOwner);              \
+    protected:                                               \
+        int GetDefaultWidth() const override { return Width; } \
+    }
+
 // --- text
 
 class TStringField : public TField {
@@ -20,24 +53,14 @@ public:
     void CheckTypeSize(int Value) override;
     bool FixedChar() const { return FFixedChar; }
     void SetFixedChar(bool Value);
-    void SetAsString(const std::string& Value) override;
-    void SetAsInteger(std::int32_t Value) override;
-    void SetAsLargeInt(std::int64_t Value) override;
-    void SetAsFloat(double Value) override;
-    void SetAsBCD(const Rtl::TBcd& Value) override;
-    void SetAsCurrency(Rtl::TCurrency Value) override;
+    ZV_NUMBER_FIELD_SETTERS
     void SetAsDateTime(Rtl::TDateTime Value) override;
     void SetAsBoolean(bool Value) override;
     Rtl::Variant ConvertValue(const Rtl::Variant& V) const override;
 
 protected:
     int GetDefaultWidth() const override { return Size() > 0 ? Size() : 20; }
-    std::string GetAsString() const override;
-    std::int32_t GetAsInteger() const override;
-    std::int64_t GetAsLargeInt() const override;
-    double GetAsFloat() const override;
-    Rtl::TCurrency GetAsCurrency() const override;
-    Rtl::TBcd GetAsBCD() const override;
+    ZV_NUMBER_FIELD_GETTERS
     Rtl::TDateTime GetAsDateTime() const override;
     Rtl::TSQLTimeStamp GetAsSQLTimeStamp() const override;
     bool GetAsBoolean() const override;
@@ -47,17 +70,8 @@ private:
     bool FFixedChar = false;
 };
 
-class TWideStringField : public TStringField {
-    ZV_DECLARE_CLASS(TWideStringField)
-public:
-    explicit TWideStringField(Rtl::TComponent* AOwner);
-};
-
-class TGuidField : public TStringField {
-    ZV_DECLARE_CLASS(TGuidField)
-public:
-    explicit TGuidField(Rtl::TComponent* AOwner);
-};
+ZV_FIELD_SUBCLASS(TWideStringField, TStringField);
+ZV_FIELD_SUBCLASS(TGuidField, TStringField);
 
 // --- numbers
 
@@ -84,12 +98,7 @@ public:
     void SetMinValue(std::int64_t Value) { FMinValue = Value; }
     std::int64_t MaxValue() const { return FMaxValue; }
     void SetMaxValue(std::int64_t Value) { FMaxValue = Value; }
-    void SetAsString(const std::string& Value) override;
-    void SetAsInteger(std::int32_t Value) override;
-    void SetAsLargeInt(std::int64_t Value) override;
-    void SetAsFloat(double Value) override;
-    void SetAsBCD(const Rtl::TBcd& Value) override;
-    void SetAsCurrency(Rtl::TCurrency Value) override;
+    ZV_NUMBER_FIELD_SETTERS
     Rtl::Variant ConvertValue(const Rtl::Variant& V) const override;
 
 protected:
@@ -97,90 +106,37 @@ protected:
     void SetRange(std::int64_t Min, std::int64_t Max);
     std::int64_t CheckRange(std::int64_t Value) const;
     int GetDefaultWidth() const override { return 11; }
-    std::string GetAsString() const override;
-    std::int32_t GetAsInteger() const override;
-    std::int64_t GetAsLargeInt() const override;
-    double GetAsFloat() const override;
-    Rtl::TCurrency GetAsCurrency() const override;
-    Rtl::TBcd GetAsBCD() const override;
+    ZV_NUMBER_FIELD_GETTERS
 
 private:
     std::int64_t FMinRange, FMaxRange;
     std::int64_t FMinValue = 0, FMaxValue = 0;
 };
 
-class TSmallintField : public TIntegerField {
-    ZV_DECLARE_CLASS(TSmallintField)
-public:
-    explicit TSmallintField(Rtl::TComponent* AOwner);
-protected:
-    int GetDefaultWidth() const override { return 6; }
-};
-
-class TShortintField : public TIntegerField {
-    ZV_DECLARE_CLASS(TShortintField)
-public:
-    explicit TShortintField(Rtl::TComponent* AOwner);
-protected:
-    int GetDefaultWidth() const override { return 4; }
-};
-
-class TWordField : public TIntegerField {
-    ZV_DECLARE_CLASS(TWordField)
-public:
-    explicit TWordField(Rtl::TComponent* AOwner);
-protected:
-    int GetDefaultWidth() const override { return 5; }
-};
-
-class TByteField : public TIntegerField {
-    ZV_DECLARE_CLASS(TByteField)
-public:
-    explicit TByteField(Rtl::TComponent* AOwner);
-protected:
-    int GetDefaultWidth() const override { return 3; }
-};
-
-class TAutoIncField : public TIntegerField {
-    ZV_DECLARE_CLASS(TAutoIncField)
-public:
-    explicit TAutoIncField(Rtl::TComponent* AOwner);
-};
+ZV_FIELD_SUBCLASS_WIDTH(TSmallintField, TIntegerField, 6);
+ZV_FIELD_SUBCLASS_WIDTH(TShortintField, TIntegerField, 4);
+ZV_FIELD_SUBCLASS_WIDTH(TWordField, TIntegerField, 5);
+ZV_FIELD_SUBCLASS_WIDTH(TByteField, TIntegerField, 3);
+ZV_FIELD_SUBCLASS(TAutoIncField, TIntegerField);
 
 // 64-bit integers (TLongWordField keeps 0..4294967295 in the same storage).
 class TLargeintField : public TNumericField {
     ZV_DECLARE_CLASS(TLargeintField)
 public:
     explicit TLargeintField(Rtl::TComponent* AOwner);
-    void SetAsString(const std::string& Value) override;
-    void SetAsInteger(std::int32_t Value) override;
-    void SetAsLargeInt(std::int64_t Value) override;
-    void SetAsFloat(double Value) override;
-    void SetAsBCD(const Rtl::TBcd& Value) override;
-    void SetAsCurrency(Rtl::TCurrency Value) override;
+    ZV_NUMBER_FIELD_SETTERS
     Rtl::Variant ConvertValue(const Rtl::Variant& V) const override;
 
 protected:
     void SetRange(std::int64_t Min, std::int64_t Max) { FMinRange = Min; FMaxRange = Max; }
     int GetDefaultWidth() const override { return 15; }
-    std::string GetAsString() const override;
-    std::int32_t GetAsInteger() const override;
-    std::int64_t GetAsLargeInt() const override;
-    double GetAsFloat() const override;
-    Rtl::TCurrency GetAsCurrency() const override;
-    Rtl::TBcd GetAsBCD() const override;
+    ZV_NUMBER_FIELD_GETTERS
 
 private:
     std::int64_t FMinRange, FMaxRange;
 };
 
-class TLongWordField : public TLargeintField {
-    ZV_DECLARE_CLASS(TLongWordField)
-public:
-    explicit TLongWordField(Rtl::TComponent* AOwner);
-protected:
-    int GetDefaultWidth() const override { return 10; }
-};
+ZV_FIELD_SUBCLASS_WIDTH(TLongWordField, TLargeintField, 10);
 
 // Binary floating point; TCurrencyField shows money but keeps a double.
 class TFloatField : public TNumericField {
@@ -193,24 +149,14 @@ public:
     void SetMinValue(double Value) { FMinValue = Value; }
     double MaxValue() const { return FMaxValue; }
     void SetMaxValue(double Value) { FMaxValue = Value; }
-    void SetAsString(const std::string& Value) override;
-    void SetAsInteger(std::int32_t Value) override;
-    void SetAsLargeInt(std::int64_t Value) override;
-    void SetAsFloat(double Value) override;
-    void SetAsBCD(const Rtl::TBcd& Value) override;
-    void SetAsCurrency(Rtl::TCurrency Value) override;
+    ZV_NUMBER_FIELD_SETTERS
     Rtl::Variant ConvertValue(const Rtl::Variant& V) const override;
 
 protected:
     // Single-precision classes round every stored value to a float.
     void SetSinglePrecision(bool Value) { FSingle = Value; }
     int GetDefaultWidth() const override { return 10; }
-    std::string GetAsString() const override;
-    std::int32_t GetAsInteger() const override;
-    std::int64_t GetAsLargeInt() const override;
-    double GetAsFloat() const override;
-    Rtl::TCurrency GetAsCurrency() const override;
-    Rtl::TBcd GetAsBCD() const override;
+    ZV_NUMBER_FIELD_GETTERS
 
 private:
     double Checked(double Value) const;
@@ -219,23 +165,9 @@ private:
     double FMinValue = 0, FMaxValue = 0;
 };
 
-class TCurrencyField : public TFloatField {
-    ZV_DECLARE_CLASS(TCurrencyField)
-public:
-    explicit TCurrencyField(Rtl::TComponent* AOwner);
-};
-
-class TSingleField : public TFloatField {
-    ZV_DECLARE_CLASS(TSingleField)
-public:
-    explicit TSingleField(Rtl::TComponent* AOwner);
-};
-
-class TExtendedField : public TFloatField {
-    ZV_DECLARE_CLASS(TExtendedField)
-public:
-    explicit TExtendedField(Rtl::TComponent* AOwner);
-};
+ZV_FIELD_SUBCLASS(TCurrencyField, TFloatField);
+ZV_FIELD_SUBCLASS(TSingleField, TFloatField);
+ZV_FIELD_SUBCLASS(TExtendedField, TFloatField);
 
 // Exact decimals (TBcd storage). Size is the number of decimals, Precision
 // the number of digits; values are kept exactly as given.
@@ -244,39 +176,20 @@ class TCustomBcdField : public TNumericField {
 public:
     explicit TCustomBcdField(Rtl::TComponent* AOwner);
     void CheckTypeSize(int Value) override;
-    void SetAsString(const std::string& Value) override;
-    void SetAsInteger(std::int32_t Value) override;
-    void SetAsLargeInt(std::int64_t Value) override;
-    void SetAsFloat(double Value) override;
-    void SetAsBCD(const Rtl::TBcd& Value) override;
-    void SetAsCurrency(Rtl::TCurrency Value) override;
+    ZV_NUMBER_FIELD_SETTERS
     Rtl::Variant ConvertValue(const Rtl::Variant& V) const override;
 
 protected:
     void SetMaxScale(int Value) { FMaxScale = Value; }
     int GetDefaultWidth() const override { return Precision() > 0 ? Precision() + 2 : 10; }
-    std::string GetAsString() const override;
-    std::int32_t GetAsInteger() const override;
-    std::int64_t GetAsLargeInt() const override;
-    double GetAsFloat() const override;
-    Rtl::TCurrency GetAsCurrency() const override;
-    Rtl::TBcd GetAsBCD() const override;
+    ZV_NUMBER_FIELD_GETTERS
 
 private:
     int FMaxScale = 32;
 };
 
-class TBCDField : public TCustomBcdField {
-    ZV_DECLARE_CLASS(TBCDField)
-public:
-    explicit TBCDField(Rtl::TComponent* AOwner);
-};
-
-class TFMTBCDField : public TCustomBcdField {
-    ZV_DECLARE_CLASS(TFMTBCDField)
-public:
-    explicit TFMTBCDField(Rtl::TComponent* AOwner);
-};
+ZV_FIELD_SUBCLASS(TBCDField, TCustomBcdField);
+ZV_FIELD_SUBCLASS(TFMTBCDField, TCustomBcdField);
 
 // --- boolean
 
@@ -388,17 +301,8 @@ protected:
     Rtl::TBytes GetAsBytes() const override;
 };
 
-class TBytesField : public TBinaryField {
-    ZV_DECLARE_CLASS(TBytesField)
-public:
-    explicit TBytesField(Rtl::TComponent* AOwner);
-};
-
-class TVarBytesField : public TBytesField {
-    ZV_DECLARE_CLASS(TVarBytesField)
-public:
-    explicit TVarBytesField(Rtl::TComponent* AOwner);
-};
+ZV_FIELD_SUBCLASS(TBytesField, TBinaryField);
+ZV_FIELD_SUBCLASS(TVarBytesField, TBytesField);
 
 class TBlobField : public TField {
     ZV_DECLARE_CLASS(TBlobField)
@@ -429,17 +333,8 @@ protected:
     std::string GetText(bool DisplayText) const override;
 };
 
-class TWideMemoField : public TMemoField {
-    ZV_DECLARE_CLASS(TWideMemoField)
-public:
-    explicit TWideMemoField(Rtl::TComponent* AOwner);
-};
-
-class TGraphicField : public TBlobField {
-    ZV_DECLARE_CLASS(TGraphicField)
-public:
-    explicit TGraphicField(Rtl::TComponent* AOwner);
-};
+ZV_FIELD_SUBCLASS(TWideMemoField, TMemoField);
+ZV_FIELD_SUBCLASS(TGraphicField, TBlobField);
 
 // --- variants, interfaces and object types
 
@@ -475,11 +370,7 @@ public:
     Rtl::Variant ConvertValue(const Rtl::Variant& V) const override { return V; }
 };
 
-class TIDispatchField : public TInterfaceField {
-    ZV_DECLARE_CLASS(TIDispatchField)
-public:
-    explicit TIDispatchField(Rtl::TComponent* AOwner);
-};
+ZV_FIELD_SUBCLASS(TIDispatchField, TInterfaceField);
 
 class TObjectField : public TField {
     ZV_DECLARE_CLASS(TObjectField)
@@ -489,17 +380,8 @@ public:
     Rtl::Variant ConvertValue(const Rtl::Variant& V) const override { return V; }
 };
 
-class TADTField : public TObjectField {
-    ZV_DECLARE_CLASS(TADTField)
-public:
-    explicit TADTField(Rtl::TComponent* AOwner);
-};
-
-class TArrayField : public TObjectField {
-    ZV_DECLARE_CLASS(TArrayField)
-public:
-    explicit TArrayField(Rtl::TComponent* AOwner);
-};
+ZV_FIELD_SUBCLASS(TADTField, TObjectField);
+ZV_FIELD_SUBCLASS(TArrayField, TObjectField);
 
 class TDataSetField : public TObjectField {
     ZV_DECLARE_CLASS(TDataSetField)
@@ -508,11 +390,7 @@ public:
     TDataSet* NestedDataSet() const { return nullptr; }
 };
 
-class TReferenceField : public TDataSetField {
-    ZV_DECLARE_CLASS(TReferenceField)
-public:
-    explicit TReferenceField(Rtl::TComponent* AOwner);
-};
+ZV_FIELD_SUBCLASS(TReferenceField, TDataSetField);
 
 // --- field classes per type
 
@@ -525,5 +403,10 @@ extern TFieldClassTable DefaultFieldClasses;
 // without a host raises EComponentError "Invalid field registration".
 void RegisterFields(std::span<const TFieldClass> FieldClasses);
 extern std::function<void(std::span<const TFieldClass> FieldClasses)> RegisterFieldsProc;
+
+#undef ZV_NUMBER_FIELD_SETTERS
+#undef ZV_NUMBER_FIELD_GETTERS
+#undef ZV_FIELD_SUBCLASS
+#undef ZV_FIELD_SUBCLASS_WIDTH
 
 }  // namespace Zavolant::Db

@@ -23,12 +23,7 @@ TFieldDef::TFieldDef(TFieldDefs* AOwner, const std::string& AName, TFieldType AD
     SetRequired(ARequired);
 }
 
-int TFieldDef::Index() const {
-    if (!FOwner) return -1;
-    for (int i = 0; i < FOwner->Count(); ++i)
-        if (FOwner->Items(i) == this) return i;
-    return -1;
-}
+int TFieldDef::Index() const { return DefIndex(FOwner, this); }
 
 void TFieldDef::SetRequired(bool Value) {
     if (Value)
@@ -83,27 +78,14 @@ void TFieldDef::Assign(const TFieldDef& Source) {
     FInternalCalcField = Source.FInternalCalcField;
 }
 
-TFieldDef* TFieldDefs::Items(int Index) const {
-    if (Index < 0 || Index >= Count()) Rtl::ListIndexError(Index);
-    return FItems[static_cast<size_t>(Index)].get();
-}
-
 TFieldDef* TFieldDefs::Add(const std::string& Name, TFieldType DataType, int Size, bool Required) {
     if (Name.empty()) DatabaseError("Field name missing", FDataSet);
     if (IndexOf(Name) >= 0) DatabaseErrorFmt("Duplicate field name '%s'", {Name}, FDataSet);
-    FItems.push_back(std::make_unique<TFieldDef>(this, Name, DataType, Size, Required, Count() + 1));
-    return FItems.back().get();
+    return Append(std::make_unique<TFieldDef>(this, Name, DataType, Size, Required, Count() + 1));
 }
 
 TFieldDef* TFieldDefs::AddFieldDef() {
-    FItems.push_back(std::make_unique<TFieldDef>(this, "", ftUnknown, 0, false, Count() + 1));
-    return FItems.back().get();
-}
-
-int TFieldDefs::IndexOf(const std::string& Name) const {
-    for (int i = 0; i < Count(); ++i)
-        if (Rtl::SameText(FItems[static_cast<size_t>(i)]->Name(), Name)) return i;
-    return -1;
+    return Append(std::make_unique<TFieldDef>(this, "", ftUnknown, 0, false, Count() + 1));
 }
 
 TFieldDef* TFieldDefs::Find(const std::string& Name) const {
@@ -112,21 +94,11 @@ TFieldDef* TFieldDefs::Find(const std::string& Name) const {
     return Items(i);
 }
 
-void TFieldDefs::Delete(int Index) {
-    Items(Index);
-    FItems.erase(FItems.begin() + Index);
-}
-
-void TFieldDefs::Clear() { FItems.clear(); }
-
 void TFieldDefs::Assign(const TFieldDefs& Source) {
     if (&Source == this) return;
     FItems.clear();
-    for (const auto& d : Source.FItems) {
-        auto copy = std::make_unique<TFieldDef>(this, "", ftUnknown, 0, false, d->FieldNo());
-        copy->Assign(*d);
-        FItems.push_back(std::move(copy));
-    }
+    for (const auto& d : Source.FItems)
+        Append(std::make_unique<TFieldDef>(this, "", ftUnknown, 0, false, d->FieldNo()))->Assign(*d);
 }
 
 void TFieldDefs::Update() {

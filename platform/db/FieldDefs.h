@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/DefCollection.h"
 #include "db/FieldTypes.h"
 #include "rtl/Component.h"
 
@@ -57,37 +58,19 @@ private:
     bool FInternalCalcField = false;
 };
 
-class TFieldDefs {
+class TFieldDefs : public TDefCollection<TFieldDef> {
 public:
-    explicit TFieldDefs(TDataSet* ADataSet) : FDataSet(ADataSet) {}
-    TFieldDefs(const TFieldDefs&) = delete;
-    TFieldDefs& operator=(const TFieldDefs&) = delete;
+    explicit TFieldDefs(TDataSet* ADataSet) : TDefCollection(ADataSet) {}
 
-    TDataSet* DataSet() const { return FDataSet; }
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TFieldDef* Items(int Index) const;
-    TFieldDef* operator[](int Index) const { return Items(Index); }
     // Adds a definition; its FieldNo is its 1-based position.
     TFieldDef* Add(const std::string& Name, TFieldType DataType, int Size = 0, bool Required = false);
     TFieldDef* AddFieldDef();
     // Names compare ignoring ASCII case; IndexOf gives -1, Find raises
     // "Field '%s' not found" with the dataset as component.
-    int IndexOf(const std::string& Name) const;
     TFieldDef* Find(const std::string& Name) const;
-    void Delete(int Index);
-    void Clear();
     void Assign(const TFieldDefs& Source);
     // Asks the dataset for its definitions unless they are up to date.
     void Update();
-    bool Updated() const { return FUpdated; }
-    void SetUpdated(bool Value) { FUpdated = Value; }
-    auto begin() const { return FItems.begin(); }
-    auto end() const { return FItems.end(); }
-
-private:
-    TDataSet* FDataSet;
-    std::vector<std::unique_ptr<TFieldDef>> FItems;
-    bool FUpdated = false;
 };
 
 }  // namespace Zavolant::Db

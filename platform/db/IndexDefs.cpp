@@ -32,12 +32,7 @@ TIndexDef::TIndexDef(TIndexDefs* AOwner, const std::string& AName, const std::st
                      TIndexOptions AOptions)
     : FOwner(AOwner), FName(AName), FFields(AFields), FOptions(AOptions) {}
 
-int TIndexDef::Index() const {
-    if (!FOwner) return -1;
-    for (int i = 0; i < FOwner->Count(); ++i)
-        if (FOwner->Items(i) == this) return i;
-    return -1;
-}
+int TIndexDef::Index() const { return DefIndex(FOwner, this); }
 
 void TIndexDef::Assign(const TIndexDef& Source) {
     FName = Source.FName;
@@ -50,23 +45,11 @@ void TIndexDef::Assign(const TIndexDef& Source) {
     FGroupingLevel = Source.FGroupingLevel;
 }
 
-TIndexDef* TIndexDefs::Items(int Index) const {
-    if (Index < 0 || Index >= Count()) Rtl::ListIndexError(Index);
-    return FItems[static_cast<size_t>(Index)].get();
-}
-
 TIndexDef* TIndexDefs::Add(const std::string& Name, const std::string& Fields, TIndexOptions Options) {
-    FItems.push_back(std::make_unique<TIndexDef>(this, Name, Fields, Options));
-    return FItems.back().get();
+    return Append(std::make_unique<TIndexDef>(this, Name, Fields, Options));
 }
 
 TIndexDef* TIndexDefs::AddIndexDef() { return Add("", "", {}); }
-
-int TIndexDefs::IndexOf(const std::string& Name) const {
-    for (int i = 0; i < Count(); ++i)
-        if (Rtl::SameText(FItems[static_cast<size_t>(i)]->Name(), Name)) return i;
-    return -1;
-}
 
 TIndexDef* TIndexDefs::FindIndex(const std::string& Name) const {
     int i = IndexOf(Name);
@@ -96,13 +79,6 @@ TIndexDef* TIndexDefs::FindIndexForFields(const std::string& Fields) const {
     if (!def) DatabaseErrorFmt("No index for fields '%s'", {Fields}, FDataSet);
     return def;
 }
-
-void TIndexDefs::Delete(int Index) {
-    Items(Index);
-    FItems.erase(FItems.begin() + Index);
-}
-
-void TIndexDefs::Clear() { FItems.clear(); }
 
 void TIndexDefs::Assign(const TIndexDefs& Source) {
     if (&Source == this) return;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "db/DefCollection.h"
 #include "db/FieldTypes.h"
 
 namespace Zavolant::Db {
@@ -42,23 +43,16 @@ private:
     int FGroupingLevel = 0;
 };
 
-class TIndexDefs {
+class TIndexDefs : public TDefCollection<TIndexDef> {
 public:
-    explicit TIndexDefs(TDataSet* ADataSet) : FDataSet(ADataSet) {}
-    TIndexDefs(const TIndexDefs&) = delete;
-    TIndexDefs& operator=(const TIndexDefs&) = delete;
+    explicit TIndexDefs(TDataSet* ADataSet) : TDefCollection(ADataSet) {}
 
-    TDataSet* DataSet() const { return FDataSet; }
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TIndexDef* Items(int Index) const;
-    TIndexDef* operator[](int Index) const { return Items(Index); }
     TIndexDef* Add(const std::string& Name, const std::string& Fields, TIndexOptions Options);
     // A definition whose fields are filled in afterwards.
     TIndexDef* Add(const std::string& Name, TIndexOptions Options) { return Add(Name, "", Options); }
     TIndexDef* AddIndexDef();
     // Names compare ignoring ASCII case. IndexOf gives -1; FindIndex nullptr;
     // Find raises "Index '%s' not found" with the dataset as component.
-    int IndexOf(const std::string& Name) const;
     TIndexDef* FindIndex(const std::string& Name) const;
     TIndexDef* Find(const std::string& Name) const;
     // The first index whose leading fields are the given ones (ignoring
@@ -67,20 +61,9 @@ public:
     TIndexDef* GetIndexForFields(const std::string& Fields, bool CaseInsensitive) const;
     // As GetIndexForFields (case-sensitive first), raising "No index for fields '%s'".
     TIndexDef* FindIndexForFields(const std::string& Fields) const;
-    void Delete(int Index);
-    void Clear();
     void Assign(const TIndexDefs& Source);
     // Asks the dataset to refresh the definitions (TDataSet::UpdateIndexDefs).
     void Update();
-    bool Updated() const { return FUpdated; }
-    void SetUpdated(bool Value) { FUpdated = Value; }
-    auto begin() const { return FItems.begin(); }
-    auto end() const { return FItems.end(); }
-
-private:
-    TDataSet* FDataSet;
-    std::vector<std::unique_ptr<TIndexDef>> FItems;
-    bool FUpdated = false;
 };
 
 }  // namespace Zavolant::Db

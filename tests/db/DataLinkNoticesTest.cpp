@@ -8,16 +8,11 @@
 
 using namespace Zavolant;
 using namespace Zavolant::Db;
+using Testing::FillNumbered;
 using Testing::TMemDataSet;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-void Fill(TMemDataSet& ds, int Rows) {
-    ds.AddColumn("ID", ftInteger);
-    ds.AddColumn("NAME", ftString, 10);
-    for (int i = 1; i <= Rows; ++i) ds.AddRow({i, "n" + std::to_string(i)});
-}
 
 // A detail dataset fed by a link that reopens it whenever the master's
 // current record may have changed, as a parameterised query does.
@@ -74,11 +69,11 @@ private:
 
 TEST(DataLinkNotices, QueryStyleDetailFollowsItsMaster) {
     TMemDataSet master;
-    Fill(master, 3);
+    FillNumbered(master, 3);
     TDataSource source(nullptr);
     source.SetDataSet(&master);
     QueryDetail detail;
-    Fill(detail, 2);
+    FillNumbered(detail, 2);
     detail.Open();
     detail.SetDataSource(&source);
     EXPECT_EQ(detail.DataSource(), &source);
@@ -153,7 +148,7 @@ protected:
 
 TEST(DataLinkNotices, MasterLinkFindsTheNewFieldsAfterAQuietReopen) {
     TMemDataSet master;
-    Fill(master, 2);
+    FillNumbered(master, 2);
     TDataSource source(nullptr);
     source.SetDataSet(&master);
     MasterLinked detail;
@@ -210,7 +205,7 @@ TEST(DataLinkNotices, WhatALinkHearsWhenControlsComeBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TMemDataSet ds;
-        Fill(ds, 2);
+        FillNumbered(ds, 2);
         TDataSource source(nullptr);
         source.SetDataSet(&ds);
         Recorder link;

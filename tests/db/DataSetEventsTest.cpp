@@ -7,16 +7,11 @@
 
 using namespace Zavolant;
 using namespace Zavolant::Db;
+using Testing::FillNumbered;
 using Testing::TMemDataSet;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-void Fill(TMemDataSet& ds, int Rows) {
-    ds.AddColumn("ID", ftInteger);
-    ds.AddColumn("NAME", ftString, 20);
-    for (int i = 1; i <= Rows; ++i) ds.AddRow({i, "n" + std::to_string(i)});
-}
 
 struct OrderCase {
     const char* Name;
@@ -83,7 +78,7 @@ TEST(DataSetEvents, OrderOfEachOperation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TMemDataSet ds;
-        Fill(ds, c.Rows);
+        FillNumbered(ds, c.Rows);
         if (c.Setup) c.Setup(ds);
         ds.Log.clear();
         c.Action(ds);
@@ -114,7 +109,7 @@ TEST(DataSetEvents, PostErrorsGoThroughOnPostError) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TMemDataSet ds;
-        Fill(ds, 2);
+        FillNumbered(ds, 2);
         ds.Open();
         if (std::string(c.Name) != "no handler")
             ds.OnPostError = [&](TDataSet*, EDatabaseError& E, TDataAction& A) {
@@ -145,7 +140,7 @@ TEST(DataSetEvents, PostErrorsGoThroughOnPostError) {
 
 TEST(DataSetEvents, EditAndDeleteErrors) {
     TMemDataSet ds;
-    Fill(ds, 3);
+    FillNumbered(ds, 3);
     ds.Open();
 
     ds.FailEdit = 1;
@@ -176,7 +171,7 @@ TEST(DataSetEvents, EditAndDeleteErrors) {
 
 TEST(DataSetEvents, OnlyDatabaseErrorsReachTheErrorEvent) {
     TMemDataSet ds;
-    Fill(ds, 1);
+    FillNumbered(ds, 1);
     ds.Open();
     bool called = false;
     ds.OnPostError = [&](TDataSet*, EDatabaseError&, TDataAction& A) { called = true; A = daRetry; };
@@ -201,7 +196,7 @@ TEST(DataSetEvents, OnlyDatabaseErrorsReachTheErrorEvent) {
 TEST(DataSetEvents, FailedOpenLeavesTheDatasetClosed) {
     TMemDataSet ds;
     ds.SetName("Orders");
-    Fill(ds, 2);
+    FillNumbered(ds, 2);
     ds.FailOpen = 1;
     try {
         ds.Open();
@@ -219,7 +214,7 @@ TEST(DataSetEvents, FailedOpenLeavesTheDatasetClosed) {
 
 TEST(DataSetEvents, NewRecordErrorAbandonsTheInsert) {
     TMemDataSet ds;
-    Fill(ds, 2);
+    FillNumbered(ds, 2);
     ds.Open();
     ds.OnNewRecord = [](TDataSet* d) { d->FieldByName("ID")->SetAsInteger(5); throw Rtl::Exception("no"); };
     EXPECT_THROW(ds.Append(), Rtl::Exception);

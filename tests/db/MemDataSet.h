@@ -186,4 +186,11 @@ private:
     bool FCanModify = true;
 };
 
+// Columns ID (integer) and NAME (string), and Rows rows (i, "n" + i) from 1.
+inline void FillNumbered(TMemDataSet& ds, int Rows) {
+    ds.AddColumn("ID", Db::ftInteger);
+    ds.AddColumn("NAME", Db::ftString, 20);
+    for (int i = 1; i <= Rows; ++i) ds.AddRow({i, "n" + std::to_string(i)});
+}
+
 }  // namespace Zavolant::Testing

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/Process.h"
 #include "fixtures/TempDir.h"
 #include "rtl/IniFiles.h"
 
 using namespace Zavolant::Rtl;
+using Zavolant::Testing::FileMode;
 using Zavolant::Testing::ReadWholeFile;
+using Zavolant::Testing::RunInChildProcess;
 using Zavolant::Testing::TempDir;
 using Zavolant::Testing::WriteWholeFile;
 
@@ -37,12 +39,6 @@ Lines Keys(const TMemIniFile& Ini, const std::string& Section) {
     TStringList l;
     Ini.ReadSection(Section, l);
     return l.ToVector();
-}
-
-unsigned ModeOf(const std::string& File) {
-    struct stat st {};
-    EXPECT_EQ(::stat(File.c_str(), &st), 0) << File;
-    return st.st_mode & 0777;
 }
 
 // Names in the folder other than the given ones (temporary leftovers).
@@ -197,12 +193,12 @@ TEST_F(IniFileTest, NewFileGetsMode0600ExistingKeepsItsMode) {
     TMemIniFile ini(File);
     ini.WriteString("A", "Password", "secret");
     ini.UpdateFile();
-    EXPECT_EQ(ModeOf(File), 0600u);
+    EXPECT_EQ(FileMode(File), 0600u);
 
     ASSERT_EQ(::chmod(File.c_str(), 0644), 0);
     ini.WriteString("A", "k", "v");
     ini.UpdateFile();
-    EXPECT_EQ(ModeOf(File), 0644u);
+    EXPECT_EQ(FileMode(File), 0644u);
     EXPECT_TRUE(OtherEntries(Dir.Path(), {"test.ini"}).empty());
 }
 
@@ -279,28 +275,23 @@ TEST_F(IniFileTest, FailedWriteRaisesAndLeavesNoPartialFile) {
 TEST_F(IniFileTest, InterruptedWriteKeepsTheOldFile) {
     const std::string old = "[Keep]\nk=old\n";
     WriteWholeFile(File, old);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        int code = 3;
-        try {
-            TMemIniFile ini(File);
-            ini.WriteString("Keep", "k", std::string(64 * 1024, 'n'));
-            ini.UpdateFile();
-            code = 1;  // no error: the limit did not bite
-        } catch (const EInOutError& e) {
-            code = std::string(e.Message()).find(File) != std::string::npos ? 0 : 2;
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int code = RunInChildProcess(
+        [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                TMemIniFile ini(File);
+                ini.WriteString("Keep", "k", std::string(64 * 1024, 'n'));
+                ini.UpdateFile();
+                return 1;  // no error: the limit did not bite
+            } catch (const EInOutError& e) {
+                return std::string(e.Message()).find(File) != std::string::npos ? 0 : 2;
+            }
+        },
+        3);
+    ASSERT_NE(code, -1);  // the child ended normally
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadWholeFile(File), old);
     EXPECT_TRUE(OtherEntries(Dir.Path(), {"test.ini"}).empty());
 }

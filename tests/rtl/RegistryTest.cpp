@@ -1,30 +1,24 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fixtures/Process.h"
 #include "fixtures/TempDir.h"
 #include "rtl/Registry.h"
 
 using namespace Zavolant::Rtl;
+using Zavolant::Testing::FileMode;
 using Zavolant::Testing::ReadWholeFile;
+using Zavolant::Testing::RunInChildProcess;
 using Zavolant::Testing::ScopedConfigHome;
 using Zavolant::Testing::WriteWholeFile;
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-unsigned ModeOf(const std::string& Path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(Path.c_str(), &st), 0) << Path;
-    return st.st_mode & 0777;
-}
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -70,8 +64,8 @@ TEST_F(RegistryTest, KeyWithoutValueIsDistinctFromNoKey) {
     other.GetValueNames(l);
     EXPECT_EQ(l.Count(), 0);
 
-    EXPECT_EQ(ModeOf(Store()), 0600u);
-    EXPECT_EQ(ModeOf(Home.Path() + "/Zavolant"), 0700u);
+    EXPECT_EQ(FileMode(Store()), 0600u);
+    EXPECT_EQ(FileMode(Home.Path() + "/Zavolant"), 0700u);
 }
 
 TEST_F(RegistryTest, TypedValuesRoundTrip) {
@@ -240,24 +234,13 @@ TEST_F(RegistryTest, FailedWriteRaisesAndKeepsTheStore) {
 TEST_F(RegistryTest, AnotherProcessSeesWhatOneWrote) {
     TRegistry reader(KEY_READ);
     EXPECT_FALSE(reader.KeyExists("\\Shared"));
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int code = 1;
-        try {
-            TRegistry writer;
-            if (writer.OpenKey("\\Shared", true)) {
-                writer.WriteString("Path", "/from/child.ini");
-                code = 0;
-            }
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(RunInChildProcess([] {
+                  TRegistry writer;
+                  if (!writer.OpenKey("\\Shared", true)) return 1;
+                  writer.WriteString("Path", "/from/child.ini");
+                  return 0;
+              }),
+              0);
     ASSERT_TRUE(reader.OpenKeyReadOnly("\\Shared"));
     EXPECT_EQ(reader.ReadString("Path"), "/from/child.ini");
 }

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -8,11 +6,13 @@
 #include <vector>
 
 #include "ZAVODbTables.h"
+#include "fixtures/Process.h"
 #include "fixtures/TempDir.h"
 #include "rtl/Registry.h"
 
 using namespace Zavolant;
 using Rtl::ERegistryException;
+using Zavolant::Testing::RunInChildProcess;
 using Zavolant::Testing::ScopedConfigHome;
 using Zavolant::Testing::TempDir;
 using Zavolant::Testing::WriteWholeFile;
@@ -214,21 +214,11 @@ TEST_F(ConfigFileTest, FinalizationOrderAndRepeat) {
 // The Administrator records the path in one process; another program finds it.
 TEST_F(ConfigFileTest, OneProcessRecordsAnotherFinds) {
     std::string file = Dir.File("ZAVOConnections5.ini");
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int code = 1;
-        try {
-            GetConfigFileName(true, file);
-            SetConfigFileNameInRegistry(file);
-            code = 0;
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(RunInChildProcess([&] {
+                  GetConfigFileName(true, file);
+                  SetConfigFileNameInRegistry(file);
+                  return 0;
+              }),
+              0);
     EXPECT_EQ(GetConfigFileName(false, ""), file);
 }

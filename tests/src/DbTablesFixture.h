@@ -1,8 +1,9 @@
 #pragma once
-// What the session and database component tests share: a per-user store of
-// their own, a connections file with two SQLite aliases ("A" and "B", each on
-// its own database file) and an empty one, a clean unit state around each
-// test, and small helpers to run SQL through a database component.
+// What the library's component tests share: a per-user store of their own, a
+// connections file of their own, a clean unit state around each test, and
+// small helpers to run SQL through a database component. The session and
+// database component tests use two SQLite aliases ("A" and "B", each on its
+// own database file) and an empty one.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,23 +41,35 @@ inline void Exec(TZAVODatabase& Database, const std::string& Sql) { Database.SQL
 // Every line of a string list, for comparisons.
 inline std::vector<std::string> Lines(const Rtl::TStrings& List) { return List.ToVector(); }
 
-class DbTablesTest : public ::testing::Test {
+// A per-user store and a connections file (File, in Dir) of the test's own,
+// and the unit's state finalized around each test.
+class ConnectionsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // Starts from a clean unit state with File, holding Text, as the custom
+    // connections file; the SQLite driver is registered.
+    void UseConnectionsFile(const std::string& Text) {
         Dbx::Drivers::RegisterSqliteDriver();
         ZAVODbTablesFinalize();
-        File = Dir.File("connections.ini");
-        WriteConnections("");
+        WriteWholeFile(File, Text);
         SetCustomConfigFileName(File);
     }
     void TearDown() override { ZAVODbTablesFinalize(); }
 
+    ScopedConfigHome Home;
+    TempDir Dir;
+    std::string File = Dir.File("connections.ini");
+};
+
+class DbTablesTest : public ConnectionsFileTest {
+protected:
+    void SetUp() override { UseConnectionsFile(Connections("")); }
+
     // The aliases A and B (SQLite files a.db and b.db), then Extra.
-    void WriteConnections(const std::string& Extra) {
-        WriteWholeFile(File, "[A]\nDriverName=Sqlite\nDatabase=" + Dir.File("a.db") +
-                                 "\nCreateDatabase=True\n[B]\nDriverName=Sqlite\nDatabase=" + Dir.File("b.db") +
-                                 "\nCreateDatabase=True\n[Empty]\n" + Extra);
+    std::string Connections(const std::string& Extra) const {
+        return "[A]\nDriverName=Sqlite\nDatabase=" + Dir.File("a.db") + "\nCreateDatabase=True\n" +
+               "[B]\nDriverName=Sqlite\nDatabase=" + Dir.File("b.db") + "\nCreateDatabase=True\n[Empty]\n" + Extra;
     }
+    void WriteConnections(const std::string& Extra) { WriteWholeFile(File, Connections(Extra)); }
 
     // A component named Name on alias Alias with database name DatabaseName.
     std::unique_ptr<TZAVODatabase> MakeDatabase(const std::string& Name, const std::string& Alias,
@@ -67,10 +80,6 @@ protected:
         db->SetDatabaseName(DatabaseName);
         return db;
     }
-
-    ScopedConfigHome Home;
-    TempDir Dir;
-    std::string File;
 };
 
 // Records the removal notifications it receives for the components it watches.

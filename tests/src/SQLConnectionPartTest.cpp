@@ -8,13 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "ZAVODbTables.h"
-#include "dbx/drivers/Drivers.h"
-#include "fixtures/TempDir.h"
+#include "DbTablesFixture.h"
 
 using namespace Zavolant;
-using Zavolant::Testing::ScopedConfigHome;
-using Zavolant::Testing::TempDir;
+using Zavolant::Testing::ErrorOf;
 using Zavolant::Testing::WriteWholeFile;
 
 namespace {
@@ -49,36 +46,19 @@ private:
     bool FConnected = false;
 };
 
-class SQLConnectionPartTest : public ::testing::Test {
+class SQLConnectionPartTest : public Testing::ConnectionsFileTest {
 protected:
     void SetUp() override {
-        Dbx::Drivers::RegisterSqliteDriver();
-        ZAVODbTablesFinalize();
-        File = Dir.File("connections.ini");
-        WriteConnections("DriverName=Sqlite\nDatabase=" + Dir.File("a.db") + "\nCreateDatabase=True\n");
-        SetCustomConfigFileName(File);
+        UseConnectionsFile(Connections("DriverName=Sqlite\nDatabase=" + Dir.File("a.db") + "\nCreateDatabase=True\n"));
         Conn.SetLoginPrompt(false);
         Conn.SetConnectionName("Alias");
     }
-    void TearDown() override { ZAVODbTablesFinalize(); }
 
-    void WriteConnections(const std::string& AliasLines) {
-        WriteWholeFile(File, "[Other]\nDriverName=MySQL\n[Alias]\n" + AliasLines + "[Empty]\n");
+    static std::string Connections(const std::string& AliasLines) {
+        return "[Other]\nDriverName=MySQL\n[Alias]\n" + AliasLines + "[Empty]\n";
     }
+    void WriteConnections(const std::string& AliasLines) { WriteWholeFile(File, Connections(AliasLines)); }
 
-    template <typename F>
-    std::string ErrorOf(F Call) {
-        try {
-            Call();
-        } catch (const Rtl::Exception& e) {
-            return e.Message();
-        }
-        return "";
-    }
-
-    ScopedConfigHome Home;
-    TempDir Dir;
-    std::string File;
     TZAVOSQLConnection Conn{nullptr};
 };
 

@@ -1,5 +1,6 @@
 #include "dbx/drivers/DriverUtil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -182,6 +183,26 @@ std::string FormatIsoTimeStamp(const TDateTimeParts& P) {
         if (PutTime(out, P)) return std::string(buf, out);
     }
     return PrintfDate(P) + " " + PrintfTime(P);
+}
+
+std::unique_ptr<TDriverStatement> ExecuteWith(TDriverConnection& Connection, const std::string& Sql,
+                                              std::initializer_list<Rtl::Variant> Args) {
+    auto s = Connection.Prepare(Sql);
+    int i = 0;
+    for (const Rtl::Variant& arg : Args) s->Bind(i++, arg);
+    s->Execute();
+    return s;
+}
+
+const TColumnDesc& TColumnsStatement::Column(int Index) const {
+    if (Index < 0 || Index >= ColumnCount()) throw EDriverError(FDriverName + ": column index out of range");
+    return FColumns[static_cast<std::size_t>(Index)];
+}
+
+std::string& TColumnsStatement::KeptText(int Index) const {
+    const auto i = static_cast<std::size_t>(Index);
+    if (FTexts.size() <= i) FTexts.resize(std::max(FColumns.size(), i + 1));
+    return FTexts[i];
 }
 
 }  // namespace Zavolant::Dbx::DriverUtil

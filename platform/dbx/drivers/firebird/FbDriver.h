@@ -5,6 +5,7 @@
 #include <firebird/Interface.h>
 
 #include "dbx/Driver.h"
+#include "dbx/drivers/DriverUtil.h"
 
 namespace Zavolant::Dbx::Firebird {
 
@@ -56,18 +57,16 @@ private:
     std::int64_t FLastKey = 0;
 };
 
-class TFbStatement : public TDriverStatement {
+class TFbStatement : public DriverUtil::TColumnsStatement {
 public:
-    explicit TFbStatement(TFbConnection& Connection) : FConnection(Connection) {}
+    explicit TFbStatement(TFbConnection& Connection)
+        : TColumnsStatement(Connection.DriverName()), FConnection(Connection) {}
     ~TFbStatement() override;
 
     void Prepare(const std::string& Sql) override;
     int ParamCount() const override { return static_cast<int>(FParams.size()); }
     void Bind(int Index, const Rtl::Variant& Value, TColumnType Type) override;
     void Execute() override;
-    std::int64_t RowsAffected() const override { return FRowsAffected; }
-    int ColumnCount() const override { return static_cast<int>(FColumns.size()); }
-    const TColumnDesc& Column(int Index) const override;
     bool Fetch() override;
     Rtl::Variant Value(int Index) const override;
     bool ValueRef(int Index, TCellRef& Ref) const override;
@@ -103,11 +102,8 @@ private:
     std::vector<TParam> FParams;
     std::vector<TSlot> FServerSlots, FInSlots, FOutSlots;
     std::vector<unsigned char> FInBuffer, FOutBuffer;
-    std::vector<TColumnDesc> FColumns;
     std::vector<Rtl::Variant> FSingletonRow;  // the one row an executed statement returned
     bool FSingletonReady = false, FOnSingleton = false, FOnCursorRow = false;
-    std::int64_t FRowsAffected = 0;
-    mutable std::vector<std::string> FTexts;  // per column: the text ValueRef gave
 };
 
 // Description and type name of a column from the catalog's field record.

@@ -63,23 +63,16 @@ std::unique_ptr<TDriverStatement> TFbConnection::OpenSchema(TSchemaKind Kind, co
     auto result = std::make_unique<TMemoryStatement>(SchemaColumns(Kind));
     const Variant none = Variant::Null();
     const Variant object(ObjectName);
+    const Variant pattern(Pattern);
     auto run = [&](const char* sql, bool withObject) {
-        auto s = Prepare(sql);
-        int i = 0;
-        if (withObject) s->Bind(i++, object);
-        s->Bind(i++, Variant(Pattern));
-        s->Bind(i++, Variant(Pattern));
-        s->Execute();
-        return s;
+        return withObject ? DriverUtil::ExecuteWith(*this, sql, {object, pattern, pattern})
+                          : DriverUtil::ExecuteWith(*this, sql, {pattern, pattern});
     };
     switch (Kind) {
         case TSchemaKind::Tables:
         case TSchemaKind::SysTables: {
-            auto s = Prepare(TablesSql);
-            s->Bind(0, Variant(Kind == TSchemaKind::SysTables ? 1 : 0));
-            s->Bind(1, Variant(Pattern));
-            s->Bind(2, Variant(Pattern));
-            s->Execute();
+            auto s = DriverUtil::ExecuteWith(*this, TablesSql,
+                                             {Variant(Kind == TSchemaKind::SysTables ? 1 : 0), pattern, pattern});
             while (s->Fetch()) {
                 const char* type = Kind == TSchemaKind::SysTables ? "SYSTEM TABLE"
                                    : s->Value(1).AsInteger() != 0 ? "VIEW"

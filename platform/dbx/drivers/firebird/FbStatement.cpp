@@ -118,31 +118,30 @@ void TFbStatement::Prepare(const std::string& Sql) {
         FServerIn = FStatement->getInputMetadata(&st);
         FOut = FStatement->getOutputMetadata(&st);
 
+        // Where item i of a message sits, as its metadata describes it.
+        auto slotOf = [&](IMessageMetadata* Meta, unsigned i) {
+            TSlot s;
+            s.Type = BaseType(Meta->getType(&st, i));
+            s.Length = Meta->getLength(&st, i);
+            s.Scale = Meta->getScale(&st, i);
+            s.SubType = Meta->getSubType(&st, i);
+            s.CharSet = Meta->getCharSet(&st, i);
+            s.Offset = Meta->getOffset(&st, i);
+            s.NullOffset = Meta->getNullOffset(&st, i);
+            return s;
+        };
+
         const unsigned inCount = FServerIn->getCount(&st);
         FParams.resize(inCount);
         FServerSlots.resize(inCount);
-        for (unsigned i = 0; i < inCount; ++i) {
-            auto& s = FServerSlots[i];
-            s.Type = BaseType(FServerIn->getType(&st, i));
-            s.Length = FServerIn->getLength(&st, i);
-            s.Scale = FServerIn->getScale(&st, i);
-            s.SubType = FServerIn->getSubType(&st, i);
-            s.CharSet = FServerIn->getCharSet(&st, i);
-        }
+        for (unsigned i = 0; i < inCount; ++i) FServerSlots[i] = slotOf(FServerIn, i);
 
         const unsigned outCount = FOut->getCount(&st);
         FOutBuffer.assign(FOut->getMessageLength(&st), 0);
         FOutSlots.resize(outCount);
         FColumns.resize(outCount);
         for (unsigned i = 0; i < outCount; ++i) {
-            auto& s = FOutSlots[i];
-            s.Type = BaseType(FOut->getType(&st, i));
-            s.Length = FOut->getLength(&st, i);
-            s.Scale = FOut->getScale(&st, i);
-            s.SubType = FOut->getSubType(&st, i);
-            s.CharSet = FOut->getCharSet(&st, i);
-            s.Offset = FOut->getOffset(&st, i);
-            s.NullOffset = FOut->getNullOffset(&st, i);
+            const TSlot& s = FOutSlots[i] = slotOf(FOut, i);
             auto& c = FColumns[i];
             c.Name = FOut->getAlias(&st, i);
             if (c.Name.empty()) c.Name = FOut->getField(&st, i);
@@ -396,11 +395,6 @@ void TFbStatement::RememberKey() {
     if (key.Type() == Rtl::TVarType::Integer || key.Type() == Rtl::TVarType::Int64) FConnection.SetLastKey(key.AsInt64());
 }
 
-const TColumnDesc& TFbStatement::Column(int Index) const {
-    if (Index < 0 || Index >= ColumnCount()) throw EDriverError(FConnection.DriverName() + ": column index out of range");
-    return FColumns[static_cast<std::size_t>(Index)];
-}
-
 bool TFbStatement::Fetch() {
     FOnSingleton = FOnCursorRow = false;
     if (FSingletonReady) {
@@ -465,8 +459,7 @@ bool TFbStatement::ValueRef(int Index, TCellRef& Ref) const {
         }
         case SQL_VARYING: {
             if (s.CharSet == CharSetOctets) return false;
-            if (FTexts.size() < FOutSlots.size()) FTexts.resize(FOutSlots.size());
-            std::string& kept = FTexts[static_cast<std::size_t>(Index)];
+            std::string& kept = KeptText(Index);
             kept.assign(reinterpret_cast<const char*>(p + sizeof(ISC_USHORT)), Read<ISC_USHORT>(p));
             Ref.Kind = TCellRef::Text;
             Ref.Str = &kept;

@@ -4,6 +4,7 @@
 #include <mysql.h>
 
 #include "dbx/Driver.h"
+#include "dbx/drivers/DriverUtil.h"
 
 namespace Zavolant::Dbx::MySql {
 
@@ -43,18 +44,16 @@ private:
     std::int64_t FLastKey = 0;
 };
 
-class TMySqlStatement : public TDriverStatement {
+class TMySqlStatement : public DriverUtil::TColumnsStatement {
 public:
-    explicit TMySqlStatement(TMySqlConnection& Connection) : FConnection(Connection) {}
+    explicit TMySqlStatement(TMySqlConnection& Connection)
+        : TColumnsStatement(Connection.DriverName()), FConnection(Connection) {}
     ~TMySqlStatement() override;
 
     void Prepare(const std::string& Sql) override;
     int ParamCount() const override { return static_cast<int>(FParams.size()); }
     void Bind(int Index, const Rtl::Variant& Value, TColumnType Type) override;
     void Execute() override;
-    std::int64_t RowsAffected() const override { return FRowsAffected; }
-    int ColumnCount() const override { return static_cast<int>(FColumns.size()); }
-    const TColumnDesc& Column(int Index) const override;
     bool Fetch() override;
     Rtl::Variant Value(int Index) const override;
     bool ValueRef(int Index, TCellRef& Ref) const override;
@@ -81,11 +80,8 @@ private:
     MYSQL_RES* FMeta = nullptr;
     std::vector<MYSQL_BIND> FParamBinds, FResultBinds;
     std::vector<TBuffer> FParams, FResults;
-    std::vector<TColumnDesc> FColumns;
     std::vector<enum_field_types> FFieldTypes;
     bool FHasResult = false, FOnRow = false;
-    std::int64_t FRowsAffected = 0;
-    mutable std::vector<std::string> FTexts;  // per column: the text ValueRef gave
 };
 
 // Description from a server type name as information_schema spells it.

@@ -60,30 +60,17 @@ std::unique_ptr<TDriverStatement> TMySqlConnection::OpenSchema(TSchemaKind Kind,
     auto result = std::make_unique<TMemoryStatement>(SchemaColumns(Kind));
     const Variant none = Variant::Null();
     const Variant object(ObjectName);
+    const Variant schema(SchemaName), pattern(Pattern);
     auto run = [&](const char* sql, bool withObject) {
-        auto s = Prepare(sql);
-        int i = 0;
-        s->Bind(i++, Variant(SchemaName));
-        if (withObject) s->Bind(i++, object);
-        s->Bind(i++, Variant(Pattern));
-        s->Bind(i++, Variant(Pattern));
-        s->Execute();
-        return s;
+        return withObject ? DriverUtil::ExecuteWith(*this, sql, {schema, object, pattern, pattern})
+                          : DriverUtil::ExecuteWith(*this, sql, {schema, pattern, pattern});
     };
     switch (Kind) {
         case TSchemaKind::Tables:
         case TSchemaKind::SysTables: {
-            std::unique_ptr<TDriverStatement> s;
-            if (Kind == TSchemaKind::SysTables) {
-                s = Prepare(SysTablesSql);
-                s->Bind(0, Variant(SchemaName));
-                s->Bind(1, Variant(SchemaName));
-                s->Bind(2, Variant(Pattern));
-                s->Bind(3, Variant(Pattern));
-                s->Execute();
-            } else {
-                s = run(TablesSql, false);
-            }
+            auto s = Kind == TSchemaKind::SysTables
+                         ? DriverUtil::ExecuteWith(*this, SysTablesSql, {schema, schema, pattern, pattern})
+                         : run(TablesSql, false);
             while (s->Fetch()) {
                 const char* type = Kind == TSchemaKind::SysTables       ? "SYSTEM TABLE"
                                    : s->Value(2).AsString() == "VIEW" ? "VIEW"

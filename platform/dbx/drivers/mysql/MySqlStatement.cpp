@@ -233,11 +233,6 @@ void TMySqlStatement::BindResult() {
     if (n > 0 && mysql_stmt_bind_result(FStmt, FResultBinds.data()) != 0) FConnection.RaiseError(FStmt);
 }
 
-const TColumnDesc& TMySqlStatement::Column(int Index) const {
-    if (Index < 0 || Index >= ColumnCount()) throw EDriverError(FConnection.DriverName() + ": column index out of range");
-    return FColumns[static_cast<std::size_t>(Index)];
-}
-
 bool TMySqlStatement::Fetch() {
     FOnRow = false;
     if (!FHasResult) return false;
@@ -285,8 +280,7 @@ bool TMySqlStatement::ValueRef(int Index, TCellRef& Ref) const {
         return true;
     }
     if (c.Type == TColumnType::Bcd || c.Type == TColumnType::Bytes || c.Type == TColumnType::Blob) return false;
-    if (FTexts.size() < FResults.size()) FTexts.resize(FResults.size());
-    std::string& kept = FTexts[i];
+    std::string& kept = KeptText(static_cast<int>(i));
     kept.assign(buf.Bytes.data(), std::min<std::size_t>(buf.Length, buf.Bytes.size()));
     Ref.Kind = TCellRef::Text;
     Ref.Str = &kept;

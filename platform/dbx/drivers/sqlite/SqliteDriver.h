@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "dbx/Driver.h"
+#include "dbx/drivers/DriverUtil.h"
 
 namespace Zavolant::Dbx::Sqlite {
 
@@ -34,18 +35,15 @@ private:
     sqlite3* FDb = nullptr;
 };
 
-class TSqliteStatement : public TDriverStatement {
+class TSqliteStatement : public DriverUtil::TColumnsStatement {
 public:
-    explicit TSqliteStatement(TSqliteConnection& Connection) : FConnection(Connection) {}
+    explicit TSqliteStatement(TSqliteConnection& Connection) : TColumnsStatement("Sqlite"), FConnection(Connection) {}
     ~TSqliteStatement() override;
 
     void Prepare(const std::string& Sql) override;
     int ParamCount() const override;
     void Bind(int Index, const Rtl::Variant& Value, TColumnType Type) override;
     void Execute() override;
-    std::int64_t RowsAffected() const override { return FRowsAffected; }
-    int ColumnCount() const override { return static_cast<int>(FColumns.size()); }
-    const TColumnDesc& Column(int Index) const override;
     bool Fetch() override;
     Rtl::Variant Value(int Index) const override;
     bool ValueRef(int Index, TCellRef& Ref) const override;
@@ -61,12 +59,9 @@ private:
 
     TSqliteConnection& FConnection;
     sqlite3_stmt* FStmt = nullptr;
-    std::vector<TColumnDesc> FColumns;
     std::vector<bool> FUntyped;  // no declared type: described from the first row
     bool FRowReady = false;      // Execute already stepped onto the first row
     bool FOnRow = false;
-    std::int64_t FRowsAffected = 0;
-    mutable std::vector<std::string> FTexts;  // per column: the text ValueRef gave
 };
 
 // A column description from a declared type name such as "VARCHAR(40)" or

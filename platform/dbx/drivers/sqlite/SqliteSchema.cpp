@@ -49,11 +49,8 @@ std::unique_ptr<TDriverStatement> TSqliteConnection::OpenSchema(TSchemaKind Kind
     switch (Kind) {
         case TSchemaKind::Tables:
         case TSchemaKind::SysTables: {
-            auto s = Prepare(TablesSql);
-            s->Bind(0, Variant(SchemaName));
-            s->Bind(1, Variant(Pattern));
-            s->Bind(2, Variant(Kind == TSchemaKind::SysTables ? 1 : 0));
-            s->Execute();
+            auto s = DriverUtil::ExecuteWith(*this, TablesSql, {Variant(SchemaName), Variant(Pattern),
+                                                                Variant(Kind == TSchemaKind::SysTables ? 1 : 0)});
             while (s->Fetch()) {
                 std::string type = Kind == TSchemaKind::SysTables  ? "SYSTEM TABLE"
                                    : s->Value(2).AsString() == "view" ? "VIEW"

@@ -155,11 +155,6 @@ void TSqliteStatement::Execute() {
     }
 }
 
-const TColumnDesc& TSqliteStatement::Column(int Index) const {
-    if (Index < 0 || Index >= ColumnCount()) throw EDriverError("Sqlite: column index out of range");
-    return FColumns[static_cast<std::size_t>(Index)];
-}
-
 bool TSqliteStatement::Fetch() {
     if (FRowReady) {
         FRowReady = false;
@@ -314,9 +309,7 @@ bool TSqliteStatement::ValueRef(int Index, TCellRef& Ref) const {
     std::string_view text;
     if (!Decode(Index, CurrentValue(Index), Ref, text)) return false;
     if (Ref.Kind == TCellRef::Text) {
-        // Kept per column: after the first rows the copy needs no allocation.
-        if (FTexts.size() < FColumns.size()) FTexts.resize(FColumns.size());
-        std::string& kept = FTexts[static_cast<std::size_t>(Index)];
+        std::string& kept = KeptText(Index);
         kept.assign(text);
         Ref.Str = &kept;
     }
