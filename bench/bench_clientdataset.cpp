@@ -181,27 +181,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < locates; ++i) found += cds.Locate("ID", (i * 7919) % rows, {}) ? 1 : 0;
     const double locateEach = Seconds(t0) / locates;
 
-    // --- applying inserts: raw prepared loop vs provider, one transaction each
-    t0 = Clock::now();
-    {
-        Exec(db, "begin");
-        sqlite3_stmt* st = nullptr;
-        Check(sqlite3_prepare_v2(db, "insert into R (ID, NAME, AMOUNT, STAMP) values (?, ?, ?, ?)", -1, &st, nullptr),
-              db, "prepare");
-        for (int i = 0; i < inserts; ++i) {
-            std::string name = "new " + std::to_string(i);
-            sqlite3_bind_int64(st, 1, i);
-            sqlite3_bind_text(st, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(st, 3, i * 0.5);
-            sqlite3_bind_double(st, 4, 45418.5);
-            Check(sqlite3_step(st), db, "insert");
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        Exec(db, "commit");
-    }
-    const double rawInsert = Seconds(t0);
-
+    // --- applying inserts: raw prepared loop vs provider, one transaction
+    // each, best of several rounds (the tables are emptied between rounds,
+    // untimed). Both sides store the same rows: the driver writes a time
+    // stamp as ISO text, so the raw loop binds that text too; the check
+    // after the rounds compares the two tables row by row.
+    const char* stampText = "2024-05-06 12:00:00.000";  // 45418.5
     Dbx::TSQLDataSet target(nullptr);
     target.SetSQLConnection(conn.get());
     target.SetCommandText("select ID, NAME, AMOUNT, STAMP from U");
@@ -211,11 +196,47 @@ int main(int argc, char** argv) {
     pending.SetProvider(&targetProvider);
     pending.SetPacketRecords(0);
     pending.Open();
-    for (int i = 0; i < inserts; ++i)
-        pending.AppendRecord({i, "new " + std::to_string(i), i * 0.5, Rtl::TDateTime(45418.5)});
-    t0 = Clock::now();
-    int errors = pending.ApplyUpdates(-1);
-    const double cdsInsert = Seconds(t0);
+    double rawInsert = 1e9, cdsInsert = 1e9;
+    int errors = 0;
+    for (int rep = 0; rep < Repeats; ++rep) {
+        Exec(db, "delete from R");
+        Exec(db, "delete from U");
+        t0 = Clock::now();
+        Exec(db, "begin");
+        sqlite3_stmt* st = nullptr;
+        Check(sqlite3_prepare_v2(db, "insert into R (ID, NAME, AMOUNT, STAMP) values (?, ?, ?, ?)", -1, &st, nullptr),
+              db, "prepare");
+        for (int i = 0; i < inserts; ++i) {
+            std::string name = "new " + std::to_string(i);
+            sqlite3_bind_int64(st, 1, i);
+            sqlite3_bind_text(st, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(st, 3, i * 0.5);
+            sqlite3_bind_text(st, 4, stampText, -1, SQLITE_STATIC);
+            Check(sqlite3_step(st), db, "insert");
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        Exec(db, "commit");
+        rawInsert = std::min(rawInsert, Seconds(t0));
+
+        for (int i = 0; i < inserts; ++i)
+            pending.AppendRecord({i, "new " + std::to_string(i), i * 0.5, Rtl::TDateTime(45418.5)});
+        t0 = Clock::now();
+        errors += pending.ApplyUpdates(-1);
+        cdsInsert = std::min(cdsInsert, Seconds(t0));
+        pending.EmptyDataSet();
+    }
+    {
+        sqlite3_stmt* st = nullptr;
+        Check(sqlite3_prepare_v2(db,
+                                 "select count(*) from R join U on U.ID = R.ID and U.NAME = R.NAME and "
+                                 "U.AMOUNT = R.AMOUNT and U.STAMP = R.STAMP and typeof(U.STAMP) = typeof(R.STAMP)",
+                                 -1, &st, nullptr),
+              db, "compare");
+        Check(sqlite3_step(st), db, "compare");
+        if (sqlite3_column_int(st, 0) != inserts) std::fprintf(stderr, "the two sides stored different rows\n");
+        sqlite3_finalize(st);
+    }
 
     std::printf("rows: %d, inserts: %d\n", rows, inserts);
     std::printf("raw open %.3f s, client dataset open %.3f s\n", rawOpen, cdsOpen);

@@ -95,14 +95,14 @@ TDataPacket TCustomClientDataSet::MetaPacket() const {
 }
 
 namespace {
-void DefsFromPacket(TFieldDefs& Defs, const TDataPacket& Packet) {
+void DefsFromPacket(TFieldDefs& Defs, const TDataPacket& Packet, bool ShowHidden) {
     Defs.Clear();
     for (const TPacketField& f : Packet.Fields()) {
         bool decimal = f.DataType == ftBCD || f.DataType == ftFMTBcd;
         TFieldDef* def = Defs.Add(f.Name, f.DataType, decimal ? f.Scale : f.Size, f.Required);
         if (decimal) def->SetPrecision(f.Precision);
         TFieldAttributes attrs = def->Attributes();
-        if (f.Hidden) attrs.Include(faHiddenCol);
+        if (f.Hidden && !ShowHidden) attrs.Include(faHiddenCol);
         if (f.ReadOnly) attrs.Include(faReadonly);
         def->SetAttributes(attrs);
     }
@@ -110,9 +110,12 @@ void DefsFromPacket(TFieldDefs& Defs, const TDataPacket& Packet) {
 }  // namespace
 
 void TCustomClientDataSet::InternalInitFieldDefs() {
-    if (FPendingData) {
-        DefsFromPacket(*FieldDefs(), *FPendingData);
-        FFieldMeta = FPendingData->Fields();
+    if (FPendingData || FDeltaData) {
+        const TDataPacket& data = FPendingData ? *FPendingData : *FDeltaData;
+        DefsFromPacket(*FieldDefs(), data, !FPendingData);
+        FFieldMeta = data.Fields();
+        if (!FPendingData)
+            for (TPacketField& f : FFieldMeta) f.Hidden = false;
         return;
     }
     if (FProvider) {
@@ -120,7 +123,7 @@ void TCustomClientDataSet::InternalInitFieldDefs() {
         DoBeforeGetRecords(owner);
         TDataPacket meta = FProvider->GetMetaData();
         DoAfterGetRecords(owner);
-        DefsFromPacket(*FieldDefs(), meta);
+        DefsFromPacket(*FieldDefs(), meta, false);
         FFieldMeta = meta.Fields();
         return;
     }
@@ -159,6 +162,8 @@ void TCustomClientDataSet::InternalOpen() {
     std::unique_ptr<TDataPacket> data = std::move(FPendingData);
     if (data) {
         LoadPacket(*data);
+    } else if (FDeltaData) {
+        LoadChangeLogPacket(*FDeltaData);
     } else if (FProvider && FPacketRecords != 0) {
         FFetchPending = true;
         FetchPacket(FPacketRecords);

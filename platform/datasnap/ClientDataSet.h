@@ -141,6 +141,7 @@ public:
     // All records with their change log, and opening on such a packet.
     TDataPacket Data() const;
     void SetData(const TDataPacket& Value);
+    void SetData(TDataPacket&& Value);  // takes the packet over instead of copying it
     // A copy of Source's rows and change log; KeepSettings keeps this
     // dataset's filter and index, otherwise they are the source's.
     virtual void CloneCursor(TCustomClientDataSet* Source, bool Reset, bool KeepSettings = false);
@@ -240,6 +241,10 @@ private:
     // Takes the packet's values over (the packet is left with empty texts).
     void AppendPacketRows(TDataPacket& Packet);
     void LoadPacket(TDataPacket& Packet);
+    void LoadChangeLogPacket(const TDataPacket& Packet);
+    // Opens on a change-log packet the caller keeps alive meanwhile, every
+    // field shown: how the provider reads a delta without copying it.
+    void OpenOnDelta(const TDataPacket& Packet);
     void ApplyFieldMetadata();
     bool Visible(const TRecord& R) const;
     void RebuildView();
@@ -280,6 +285,7 @@ private:
     bool FLogChanges = true;
     bool FOpeningFromData = false;
     std::unique_ptr<TDataPacket> FPendingData;  // a packet to open on (SetData, files, CreateDataSet)
+    const TDataPacket* FDeltaData = nullptr;    // or one borrowed for OpenOnDelta
     std::vector<TPacketField> FFieldMeta;       // per field definition: flags and attributes of the packet
 
     TRecordStore FStore;

@@ -269,28 +269,36 @@ TDataPacket TCustomClientDataSet::Delta() const {
         const TRecord& r = FRecords[rec];
         if (r.FirstChange != 0 && !r.Gone && r.Status != usUnmodified) FLastDelta.push_back(rec);
     }
-    std::sort(FLastDelta.begin(), FLastDelta.end(),
-              [this](TRecId a, TRecId b) { return FRecords[a].FirstChange < FRecords[b].FirstChange; });
-    int cols = FStore.ColumnCount();
-    auto values = [&](TSlot slot) {
-        std::vector<Variant> v;
-        v.reserve(static_cast<std::size_t>(cols));
-        for (int c = 0; c < cols; ++c) v.push_back(FStore.Get(slot, c));
-        return v;
+    // Records are numbered in the order they were made, so the log order
+    // is usually theirs already.
+    auto byFirstChange = [this](TRecId a, TRecId b) { return FRecords[a].FirstChange < FRecords[b].FirstChange; };
+    if (!std::is_sorted(FLastDelta.begin(), FLastDelta.end(), byFirstChange))
+        std::sort(FLastDelta.begin(), FLastDelta.end(), byFirstChange);
+    const int cols = std::min(FStore.ColumnCount(), p.FieldCount());
+    std::size_t rows = FLastDelta.size();
+    for (TRecId rec : FLastDelta) rows += FRecords[rec].Status == usModified ? 1 : 0;
+    p.ReserveRows(static_cast<int>(rows));
+    // Each row is filled in its place in the packet. In the modified row an
+    // unchanged value stays Unassigned.
+    auto append = [&](TSlot slot, TSlot base, TRowState state) {
+        auto values = p.Row(p.AppendRow(state));
+        for (int c = 0; c < cols; ++c) {
+            Variant& v = values[static_cast<std::size_t>(c)];
+            if (base != NoSlot && FStore.SameValue(base, slot, c))
+                v = Variant();
+            else
+                v = FStore.Get(slot, c);
+        }
     };
     for (TRecId rec : FLastDelta) {
         const TRecord& r = FRecords[rec];
         switch (r.Status) {
-            case usModified: {
-                p.AppendRow(values(r.Base), TRowState::rsOriginal);
-                std::vector<Variant> changed;
-                for (int c = 0; c < cols; ++c)
-                    changed.push_back(FStore.SameValue(r.Base, r.Cur, c) ? Variant() : FStore.Get(r.Cur, c));
-                p.AppendRow(std::move(changed), TRowState::rsModified);
+            case usModified:
+                append(r.Base, NoSlot, TRowState::rsOriginal);
+                append(r.Cur, r.Base, TRowState::rsModified);
                 break;
-            }
-            case usInserted: p.AppendRow(values(r.Cur), TRowState::rsInserted); break;
-            case usDeleted: p.AppendRow(values(r.Base), TRowState::rsDeleted); break;
+            case usInserted: append(r.Cur, NoSlot, TRowState::rsInserted); break;
+            case usDeleted: append(r.Base, NoSlot, TRowState::rsDeleted); break;
             default: break;
         }
     }

@@ -54,8 +54,10 @@ TDataPacket TCustomClientDataSet::Data() const {
     return p;
 }
 
-void TCustomClientDataSet::SetData(const TDataPacket& Value) {
-    auto data = std::make_unique<TDataPacket>(Value);
+void TCustomClientDataSet::SetData(const TDataPacket& Value) { SetData(TDataPacket(Value)); }
+
+void TCustomClientDataSet::SetData(TDataPacket&& Value) {
+    auto data = std::make_unique<TDataPacket>(std::move(Value));
     Close();
     FPendingData = std::move(data);
     try {
@@ -64,6 +66,18 @@ void TCustomClientDataSet::SetData(const TDataPacket& Value) {
         FPendingData.reset();
         throw;
     }
+}
+
+void TCustomClientDataSet::OpenOnDelta(const TDataPacket& Packet) {
+    Close();
+    FDeltaData = &Packet;
+    try {
+        Open();
+    } catch (...) {
+        FDeltaData = nullptr;
+        throw;
+    }
+    FDeltaData = nullptr;
 }
 
 void TCustomClientDataSet::CloneCursor(TCustomClientDataSet* Source, bool Reset, bool KeepSettings) {

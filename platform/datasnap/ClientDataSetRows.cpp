@@ -88,10 +88,13 @@ void TCustomClientDataSet::AppendPacketRows(TDataPacket& Packet) {
 }
 
 void TCustomClientDataSet::LoadPacket(TDataPacket& Packet) {
-    if (!Packet.HasChangeLog()) {
+    if (!Packet.HasChangeLog())
         AppendPacketRows(Packet);
-        return;
-    }
+    else
+        LoadChangeLogPacket(Packet);
+}
+
+void TCustomClientDataSet::LoadChangeLogPacket(const TDataPacket& Packet) {
     int cols = std::min(Packet.FieldCount(), FStore.ColumnCount());
     auto fill = [&](TSlot slot, int row, bool onlyAssigned) {
         auto values = Packet.Row(row);

@@ -40,27 +40,18 @@ struct TDataSetProvider::Resolver {
     TDataSet& Source;
     TCustomClientDataSet& Delta;
     TSqlBuilder Sql;
-    std::string Table;
+    std::unique_ptr<TUpdateStatements> Statements;  // made at the first generated statement
 
     Resolver(TDataSetProvider& P, TDataSet& S, TCustomClientDataSet& D)
         : Provider(P), Source(S), Delta(D), Sql(S.PSGetQuoteChar()) {}
 
-    const std::string& TableName() {
-        if (Table.empty()) Table = Provider.TableName();
-        return Table;
-    }
-
     // The generated statement of the current delta record.
     void Generate(TUpdateKind Kind) {
-        TParams params;
-        std::string text;
-        switch (Kind) {
-            case ukInsert: text = Sql.InsertStatement(TableName(), Delta, params); break;
-            case ukModify: text = Sql.ModifyStatement(TableName(), Delta, Provider.FUpdateMode, params); break;
-            case ukDelete: text = Sql.DeleteStatement(TableName(), Delta, Provider.FUpdateMode, params); break;
-        }
-        if (text.empty()) return;  // nothing changed
-        int rows = Source.PSExecuteStatement(text, &params);
+        if (!Statements)
+            Statements = std::make_unique<TUpdateStatements>(Sql, Provider.TableName(), Delta);
+        TUpdateStatements::TStatement* statement = Statements->ForRecord(Kind, Provider.FUpdateMode);
+        if (!statement) return;  // nothing changed
+        int rows = Source.PSExecuteStatement(statement->Text, &statement->Params);
         if (Kind != ukInsert && rows != 1) throw EUpdateError("Record not found or changed by another user");
     }
 
@@ -72,9 +63,9 @@ struct TDataSetProvider::Resolver {
         if (Provider.AfterUpdateRecord) Provider.AfterUpdateRecord(&Provider, &Source, &Delta, Kind);
     }
 
-    // Resolves the current delta record; false when the walk must stop.
-    TResolvedRecord Resolve(TUpdateKind Kind, bool& Stop) {
-        TResolvedRecord rr;
+    // Resolves the current delta record into its (fresh) entry rr; Stop
+    // tells whether the walk must stop.
+    void Resolve(TResolvedRecord& rr, TUpdateKind Kind, bool& Stop) {
         rr.Kind = Kind;
         Delta.FNewValueWrites.clear();
         bool retried = false;
@@ -110,7 +101,6 @@ struct TDataSetProvider::Resolver {
                 rr.NewValues.emplace_back(col, f ? f->NewValue() : Variant());
             }
         }
-        return rr;
     }
 };
 
@@ -122,11 +112,15 @@ TApplyResult TDataSetProvider::ApplyUpdates(const TDataPacket& DeltaPacket, int 
 
     // The delta is read through a client dataset of its own, every field
     // visible, so that events and statements see OldValue and NewValue.
-    TDataPacket packet = DeltaPacket;
-    for (int i = 0; i < packet.FieldCount(); ++i) packet.Field(i).Hidden = false;
     TCustomClientDataSet delta(nullptr);
     delta.SetStatusFilter({usModified, usInserted, usDeleted});
-    delta.SetData(packet);
+    if (DeltaPacket.HasChangeLog()) {
+        delta.OpenOnDelta(DeltaPacket);
+    } else {
+        TDataPacket packet = DeltaPacket;
+        for (int i = 0; i < packet.FieldCount(); ++i) packet.Field(i).Hidden = false;
+        delta.SetData(std::move(packet));
+    }
     if (OnUpdateData) OnUpdateData(this, &delta);
 
     TApplyResult result;
@@ -139,7 +133,7 @@ TApplyResult TDataSetProvider::ApplyUpdates(const TDataPacket& DeltaPacket, int 
         std::size_t i = 0;
         bool stop = false;
         for (delta.First(); !delta.Eof() && !stop && i < result.Records.size(); delta.Next(), ++i) {
-            result.Records[i] = resolver.Resolve(KindOf(delta.UpdateStatus()), stop);
+            resolver.Resolve(result.Records[i], KindOf(delta.UpdateStatus()), stop);
             if (result.Records[i].State == TResolveState::Failed) {
                 ++ErrorCount;
                 if (MaxErrors >= 0 && ErrorCount > MaxErrors) stop = true;

@@ -28,86 +28,141 @@ std::string TSqlBuilder::Quote(const std::string& Name) const {
     return out + FQuote;
 }
 
-namespace {
-void Bind(TParams& Params, const TField* Field, const Variant& Value) {
-    TParam* p = Params.AddParameter();
-    p->SetName(Field->FieldName());
-    p->SetParamType(ptInput);
-    p->AssignFieldValue(Field, Value);
-}
-bool IsData(const TField* F) { return F->FieldKind() == fkData && F->FieldNo() > 0; }
-}  // namespace
+// --- generated insert, update and delete
 
-std::string TSqlBuilder::WhereClause(TDataSet& Delta, TUpdateMode Mode, TParams& Params) const {
-    bool anyKey = false;
-    for (TField* f : *Delta.Fields())
-        if (IsData(f) && f->ProviderFlags().Contains(pfInKey)) anyKey = true;
-    std::string where;
+TUpdateStatements::TUpdateStatements(const TSqlBuilder& Sql, std::string Table, TDataSet& Delta)
+    : FTable(std::move(Table)) {
     for (TField* f : *Delta.Fields()) {
-        if (!IsData(f) || !ComparableType(f->DataType()) || f->IsBlob()) continue;
-        TProviderFlags flags = f->ProviderFlags();
+        if (f->FieldKind() != fkData || f->FieldNo() <= 0) continue;
+        FColumns.push_back({f, Sql.Quote(f->FieldName()), ComparableType(f->DataType()) && !f->IsBlob(),
+                            f->DataType() == ftAutoInc});
+    }
+}
+
+void TUpdateStatements::Take(std::size_t Column, char Use, Variant&& Value) {
+    FKey[Column + 1] |= Use;
+    FValues.push_back({FColumns[Column].Field, std::move(Value)});
+}
+
+void TUpdateStatements::ShapeWhere(TUpdateMode Mode) {
+    bool anyKey = false;
+    for (const TColumn& c : FColumns)
+        if (c.Field->ProviderFlags().Contains(pfInKey)) {
+            anyKey = true;
+            break;
+        }
+    bool any = false;
+    for (std::size_t i = 0; i < FColumns.size(); ++i) {
+        const TColumn& c = FColumns[i];
+        if (!c.Comparable) continue;
+        TProviderFlags flags = c.Field->ProviderFlags();
         bool use = false;
         switch (Mode) {
             case upWhereAll: use = flags.Contains(pfInWhere); break;
             case upWhereChanged:
-                use = flags.Contains(pfInKey) || (flags.Contains(pfInWhere) && !f->NewValue().IsEmpty());
+                use = flags.Contains(pfInKey) || (flags.Contains(pfInWhere) && !c.Field->NewValue().IsEmpty());
                 break;
             case upWhereKeyOnly: use = flags.Contains(pfInKey); break;
         }
         // Without key fields the where-all rule is the only way to find the row.
         if (Mode != upWhereAll && !anyKey) use = flags.Contains(pfInWhere);
         if (!use) continue;
-        if (!where.empty()) where += " and ";
-        Variant old = f->OldValue();
-        if (old.IsNull() || old.IsEmpty()) {
-            where += Quote(f->FieldName()) + " is null";
-        } else {
-            where += Quote(f->FieldName()) + " = ?";
-            Bind(Params, f, old);
-        }
+        any = true;
+        Variant old = c.Field->OldValue();
+        if (old.IsNull() || old.IsEmpty())
+            FKey[i + 1] |= uIsNull;
+        else
+            Take(i, uMatch, std::move(old));
     }
-    if (where.empty()) DatabaseError("Cannot update or delete record - no key specified");
-    return where;
+    if (!any) DatabaseError("Cannot update or delete record - no key specified");
 }
 
-std::string TSqlBuilder::InsertStatement(const std::string& Table, TDataSet& Delta, TParams& Params) const {
-    std::string cols, marks;
-    for (TField* f : *Delta.Fields()) {
-        if (!IsData(f) || !f->ProviderFlags().Contains(pfInUpdate) || f->DataType() == ftAutoInc) continue;
-        Variant v = f->NewValue();
-        if (v.IsNull() || v.IsEmpty()) continue;  // the server's default applies
-        if (!cols.empty()) {
-            cols += ", ";
+TUpdateStatements::TStatement* TUpdateStatements::ForRecord(TUpdateKind Kind, TUpdateMode Mode) {
+    FKey.assign(FColumns.size() + 1, 0);
+    FValues.clear();
+    switch (Kind) {
+        case ukInsert:
+            FKey[0] = 'I';
+            for (std::size_t i = 0; i < FColumns.size(); ++i) {
+                const TColumn& c = FColumns[i];
+                if (c.AutoInc || !c.Field->ProviderFlags().Contains(pfInUpdate)) continue;
+                Variant v = c.Field->NewValue();
+                if (v.IsNull() || v.IsEmpty()) continue;  // the server's default applies
+                Take(i, uSet, std::move(v));
+            }
+            break;
+        case ukModify:
+            FKey[0] = 'M';
+            for (std::size_t i = 0; i < FColumns.size(); ++i) {
+                const TColumn& c = FColumns[i];
+                if (c.AutoInc || c.Field->ReadOnly()) continue;
+                TProviderFlags flags = c.Field->ProviderFlags();
+                if (!flags.Contains(pfInUpdate) || flags.Contains(pfHidden)) continue;
+                Variant v = c.Field->NewValue();
+                if (v.IsEmpty()) continue;  // unchanged
+                Take(i, uSet, std::move(v));
+            }
+            if (FValues.empty()) return nullptr;
+            ShapeWhere(Mode);
+            break;
+        case ukDelete:
+            // The key finds the row when there is one; otherwise the where-all rule.
+            FKey[0] = 'D';
+            ShapeWhere(upWhereKeyOnly);
+            break;
+    }
+    if (!FLast || FKey != FLastKey) {
+        std::unique_ptr<TStatement>& shape = FShapes[FKey];
+        if (!shape) shape = Build();
+        FLast = shape.get();
+        FLastKey = FKey;
+    }
+    for (std::size_t i = 0; i < FValues.size(); ++i)
+        FLast->Params.Items(static_cast<int>(i))->AssignFieldValue(FValues[i].first, std::move(FValues[i].second));
+    return FLast;
+}
+
+std::unique_ptr<TUpdateStatements::TStatement> TUpdateStatements::Build() const {
+    auto st = std::make_unique<TStatement>();
+    auto param = [&](const TColumn& C) {
+        TParam* p = st->Params.AddParameter();
+        p->SetName(C.Field->FieldName());
+        p->SetParamType(ptInput);
+    };
+    // Values are bound in this order: the written ones, then the compared ones.
+    const bool insert = FKey[0] == 'I';
+    std::string written, marks, where;  // "a, b" and "?, ?" to insert; "a = ?, b = ?" to update
+    for (std::size_t i = 0; i < FColumns.size(); ++i) {
+        if (!(FKey[i + 1] & uSet)) continue;
+        if (!written.empty()) {
+            written += ", ";
             marks += ", ";
         }
-        cols += Quote(f->FieldName());
-        marks += "?";
-        Bind(Params, f, v);
+        written += FColumns[i].Quoted;
+        if (insert)
+            marks += "?";
+        else
+            written += " = ?";
+        param(FColumns[i]);
     }
-    return "insert into " + Table + " (" + cols + ") values (" + marks + ")";
-}
-
-std::string TSqlBuilder::ModifyStatement(const std::string& Table, TDataSet& Delta, TUpdateMode Mode,
-                                         TParams& Params) const {
-    std::string set;
-    for (TField* f : *Delta.Fields()) {
-        if (!IsData(f) || f->ReadOnly() || f->DataType() == ftAutoInc) continue;
-        TProviderFlags flags = f->ProviderFlags();
-        if (!flags.Contains(pfInUpdate) || flags.Contains(pfHidden)) continue;
-        Variant v = f->NewValue();
-        if (v.IsEmpty()) continue;  // unchanged
-        if (!set.empty()) set += ", ";
-        set += Quote(f->FieldName()) + " = ?";
-        Bind(Params, f, v);
+    for (std::size_t i = 0; i < FColumns.size(); ++i) {
+        const char use = FKey[i + 1];
+        if (!(use & (uMatch | uIsNull))) continue;
+        if (!where.empty()) where += " and ";
+        where += FColumns[i].Quoted;
+        if (use & uIsNull) {
+            where += " is null";
+        } else {
+            where += " = ?";
+            param(FColumns[i]);
+        }
     }
-    if (set.empty()) return {};
-    return "update " + Table + " set " + set + " where " + WhereClause(Delta, Mode, Params);
-}
-
-std::string TSqlBuilder::DeleteStatement(const std::string& Table, TDataSet& Delta, TUpdateMode Mode,
-                                         TParams& Params) const {
-    // The key finds the row when there is one; otherwise the update mode's rule.
-    return "delete from " + Table + " where " + WhereClause(Delta, upWhereKeyOnly, Params);
+    switch (FKey[0]) {
+        case 'I': st->Text = "insert into " + FTable + " (" + written + ") values (" + marks + ")"; break;
+        case 'M': st->Text = "update " + FTable + " set " + written + " where " + where; break;
+        default: st->Text = "delete from " + FTable + " where " + where; break;
+    }
+    return st;
 }
 
 std::string TSqlBuilder::RefreshStatement(const std::string& Table, const TDataPacket& Row, TParams& Params) const {

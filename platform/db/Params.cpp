@@ -43,6 +43,15 @@ std::vector<std::string> SplitNames(const std::string& Names) {
 TParam::TParam(TParams* AOwner, const std::string& AName, TParamType AParamType)
     : FOwner(AOwner), FName(AName), FParamType(AParamType) {}
 
+void TParam::SetName(const std::string& Value) {
+    FName = Value;
+    NameChanged();
+}
+
+void TParam::NameChanged() {
+    if (FOwner) FOwner->Changed();
+}
+
 int TParam::Index() const {
     if (!FOwner) return -1;
     for (int i = 0; i < FOwner->Count(); ++i)
@@ -78,12 +87,14 @@ void TParam::Assign(const TParam& Source) {
     FNumericScale = Source.FNumericScale;
     FBound = Source.FBound;
     FValue = Source.FValue;
+    NameChanged();
 }
 
 void TParam::AssignField(const TField* Field) {
     if (!Field) return;
     AssignFieldValue(Field, Field->Value());
     FName = Field->FieldName();
+    NameChanged();
 }
 
 void TParam::AssignFieldValue(const TField* Field, const Variant& Value) {
@@ -91,6 +102,17 @@ void TParam::AssignFieldValue(const TField* Field, const Variant& Value) {
     FDataType = Field->DataType();
     FSize = Field->Size();
     FValue = Value.IsEmpty() ? Variant::Null() : Value;
+    FBound = true;
+}
+
+void TParam::AssignFieldValue(const TField* Field, Variant&& Value) {
+    if (!Field) return;
+    FDataType = Field->DataType();
+    FSize = Field->Size();
+    if (Value.IsEmpty())
+        FValue = Variant::Null();
+    else
+        FValue = std::move(Value);
     FBound = true;
 }
 
@@ -107,18 +129,21 @@ TParam* TParams::Items(int Index) const {
 }
 
 TParam* TParams::AddParameter() {
+    Changed();
     FItems.push_back(std::make_unique<TParam>(this));
     return FItems.back().get();
 }
 
 void TParams::AddParam(std::unique_ptr<TParam> Value) {
     Value->FOwner = this;
+    Changed();
     FItems.push_back(std::move(Value));
 }
 
 void TParams::RemoveParam(TParam* Value) {
     for (auto it = FItems.begin(); it != FItems.end(); ++it)
         if (it->get() == Value) {
+            Changed();
             FItems.erase(it);
             return;
         }
@@ -126,16 +151,24 @@ void TParams::RemoveParam(TParam* Value) {
 
 TParam* TParams::CreateParam(TFieldType FldType, const std::string& ParamName, TParamType ParamType) {
     TParam* p = AddParameter();
-    p->FName = ParamName;
+    p->SetName(ParamName);
     p->FDataType = FldType;
     p->FParamType = ParamType;
     return p;
 }
 
 TParam* TParams::FindParam(const std::string& Value) const {
-    for (const auto& p : FItems)
-        if (Rtl::SameText(p->Name(), Value)) return p.get();
-    return nullptr;
+    // A short list is searched faster than a name is folded and hashed.
+    constexpr std::size_t IndexFrom = 8;
+    if (FItems.size() < IndexFrom) {
+        for (const auto& p : FItems)
+            if (Rtl::SameText(p->Name(), Value)) return p.get();
+        return nullptr;
+    }
+    if (FIndex.empty())
+        for (std::size_t i = FItems.size(); i-- > 0;) FIndex[Rtl::UpperCase(FItems[i]->Name())] = static_cast<int>(i);
+    auto it = FIndex.find(Rtl::UpperCase(Value));
+    return it == FIndex.end() ? nullptr : FItems[static_cast<std::size_t>(it->second)].get();
 }
 
 TParam* TParams::ParamByName(const std::string& Value) const {
@@ -144,10 +177,14 @@ TParam* TParams::ParamByName(const std::string& Value) const {
     return p;
 }
 
-void TParams::Clear() { FItems.clear(); }
+void TParams::Clear() {
+    Changed();
+    FItems.clear();
+}
 
 void TParams::Assign(const TParams& Source) {
     if (&Source == this) return;
+    Changed();
     FItems.clear();
     for (const auto& p : Source.FItems) AddParameter()->Assign(*p);
 }

@@ -4,6 +4,7 @@
 // the positional form drivers bind ("?").
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/FieldTypes.h"
@@ -22,7 +23,7 @@ public:
     TParams* Collection() const { return FOwner; }
     int Index() const;
     const std::string& Name() const { return FName; }
-    void SetName(const std::string& Value) { FName = Value; }
+    void SetName(const std::string& Value);
     TFieldType DataType() const { return FDataType; }
     // Changes the type only; the value stays as it is (a null stays null).
     void SetDataType(TFieldType Value) { FDataType = Value; }
@@ -78,10 +79,12 @@ public:
     void AssignField(const TField* Field);
     // The given value with the field's data type (and size).
     void AssignFieldValue(const TField* Field, const Rtl::Variant& Value);
+    void AssignFieldValue(const TField* Field, Rtl::Variant&& Value);
     bool IsEqual(const TParam& Other) const;
 
 private:
     friend class TParams;
+    void NameChanged();
     void SetTyped(TFieldType Type, const Rtl::Variant& Value);
 
     TParams* FOwner;
@@ -132,8 +135,14 @@ public:
     auto end() const { return FItems.end(); }
 
 private:
+    friend class TParam;
+    // Long lists find names through an index by folded name, made when first
+    // needed and dropped when a parameter comes, goes or is renamed.
+    void Changed() { FIndex.clear(); }
+
     Rtl::TComponent* FOwner;
     std::vector<std::unique_ptr<TParam>> FItems;
+    mutable std::unordered_map<std::string, int> FIndex;  // folded name -> first index
 };
 
 // The one table a SELECT names ("" when none or several): the first FROM

@@ -39,6 +39,25 @@ Variant ParamValue(const Db::TParam& Param) {
     return v;
 }
 
+// True when ParamValue would hand back a copy of the value as it is.
+bool SentAsIs(const Variant& V, TColumnType Type) {
+    using Rtl::TVarType;
+    switch (V.Type()) {
+        case TVarType::Null: return true;
+        case TVarType::Boolean: return Type == TColumnType::Boolean;
+        case TVarType::Integer: return Type == TColumnType::Int16 || Type == TColumnType::Int32;
+        case TVarType::Int64: return Type == TColumnType::Int64;
+        case TVarType::Double: return Type == TColumnType::Double;
+        case TVarType::Bcd: return Type == TColumnType::Bcd;
+        case TVarType::Date:
+            return Type == TColumnType::Date || Type == TColumnType::Time || Type == TColumnType::TimeStamp;
+        case TVarType::Bytes: return Type == TColumnType::Bytes || Type == TColumnType::Blob;
+        case TVarType::String:
+            return Type == TColumnType::String || Type == TColumnType::FixedString || Type == TColumnType::Memo;
+        default: return Type == TColumnType::Unknown && !V.IsEmpty();
+    }
+}
+
 void AppendName(std::string& List, const std::string& Name) {
     if (!List.empty()) List += ';';
     List += Name;
@@ -56,7 +75,12 @@ bool IsIdentityQuery(const std::string& Text) {
 }  // namespace
 
 void BindParam(TDriverStatement& Statement, int Index, const Db::TParam& Param) {
-    Statement.Bind(Index, ParamValue(Param), ColumnTypeOfField(Param.DataType()));
+    const TColumnType type = ColumnTypeOfField(Param.DataType());
+    // A value already of the kind its type is sent as goes without a copy.
+    if (SentAsIs(Param.Value(), type))
+        Statement.Bind(Index, Param.Value(), type);
+    else
+        Statement.Bind(Index, ParamValue(Param), type);
 }
 
 // --- TCustomSQLDataSet

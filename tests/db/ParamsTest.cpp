@@ -161,3 +161,28 @@ TEST(Params, TableNameFromSQL) {
     };
     for (const auto& c : cases) EXPECT_EQ(GetTableNameFromSQL(c.Sql), c.Table) << c.Sql;
 }
+
+// Parameters are found by name ignoring case, in short lists and in long
+// ones (which use an index), also after renames, removals and duplicates.
+TEST(Params, FindsByNameAfterChanges) {
+    for (int count : {3, 20}) {
+        SCOPED_TRACE(count);
+        TParams params;
+        for (int i = 0; i < count; ++i) params.CreateParam(ftInteger, "P" + std::to_string(i), ptInput);
+        EXPECT_EQ(params.Items(count - 1), params.FindParam("p" + std::to_string(count - 1)));
+        EXPECT_EQ(nullptr, params.FindParam("Q"));
+        params.Items(1)->SetName("Renamed");
+        EXPECT_EQ(nullptr, params.FindParam("P1"));
+        EXPECT_EQ(params.Items(1), params.FindParam("RENAMED"));
+        TParam* dup = params.CreateParam(ftString, "renamed", ptInput);
+        EXPECT_EQ(params.Items(1), params.FindParam("Renamed")) << "the first of equal names";
+        params.RemoveParam(params.Items(1));
+        EXPECT_EQ(dup, params.FindParam("Renamed"));
+        TParams copy;
+        copy.Assign(params);
+        EXPECT_EQ(copy.Items(0), copy.FindParam("p0"));
+        copy.Clear();
+        EXPECT_EQ(nullptr, copy.FindParam("P0"));
+        EXPECT_THROW(params.ParamByName("P1"), EDatabaseError);
+    }
+}
