@@ -1,6 +1,5 @@
 #include "dbtables/Database.h"
 
-#include <exception>
 #include <vector>
 
 #include "db/DBScreen.h"
@@ -28,26 +27,6 @@ void PutLine(Rtl::TStrings& List, const std::string& Name, const std::string& Li
         List.Add(Line);
 }
 
-// Runs every step even when an earlier one fails, then raises the first
-// failure: a disconnect must end in the disconnected state.
-class TStepsAll {
-public:
-    template <typename F>
-    void Run(F Step) {
-        try {
-            Step();
-        } catch (...) {
-            if (!FFailure) FFailure = std::current_exception();
-        }
-    }
-    void Finish() {
-        if (FFailure) std::rethrow_exception(FFailure);
-    }
-
-private:
-    std::exception_ptr FFailure;
-};
-
 }  // namespace
 
 // --- construction
@@ -65,7 +44,13 @@ TZAVODatabase::~TZAVODatabase() {
     try {
         Close();
     } catch (...) {
-        // Nothing may escape a destructor; the connection is given back below.
+        // Nothing may escape a destructor. Its own transaction must not stay
+        // open on a connection that others share; the connection is given
+        // back below.
+        try {
+            ForgetTransaction();
+        } catch (...) {
+        }
     }
     DetachConnection();
     if (FSession) {
@@ -209,18 +194,16 @@ void TZAVODatabase::DoConnect() {
 }
 
 void TZAVODatabase::DoDisconnect() {
+    // A step that fails (a dataset that refuses to close) ends the
+    // disconnect there: the component stays connected with its transaction.
     Db::TCustomConnection::DoDisconnect();
-    TStepsAll steps;
-    steps.Run([&] { CloseDataSets(); });
+    CloseDataSets();
     // Its own open transaction ends before the connection closes or is left
     // to the others who share it.
-    steps.Run([&] { ForgetTransaction(); });
-    steps.Run([&] {
-        if (FSQLConnection) FSQLConnection->TryClose(this);
-    });
+    ForgetTransaction();
+    if (FSQLConnection) FSQLConnection->TryClose(this);
     FConnected = false;
     FTransaction.reset();
-    steps.Finish();
 }
 
 void TZAVODatabase::CheckActive() const {

@@ -51,6 +51,7 @@ public:
     void SetSessionName(const std::string& Value) { FSessionName = Value; }
     // Reading attaches the shared connection and shows its parameters.
     Rtl::TStrings* Params();
+    Rtl::TStrings* GetParams() { return Params(); }
     // The lines become the application's own lines (and, when attached, the
     // shared connection's parameters).
     void SetParams(const Rtl::TStrings& Value);
@@ -62,6 +63,7 @@ public:
     bool KeepConnection() const { return FKeepConnection; }
     void SetKeepConnection(bool Value);
     bool LoginPrompt() const override;
+    bool GetLoginPrompt() const { return LoginPrompt(); }
     void SetLoginPrompt(bool Value) override;
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value) { FReadOnly = Value; }

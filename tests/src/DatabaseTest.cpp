@@ -116,6 +116,26 @@ TEST_F(DatabaseTest, Messages) {
              db.Open();
          },
          Rtl::Format(Dbx::SMissingDriverRegFile, {Dir.File("none.ini")})},
+        {"registry key missing",
+         [](TZAVODatabase& db, TDatabase&) {
+             SetCustomConfigFileName("");
+             db.Open();
+         },
+         Rtl::Format("Cannot read Windows registry parameter \"%s\" of key \"%s\"",
+                     {ConfigRegistryValue, ConfigRegistryKey})},
+        {"alias only on the shared connection",
+         [](TZAVODatabase& db, TDatabase& old) {
+             // Attached first without an alias; the other component then
+             // names the closed shared connection's alias, which the connect
+             // takes back to this component's own (none).
+             db.SetAliasName("");
+             db.SQLConnection();
+             old.SetDatabaseName("Main");
+             old.SQLConnection();
+             ASSERT_EQ(db.AliasName(), "A");
+             db.Open();
+         },
+         "Alias name required for \"Db1\" component"},
         {"name not unique",
          [](TZAVODatabase& db, TDatabase& old) {
              old.SetDatabaseName("Main");
@@ -283,6 +303,79 @@ TEST_F(DatabaseTest, ADisconnectReachedAgainDoesNothing) {
     EXPECT_FALSE(db->InTransaction());
     db->Open();
     EXPECT_EQ(CountOf(*db, "SELECT COUNT(*) FROM IN_A"), 0) << "rolled back";
+}
+
+TEST_F(DatabaseTest, ADisconnectThatADataSetRefusesLeavesTheComponentConnected) {
+    MakeFiles();
+    auto db = MakeDatabase("Db", "A", "Main");
+    db->Open();
+    TClientQuery query(*db, "SELECT ID FROM IN_A");
+    query.Open();
+    query.BeforeClose = [](Db::TDataSet*) { Rtl::Abort(); };
+    int after = 0;
+    db->AfterDisconnect = [&](Db::TCustomConnection*) { ++after; };
+    db->StartTransaction();
+    Exec(*db, "INSERT INTO IN_A (ID) VALUES (1)");
+
+    EXPECT_THROW(db->Close(), Rtl::EAbort);
+    EXPECT_TRUE(db->Connected());
+    EXPECT_TRUE(db->SQLConnection()->Connected());
+    EXPECT_TRUE(query.Active());
+    EXPECT_TRUE(db->InTransaction()) << "nothing after the refusing step ran";
+    EXPECT_EQ(after, 0);
+
+    query.BeforeClose = nullptr;
+    db->Close();
+    EXPECT_FALSE(db->Connected());
+    EXPECT_EQ(after, 1);
+    db->Open();
+    EXPECT_EQ(CountOf(*db, "SELECT COUNT(*) FROM IN_A"), 0) << "rolled back by the disconnect";
+}
+
+TEST_F(DatabaseTest, AComponentFreedWhileADataSetRefusesToCloseEndsItsTransaction) {
+    MakeFiles();
+    auto first = MakeDatabase("First", "A", "Shared");
+    auto second = MakeDatabase("Second", "A", "Shared");
+    first->SetHandleShared(true);
+    second->SetHandleShared(true);
+    first->Open();
+    second->Open();
+    TClientQuery query(*first, "SELECT ID FROM IN_A");
+    query.Open();
+    query.BeforeClose = [](Db::TDataSet*) { Rtl::Abort(); };
+    first->StartTransaction();
+    Exec(*first, "INSERT INTO IN_A (ID) VALUES (1)");
+    first.reset();
+    query.BeforeClose = nullptr;
+
+    EXPECT_EQ(query.Database(), nullptr);
+    EXPECT_FALSE(second->SQLConnection()->InTransaction());
+    EXPECT_EQ(CountOf(*second, "SELECT COUNT(*) FROM IN_A"), 0);
+    EXPECT_NO_THROW(second->StartTransaction());
+    second->Rollback();
+}
+
+// A component whose own alias differs never switches the open shared
+// connection to it: the others would lose their database under them.
+TEST_F(DatabaseTest, AComponentWithAnotherAliasJoinsTheOpenConnectionAsItIs) {
+    MakeFiles();
+    auto first = MakeDatabase("First", "A", "Shared");
+    auto second = MakeDatabase("Second", "B", "Shared");
+    first->SetHandleShared(true);
+    second->SetHandleShared(true);
+    first->Open();
+    TClientQuery query(*first, "SELECT ID FROM IN_A");
+    query.Open();
+
+    EXPECT_EQ(second->Params()->Values("Database"), Dir.File("a.db"));
+    EXPECT_EQ(second->TransIsolation(), tiReadCommitted);
+    EXPECT_TRUE(second->AnyDataSetOpen()) << "the shared connection's dataset";
+    EXPECT_TRUE(first->SQLConnection()->Connected());
+    EXPECT_TRUE(query.Active());
+    EXPECT_EQ(second->AliasName(), "A");
+    second->Open();
+    EXPECT_TRUE(first->Connected());
+    EXPECT_EQ(FileOf(*second), "A");
 }
 
 TEST_F(DatabaseTest, SharingByNameNeedsHandleSharedOnAll) {

@@ -142,6 +142,29 @@ TEST_P(ServerDatabaseTest, ComponentsOfOneNameShareTheConnectionWhenAllAllowIt) 
     EXPECT_EQ(Rows(*second), 1);
 }
 
+// Without HandleShared on either side the second component of the name is
+// refused, and the first one's connection and transaction go on untouched.
+TEST_P(ServerDatabaseTest, ASecondComponentOfTheNameWithoutHandleSharedIsRefused) {
+    const struct {
+        bool First, Second;
+    } cases[] = {{true, false}, {false, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.First) + "/" + std::to_string(c.Second));
+        auto first = Make("First", "Shared", c.First);
+        auto second = Make("Second", "Shared", c.Second);
+        first->Open();
+        first->StartTransaction();
+        Insert(*first, 1);
+        EXPECT_EQ(ErrorOf([&] { second->Open(); }), "Name not unique in this context");
+        EXPECT_FALSE(second->Connected());
+        EXPECT_TRUE(first->Connected());
+        EXPECT_TRUE(first->InTransaction());
+        EXPECT_EQ(Rows(*first), 1);
+        first->Rollback();
+        EXPECT_EQ(Rows(*first), 0);
+    }
+}
+
 TEST_P(ServerDatabaseTest, EveryComponentOfTheNameFollowsAnAliasChange) {
     WriteWholeFile(File, ReadWholeFile(File) + "[Local]\nDriverName=Sqlite\nDatabase=" + Dir.File("local.db") +
                              "\nCreateDatabase=True\n");
