@@ -278,6 +278,21 @@ void TMemIniFile::LoadLines(const std::vector<std::string>& Lines) {
     }
 }
 
+void TMemIniFile::CheckWritable(const std::string& SectionName, const std::string& Ident,
+                                const std::string& Value) const {
+    auto refuse = [&](const std::string& Why) {
+        throw EIniFileException("Cannot write [" + SectionName + "] " + Ident + " to \"" + FFileName + "\": " + Why);
+    };
+    auto breaksLine = [](const std::string& S) { return S.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; };
+    if (breaksLine(SectionName)) refuse("the section name holds a line break or NUL");
+    if (breaksLine(Ident)) refuse("the key holds a line break or NUL");
+    if (breaksLine(Value)) refuse("the value holds a line break or NUL");
+    if (Ident.find('=') != std::string::npos) refuse("the key holds '='");
+    std::string key = Trim(Ident);
+    if (!key.empty() && (key[0] == ';' || key[0] == '['))
+        refuse("a key starting with ';' or '[' reads back as a comment or section");
+}
+
 int TMemIniFile::FindSection(const std::string& Name) const {
     for (std::size_t i = 0; i < FSections.size(); ++i)
         if (SameText(FSections[i].Name, Name)) return static_cast<int>(i);
@@ -300,6 +315,7 @@ std::string TMemIniFile::ReadString(const std::string& SectionName, const std::s
 }
 
 void TMemIniFile::WriteString(const std::string& SectionName, const std::string& Ident, const std::string& Value) {
+    CheckWritable(SectionName, Ident, Value);
     int s = FindSection(SectionName);
     if (s < 0) {
         FSections.push_back(Section{SectionName, {}});

@@ -77,7 +77,10 @@ public:
     std::string ReadString(const std::string& Section, const std::string& Ident,
                            const std::string& Default) const override;
     // Replaces the value of the first line with that key, else appends a line
-    // (and the section when missing).
+    // (and the section when missing). What could not be read back as the same
+    // line raises EIniFileException and changes nothing: a line break or NUL
+    // anywhere, '=' in the key, a key starting with ';' or '['. Outer blanks
+    // are kept in memory but, as in any file, trimmed when it is read again.
     void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
     void ReadSection(const std::string& Section, TStrings& Strings) const override;
     void ReadSections(TStrings& Strings) const override;
@@ -111,6 +114,7 @@ private:
         std::vector<Entry> Entries;
     };
 
+    void CheckWritable(const std::string& SectionName, const std::string& Ident, const std::string& Value) const;
     void LoadFromFile();
     void LoadLines(const std::vector<std::string>& Lines);
     int FindSection(const std::string& Name) const;

@@ -12,8 +12,8 @@
 //
 // Store format: an INI text with one section per key ("[\SOFTWARE\Zavolant]")
 // and one line per value, "name=s:text" or "name=i:123". Bytes of names and
-// texts that would break a line ('%', '=', '[', ']', ';', '\', controls,
-// blanks) are written as %XX.
+// texts that would break a line ('%', '=', '[', ']', ';', '\', controls) or
+// that are not well-formed UTF-8 are written as %XX, so any bytes round-trip.
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,4 +135,175 @@ TEST(Assertions, NameUnitFileAndLine) {
         EXPECT_NE(m.find("line"), std::string::npos) << m;
     }
     EXPECT_THROW(AbstractError(), EAbstractError);
+}
+
+namespace {
+
+// A component with an inner part it owns and names after itself, as the
+// metadata dataset does with its inner dataset: the rename runs the inherited
+// one first, so a refused name leaves both names as they were.
+class Outer : public TComponent {
+    ZV_DECLARE_CLASS(Outer)
+public:
+    explicit Outer(TComponent* AOwner) : TComponent(AOwner), Inner(new TComponent(this)) {
+        NameAtConstruction = Name();
+        Inner->SetName(Name() + "Inner");
+    }
+    void SetName(const std::string& NewName) override {
+        TComponent::SetName(NewName);
+        Inner->SetName(NewName + "Inner");
+    }
+    TComponent* Inner;
+    std::string NameAtConstruction = "unset";
+};
+ZV_IMPLEMENT_CLASS(Outer, TComponent)
+
+class Derived : public Outer {
+    ZV_DECLARE_CLASS(Derived)
+public:
+    using Outer::Outer;
+};
+ZV_IMPLEMENT_CLASS(Derived, Outer)
+
+// Logs the notifications it receives.
+class Listener : public TComponent {
+public:
+    using TComponent::TComponent;
+    void Notification(TComponent* c, TOperation op) override {
+        TComponent::Notification(c, op);
+        Log.push_back(std::string(op == opInsert ? "insert " : "remove ") + (c ? c->Name() : "?"));
+    }
+    std::vector<std::string> Log;
+};
+
+}  // namespace
+
+TEST(Component, VirtualSetNameRenamesInnerParts) {
+    TComponent owner(nullptr);
+    auto* other = new TComponent(&owner);
+    other->SetName("Taken");
+    auto* outer = new Outer(&owner);
+    EXPECT_EQ(outer->NameAtConstruction, "");  // no name yet while being built
+    EXPECT_EQ(outer->Inner->Name(), "Inner");
+    EXPECT_EQ(outer->Inner->Owner(), outer);
+
+    TComponent* asBase = outer;
+    asBase->SetName("Meta1");  // through the base: the override runs
+    EXPECT_EQ(outer->Inner->Name(), "Meta1Inner");
+    EXPECT_THROW(asBase->SetName("taken"), EComponentError);
+    EXPECT_EQ(outer->Name(), "Meta1");
+    EXPECT_EQ(outer->Inner->Name(), "Meta1Inner");
+}
+
+TEST(Component, ClassReferencesConstructTheActualClass) {
+    struct Case {
+        TClass Class;
+        const char* Name;
+        TClass IsA;
+        bool Expected;
+    };
+    std::vector<Case> cases = {
+        {Derived::StaticClass(), "Derived", Outer::StaticClass(), true},
+        {Derived::StaticClass(), "Derived", TComponent::StaticClass(), true},
+        {Outer::StaticClass(), "Outer", Derived::StaticClass(), false},
+        {TComponent::StaticClass(), "TComponent", Outer::StaticClass(), false},
+    };
+    TComponent owner(nullptr);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(c.Class->Create);
+        TComponent* made = c.Class->Create(&owner);
+        EXPECT_EQ(made->ClassType(), c.Class);
+        EXPECT_EQ(made->ClassName(), c.Name);
+        EXPECT_EQ(made->InheritsFrom(c.IsA), c.Expected);
+        EXPECT_EQ(made->Owner(), &owner);
+    }
+    // Made without owner, the creator frees it.
+    std::unique_ptr<TComponent> loose(Derived::StaticClass()->Create(nullptr));
+    EXPECT_EQ(loose->Owner(), nullptr);
+    EXPECT_NE(dynamic_cast<Derived*>(loose.get()), nullptr);
+    EXPECT_FALSE(TObject::StaticClass()->Create);  // a plain object has no component constructor
+}
+
+TEST(Component, OwnerHearsOfInsertAndRemove) {
+    Listener owner(nullptr);
+    auto* a = new TComponent(&owner);
+    a->SetName("A");  // named after the insert notification
+    auto* b = new TComponent(&owner);
+    b->SetName("B");
+    owner.RemoveComponent(a);
+    EXPECT_EQ(a->Owner(), nullptr);
+    EXPECT_EQ(owner.ComponentCount(), 1);
+    delete a;
+    delete b;
+    EXPECT_EQ(owner.Log, (std::vector<std::string>{"insert ", "insert ", "remove A", "remove B"}));
+    EXPECT_EQ(owner.ComponentCount(), 0);
+}
+
+TEST(Component, RemoveFreeNotificationForgetsBothWays) {
+    auto holder = std::make_unique<Listener>(nullptr);
+    holder->SetName("Holder");
+    auto target = std::make_unique<Listener>(nullptr);
+    target->SetName("Target");
+    target->FreeNotification(holder.get());
+    target->RemoveFreeNotification(holder.get());
+    target.reset();
+    EXPECT_TRUE(holder->Log.empty());  // no removal heard after forgetting
+
+    auto again = std::make_unique<Listener>(nullptr);
+    again->SetName("Again");
+    again->FreeNotification(holder.get());
+    again->FreeNotification(holder.get());  // asked twice, told once
+    again.reset();
+    EXPECT_EQ(holder->Log, (std::vector<std::string>{"remove Again"}));
+}
+
+TEST(Component, DesigningAndLoadingFlagsAreSettable) {
+    struct Case {
+        TComponentStateItem Flag;
+        bool ClearedByLoaded;
+    };
+    for (auto c : {Case{csLoading, true}, Case{csReading, true}, Case{csDesigning, false}, Case{csDestroying, false}}) {
+        TComponent comp(nullptr);
+        EXPECT_FALSE(comp.ComponentState().Contains(c.Flag));
+        comp.IncludeState(c.Flag);
+        EXPECT_TRUE(comp.ComponentState().Contains(c.Flag));
+        comp.Loaded();
+        EXPECT_EQ(comp.ComponentState().Contains(c.Flag), !c.ClearedByLoaded) << c.Flag;
+        comp.SetComponentState({});
+        EXPECT_TRUE(comp.ComponentState().Empty());
+    }
+}
+
+// Every platform error is an Exception, so "any exception" handlers catch
+// them all, and a std::exception with the same text.
+TEST(Assertions, EveryErrorIsAnException) {
+    struct Case {
+        const char* What;
+        std::function<void()> Raise;
+        const char* Text;
+    };
+    std::vector<Case> cases = {
+        {"list index", [] { ListIndexError(7); }, "List index out of bounds (7)"},
+        {"abstract", [] { AbstractError(); }, "Abstract Error"},
+        {"abort", [] { Abort(); }, "Operation aborted"},
+        {"convert", [] { throw EConvertError("c"); }, "c"},
+        {"registry", [] { throw ERegistryException("r"); }, "r"},
+        {"string list", [] { throw EStringListError("s"); }, "s"},
+        {"assertion", [] { ZV_ASSERT(false, "ZAVOMetadata"); }, nullptr},
+    };
+    for (auto& c : cases) {
+        try {
+            c.Raise();
+            ADD_FAILURE() << c.What << ": nothing raised";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), e.Message().c_str()) << c.What;
+            if (c.Text) {
+                EXPECT_EQ(e.Message(), c.Text) << c.What;
+            } else {
+                EXPECT_NE(e.Message().find("ZAVOMetadata"), std::string::npos) << e.Message();
+            }
+        }
+    }
+    EXPECT_THROW(throw EStringListError("x"), EListError);
 }

@@ -295,3 +295,61 @@ TEST_F(IniFileTest, InterruptedWriteKeepsTheOldFile) {
     EXPECT_EQ(ReadWholeFile(File), old);
     EXPECT_TRUE(OtherEntries(Dir.Path(), {"test.ini"}).empty());
 }
+
+// What cannot be written back as one "key=value" line is refused before it
+// reaches memory, so that UpdateFile never writes a file that reads back
+// differently (a line break would start a new key or section, a NUL would
+// make the file unreadable).
+TEST_F(IniFileTest, WritesThatCannotRoundTripRaise) {
+    struct Case {
+        const char* What;
+        std::string Section;
+        std::string Key;
+        std::string Value;
+    };
+    std::vector<Case> cases = {
+        {"LF in value", "A", "k", "x\n[Evil]\nk=v"},
+        {"CR in value", "A", "k", "x\ry"},
+        {"NUL in value", "A", "k", std::string("a\0b", 3)},
+        {"LF in key", "A", "k\nz", "v"},
+        {"'=' in key", "A", "k=z", "v"},
+        {"key starting with ';'", "A", ";k", "v"},
+        {"key starting with '['", "A", "[k]", "v"},
+        {"LF in section", "A\nB", "k", "v"},
+    };
+    for (auto& c : cases) {
+        TMemIniFile ini(File);
+        try {
+            ini.WriteString(c.Section, c.Key, c.Value);
+            ADD_FAILURE() << c.What << ": no error";
+        } catch (const EIniFileException& e) {
+            EXPECT_NE(e.Message().find(File), std::string::npos) << c.What << ": " << e.Message();
+        }
+        EXPECT_TRUE(Sections(ini).empty()) << c.What;
+    }
+
+    // Texts that do round trip are taken as they are.
+    struct Good {
+        std::string Section;
+        std::string Key;
+        std::string Value;
+    };
+    std::vector<Good> good = {
+        {"A", "k", ""},          {"A b", "User Name", "a=b;c [d]"}, {"[x", "k;", "v"}, {"Ä", "größe", "ü"},
+        {"A]", "", "empty key"}, {"", "k", "empty section"},
+    };
+    for (auto& g : good) {
+        TMemIniFile ini(File);
+        ini.WriteString(g.Section, g.Key, g.Value);
+        ini.UpdateFile();
+        TMemIniFile again(File);
+        EXPECT_EQ(again.ReadString(g.Section, g.Key, "missing"), g.Value) << g.Section << "/" << g.Key;
+    }
+
+    // Outer blanks are not part of a name or value: they are trimmed when the
+    // file is read again, as for any hand-written file.
+    TMemIniFile ini(File);
+    ini.WriteString(" S ", " k ", " v ");
+    ini.UpdateFile();
+    EXPECT_EQ(TMemIniFile(File).ReadString("S", "k", ""), "v");
+}

@@ -244,3 +244,36 @@ TEST_F(RegistryTest, AnotherProcessSeesWhatOneWrote) {
     ASSERT_TRUE(reader.OpenKeyReadOnly("\\Shared"));
     EXPECT_EQ(reader.ReadString("Path"), "/from/child.ini");
 }
+
+// Texts are byte strings: bytes that are not UTF-8 (a path written by an
+// 8-bit program) come back unchanged, in names and key paths too.
+TEST_F(RegistryTest, AnyBytesRoundTrip) {
+    struct Case {
+        const char* What;
+        std::string Key;
+        std::string Name;
+        std::string Value;
+    };
+    std::vector<Case> cases = {
+        {"Latin-1 value", "\\K", "v", "/home/j\xF6rg/conn.ini"},
+        {"lone continuation bytes", "\\K", "v", "\x80\xBF"},
+        {"truncated UTF-8 at the end", "\\K", "v", "ab\xE2\x9C"},
+        {"overlong form", "\\K", "v", "\xC0\xAF"},
+        {"Latin-1 value name", "\\K", "n\xE4me", "x"},
+        {"Latin-1 key", "\\K\xE9y", "v", "y"},
+        {"UTF-8 next to a bad byte", "\\K", "v", "\xC3\xA4\xFF\xC3\xB6"},
+    };
+    for (auto& c : cases) {
+        {
+            TRegistry writer;
+            ASSERT_TRUE(writer.OpenKey(c.Key, true)) << c.What;
+            writer.WriteString(c.Name, c.Value);
+        }
+        TRegistry reader(KEY_READ);
+        ASSERT_TRUE(reader.OpenKeyReadOnly(c.Key)) << c.What;
+        EXPECT_EQ(reader.ReadString(c.Name), c.Value) << c.What;
+        TStringList names;
+        reader.GetValueNames(names);
+        EXPECT_GE(names.IndexOf(c.Name), 0) << c.What;
+    }
+}

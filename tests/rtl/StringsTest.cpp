@@ -439,3 +439,42 @@ TEST(List, ObjectListOwnsItsObjects) {
     }
     EXPECT_EQ(deaths, 3);
 }
+
+// A list of database names: sorted, case-insensitive, each name once with
+// its first spelling, the empty name included.
+TEST(StringList, NameListKeepsFirstSpellingOnce) {
+    struct Case {
+        Lines Added;
+        Lines Result;
+    };
+    std::vector<Case> cases = {
+        {{"beta", "Alpha", "BETA", "alpha"}, {"Alpha", "beta"}},
+        {{"", "x", ""}, {"", "x"}},
+        {{"DB", "db", "Db"}, {"DB"}},
+        {{"b_1", "B_1", "a"}, {"a", "b_1"}},
+        {{}, {}},
+    };
+    for (auto& c : cases) {
+        TStringList names;
+        names.SetCaseSensitive(false);
+        names.SetDuplicates(dupIgnore);
+        names.SetSorted(true);
+        for (auto& n : c.Added) names.Add(n);
+        EXPECT_EQ(Of(names), c.Result) << ::testing::PrintToString(c.Added);
+    }
+}
+
+// The order of the settings matters: sorting an unsorted list with
+// duplicates keeps them (duplicates are detected when adding), and a later
+// add follows the policy.
+TEST(StringList, PolicyAppliesToLaterAdds) {
+    TStringList s{"b", "a", "B"};
+    s.SetDuplicates(dupError);
+    s.SetSorted(true);
+    EXPECT_EQ(Of(s), (Lines{"a", "b", "B"}));
+    EXPECT_THROW(s.Add("A"), EStringListError);
+    EXPECT_EQ(s.Count(), 3);
+    int index = -1;
+    EXPECT_TRUE(s.Find("B", index));
+    EXPECT_EQ(index, 1);  // the first of equal lines
+}
