@@ -2,6 +2,7 @@
 // record per driver, not in forked tests.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -193,6 +194,73 @@ TEST_P(DriverTest, ValuesRoundTripExactly) {
     // The empty string is a value, not a null.
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM zv_types WHERE STR = ''").AsInteger(), 1);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM zv_types WHERE STR IS NULL").AsInteger(), 1);
+}
+
+TEST_P(DriverTest, EmptyIsNotNullAndTextFillsItsWidthInCharacters) {
+    const auto& p = GetParam();
+    CreateTable("zv_empty", "ID INT NOT NULL PRIMARY KEY, STR VARCHAR(10), MEMO " + p.MemoType + ", BL " + p.BlobType);
+    // Ten characters of one to four bytes each: the width counts characters.
+    const std::string wide = "日本語ǅ🎉üñ€ßж";
+    const struct {
+        Variant Str, Memo, Blob;
+    } rows[] = {
+        {Variant(""), Variant(""), Variant(Rtl::TBytes{})},
+        {Variant::Null(), Variant::Null(), Variant::Null()},
+        {Variant(wide), Variant(wide), Variant(Rtl::TBytes(wide.begin(), wide.end()))},
+    };
+    auto insert = C->Prepare("INSERT INTO zv_empty VALUES (?, ?, ?, ?)");
+    int id = 0;
+    for (const auto& row : rows) {
+        insert->Bind(0, Variant(++id));
+        insert->Bind(1, row.Str, TColumnType::String);
+        insert->Bind(2, row.Memo, TColumnType::Memo);
+        insert->Bind(3, row.Blob, TColumnType::Blob);
+        insert->Execute();
+    }
+    auto select = C->Prepare("SELECT STR, MEMO, BL FROM zv_empty ORDER BY ID");
+    select->Execute();
+    for (const auto& row : rows) {
+        ASSERT_TRUE(select->Fetch());
+        const Variant* expected = &row.Str;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE("row " + std::to_string(&row - rows) + " column " + std::to_string(i));
+            const Variant actual = select->Value(i);
+            ASSERT_EQ(actual.IsNull(), expected[i].IsNull());
+            EXPECT_TRUE(actual == expected[i]);
+        }
+    }
+    const std::pair<const char*, int> counts[] = {
+        {"SELECT COUNT(*) FROM zv_empty WHERE STR IS NULL", 1},
+        {"SELECT COUNT(*) FROM zv_empty WHERE BL IS NULL", 1},
+        {"SELECT COUNT(*) FROM zv_empty WHERE STR = ''", 1},
+    };
+    for (const auto& [sql, n] : counts) EXPECT_EQ(Scalar(sql).AsInteger(), n) << sql;
+}
+
+TEST_P(DriverTest, BindingsStayUntilRebound) {
+    CreateTable("zv_bind", "ID INT NOT NULL PRIMARY KEY, NAME VARCHAR(40), TS " + GetParam().TimeStampType);
+    auto insert = C->Prepare("INSERT INTO zv_bind VALUES (?, ?, ?)");
+    {
+        // The values bound here are gone before the statement runs.
+        Variant name(std::string(30, 'n'));
+        insert->Bind(1, name, TColumnType::String);
+        insert->Bind(2, Variant(Stamp(2021, 3, 4, 5, 6, 7, 890)), TColumnType::TimeStamp);
+    }
+    for (int i = 1; i <= 3; ++i) {
+        insert->Bind(0, Variant(i));  // only the key changes
+        insert->Execute();
+    }
+    insert->Bind(1, Variant("short"), TColumnType::String);  // a shorter text in the same place
+    insert->Bind(0, Variant(4));
+    insert->Execute();
+    auto select = C->Prepare("SELECT NAME, TS FROM zv_bind ORDER BY ID");
+    select->Execute();
+    for (int i = 1; i <= 4; ++i) {
+        ASSERT_TRUE(select->Fetch());
+        EXPECT_EQ(select->Value(0).AsString(), i < 4 ? std::string(30, 'n') : "short");
+        EXPECT_EQ(Rtl::DateTimeToMSecsSince1899(select->Value(1).AsDateTime()),
+                  Rtl::DateTimeToMSecsSince1899(Stamp(2021, 3, 4, 5, 6, 7, 890)));
+    }
 }
 
 TEST_P(DriverTest, ParametersFilterAndCompareTyped) {
@@ -441,19 +509,92 @@ TEST_P(DriverTest, ProceduresAreListedWithTheirParameters) {
 // --- errors
 
 TEST_P(DriverTest, ServerErrorsCarryTextAndCode) {
-    try {
-        C->ExecuteDirect("SELEC 1");
-        FAIL() << "no error";
-    } catch (const EDriverError& e) {
-        EXPECT_NE(e.ErrorCode(), 0);
-        EXPECT_FALSE(e.Message().empty());
+    const auto& p = GetParam();
+    CreateTable("zv_err", "ID INT NOT NULL PRIMARY KEY");
+    C->ExecuteDirect("INSERT INTO zv_err VALUES (1)");
+    auto insert = C->Prepare("INSERT INTO zv_err VALUES (?)");
+    insert->Bind(0, Variant(1));
+    const struct {
+        std::string What;
+        std::function<void()> Run;
+        int Code;
+        std::string Text;
+    } cases[] = {
+        {"syntax", [&] { C->ExecuteDirect("SELEC 1"); }, p.SyntaxErrorCode, ""},
+        {"duplicate key", [&] { insert->Execute(); }, p.DuplicateKeyCode, p.DuplicateKeyText},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.Run();
+            ADD_FAILURE() << c.What << ": no error";
+        } catch (const EDriverError& e) {
+            EXPECT_EQ(e.ErrorCode(), c.Code) << c.What << ": " << e.Message();
+            EXPECT_NE(e.Message().find(c.Text), std::string::npos) << c.What << ": " << e.Message();
+        }
     }
+    // The failed statement is still usable with another value.
+    insert->Bind(0, Variant(2));
+    insert->Execute();
+    EXPECT_EQ(insert->RowsAffected(), 1);
     try {
         C->Prepare("SELECT * FROM zv_no_such_table");
         FAIL() << "no error";
     } catch (const Db::EDatabaseError& e) {
         EXPECT_NE(Rtl::Pos(Rtl::UpperCase("zv_no_such_table"), Rtl::UpperCase(e.Message())), 0) << e.Message();
     }
+}
+
+// Another connection's view of a transaction's work, per isolation level.
+TEST_P(DriverTest, IsolationLevelsDecideWhatIsSeen) {
+    const auto& p = GetParam();
+    CreateTable("zv_isol", "ID INT NOT NULL PRIMARY KEY");
+    auto otherParams = FParams;
+    otherParams.Set("BusyTimeout", "0");  // SQLite: refuse at once instead of waiting
+    auto other = FindDriver(p.Driver)->Connect(otherParams);
+    auto count = C->Prepare("SELECT COUNT(*) FROM zv_isol");
+    auto read = [&] {
+        count->Execute();
+        EXPECT_TRUE(count->Fetch());
+        const int n = count->Value(0).AsInteger();
+        count->Close();
+        return n;
+    };
+    int next = 0;
+    auto insertByOther = [&] { other->ExecuteDirect("INSERT INTO zv_isol VALUES (" + std::to_string(++next) + ")"); };
+
+    if (!p.ConcurrentWriters) {
+        // One writer at a time over the whole file: every level is serializable.
+        C->StartTransaction(TIsolationLevel::ReadCommitted);
+        EXPECT_EQ(read(), 0);
+        EXPECT_THROW(insertByOther(), EDriverError);
+        C->Commit();
+        insertByOther();
+        EXPECT_EQ(read(), 1);
+        return;
+    }
+    // Read committed: a commit of the other connection shows at the next read.
+    C->StartTransaction(TIsolationLevel::ReadCommitted);
+    EXPECT_EQ(read(), 0);
+    insertByOther();
+    EXPECT_EQ(read(), 1);
+    C->Commit();
+
+    // Repeatable read: the transaction keeps reading its first snapshot.
+    C->StartTransaction(TIsolationLevel::RepeatableRead);
+    EXPECT_EQ(read(), 1);
+    insertByOther();
+    EXPECT_EQ(read(), 1);
+    C->Commit();
+    EXPECT_EQ(read(), 2);
+
+    // Dirty read: uncommitted rows of the other connection, where the server has them.
+    other->StartTransaction(TIsolationLevel::ReadCommitted);
+    insertByOther();
+    C->StartTransaction(TIsolationLevel::DirtyRead);
+    EXPECT_EQ(read(), p.DirtyReads ? 3 : 2);
+    C->Commit();
+    other->Rollback();
+    EXPECT_EQ(read(), 2);
 }
 
 TEST_P(DriverTest, BadPasswordErrorHidesThePassword) {

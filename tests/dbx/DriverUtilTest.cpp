@@ -17,6 +17,7 @@ std::string Printf(const TDateTimeParts& P) {
 }
 
 TEST(DriverUtilTest, TimeStampTextMatchesPrintfAndReadsBack) {
+    std::string reused = "left over from an earlier, longer binding";
     const TDateTimeParts cases[] = {
         {1, 1, 1, 0, 0, 0, 0},          {1899, 12, 30, 0, 0, 0, 0}, {2024, 2, 29, 23, 59, 59, 999},
         {9999, 12, 31, 12, 30, 45, 5},  {1900, 1, 1, 0, 0, 0, 1},
@@ -25,6 +26,14 @@ TEST(DriverUtilTest, TimeStampTextMatchesPrintfAndReadsBack) {
     for (const auto& p : cases) {
         const std::string text = FormatIsoTimeStamp(p);
         EXPECT_EQ(text, Printf(p));
+        // The in-place form writes the same texts into a reused string.
+        const std::pair<TColumnType, std::string> forms[] = {{TColumnType::TimeStamp, text},
+                                                             {TColumnType::Date, FormatIsoDate(p)},
+                                                             {TColumnType::Time, FormatIsoTime(p)}};
+        for (const auto& [type, expected] : forms) {
+            AssignIsoDateTime(reused, p, type);
+            EXPECT_EQ(reused, expected);
+        }
         EXPECT_EQ(FormatIsoDate(p) + " " + FormatIsoTime(p), text);
         TDateTimeParts back;
         if (p.Year > 9999) {

@@ -222,8 +222,18 @@ TEST_P(SQLDataSetTest, OpenErrors) {
         EXPECT_EQ(e.Message(), std::string("Q: ") + SNoCursor);
     }
     EXPECT_FALSE(update->Active());
+    // The server's error reaches the caller as the driver raised it.
     auto missing = Query("SELECT * FROM zv_no_such_table");
-    EXPECT_THROW(missing->Open(), Db::EDatabaseError);
+    EXPECT_THROW(missing->Open(), EDriverError);
+    auto duplicate = Query("INSERT INTO zv_rows (ID) VALUES (:ID)");
+    duplicate->ParamByName("ID")->SetAsInteger(1);
+    try {
+        duplicate->ExecSQL();
+        FAIL();
+    } catch (const EDriverError& e) {
+        EXPECT_EQ(e.ErrorCode(), GetParam().DuplicateKeyCode) << e.Message();
+        EXPECT_NE(e.Message().find(GetParam().DuplicateKeyText), std::string::npos) << e.Message();
+    }
     auto open = Query("SELECT * FROM zv_rows");
     open->Open();
     EXPECT_THROW(open->ExecSQL(), Db::EDatabaseError) << "not while the cursor is open";
@@ -325,6 +335,75 @@ TEST_P(SQLDataSetTest, SchemaListsInBothMetadataInterfaces) {
         ds.Open();
         EXPECT_TRUE(ds.Eof());
     }
+}
+
+// The kinds not read above: their columns in each interface, and their rows.
+TEST_P(SQLDataSetTest, OtherSchemaKindsInBothMetadataInterfaces) {
+    const auto& b = GetParam();
+    if (b.Procedures) {
+        Drop("PROCEDURE zv_half");
+        if (b.Driver == "Firebird")
+            Conn->ExecuteDirect("CREATE PROCEDURE zv_half (A INTEGER) RETURNS (B INTEGER) AS BEGIN B = A / 2; END");
+        else
+            Conn->ExecuteDirect("CREATE PROCEDURE zv_half (IN A INTEGER, OUT B INTEGER) BEGIN SET B = A / 2; END");
+    }
+    const std::string proc = Stored("zv_half");
+    const struct {
+        TSchemaType Kind;
+        std::string Object, Pattern;
+        std::vector<std::string> Older, Newer;
+        // A column and the values expected in it (older, newer); none to skip.
+        std::string OlderColumn, NewerColumn;
+        std::vector<std::string> OlderValues, NewerValues;
+    } kinds[] = {
+        {stSysTables, "", "", {"RECNO", "CATALOG_NAME", "SCHEMA_NAME", "TABLE_NAME", "TABLE_TYPE"},
+         {"CatalogName", "SchemaName", "TableName", "TableType"}, "", "", {}, {}},
+        {stProcedures, "", proc,
+         {"RECNO", "CATALOG_NAME", "SCHEMA_NAME", "PROC_NAME", "PROC_TYPE", "IN_PARAMS", "OUT_PARAMS"},
+         {"CatalogName", "SchemaName", "ProcedureName", "ProcedureType"}, "PROC_NAME", "ProcedureName",
+         b.Procedures ? std::vector<std::string>{proc} : std::vector<std::string>{},
+         b.Procedures ? std::vector<std::string>{proc} : std::vector<std::string>{}},
+        {stProcedureParams, proc, "",
+         {"RECNO", "CATALOG_NAME", "SCHEMA_NAME", "PROC_NAME", "PARAM_NAME", "PARAM_TYPE", "PARAM_DATATYPE",
+          "PARAM_SUBTYPE", "PARAM_TYPENAME", "PARAM_PRECISION", "PARAM_SCALE", "PARAM_LENGTH", "PARAM_NULLABLE",
+          "PARAM_POSITION"},
+         {"CatalogName", "SchemaName", "ProcedureName", "ParameterName", "ParameterMode", "TypeName", "Precision",
+          "Scale", "Ordinal", "IsNullable", "DbxDataType"},
+         "PARAM_TYPE", "ParameterMode",
+         b.Procedures ? std::vector<std::string>{"1", "2"} : std::vector<std::string>{},
+         b.Procedures ? std::vector<std::string>{"IN", "OUT"} : std::vector<std::string>{}},
+        {stPackages, "", "", {"RECNO", "CATALOG_NAME", "SCHEMA_NAME", "PACKAGE_NAME"},
+         {"CatalogName", "SchemaName", "PackageName"}, "PACKAGE_NAME", "PackageName", {}, {}},
+        {stUserNames, "", "", {"RECNO", "CATALOG_NAME", "SCHEMA_NAME", "USER_NAME"}, {"UserName"}, "USER_NAME",
+         "UserName", {}, {}},
+    };
+    for (const std::string version : {"3.0", "4.0"}) {
+        const bool newer = version == "4.0";
+        auto conn = MakeConnection("MetaDataVersion=" + version);
+        TSQLDataSet ds(nullptr);
+        ds.SetSQLConnection(conn.get());
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(version + " kind " + std::to_string(k.Kind));
+            ds.SetSchemaInfo(k.Kind, k.Object, k.Pattern);
+            ds.Open();
+            Rtl::TStringList names;
+            ds.GetFieldNames(names);
+            EXPECT_EQ(names.ToVector(), newer ? k.Newer : k.Older);
+            ds.Close();
+            const std::string column = newer ? k.NewerColumn : k.OlderColumn;
+            if (!column.empty()) {
+                EXPECT_EQ(Column(ds, column), newer ? k.NewerValues : k.OlderValues);
+                ds.Close();
+            }
+        }
+        // System tables are listed, as system tables.
+        ds.SetSchemaInfo(stSysTables, "", "");
+        ds.Open();
+        ASSERT_FALSE(ds.Eof());
+        EXPECT_EQ(ds.FieldByName(newer ? "TableType" : "TABLE_TYPE")->AsString(), newer ? "SYSTEM TABLE" : "4");
+        ds.Close();
+    }
+    if (b.Procedures) Drop("PROCEDURE zv_half");
 }
 
 // --- stored procedures

@@ -31,6 +31,15 @@ struct Backend {
     bool UpperCaseNames = false;  // unquoted names are stored in capitals
     bool Procedures = false;
     bool Server = true;
+    // Isolation: whether a dirty read sees another connection's uncommitted
+    // rows, and whether another connection may write while a transaction
+    // that has read is open (SQLite locks the whole file instead).
+    bool DirtyReads = false;
+    bool ConcurrentWriters = true;
+    // The server's own codes and a piece of its own text for two errors.
+    int SyntaxErrorCode = 335544569;      // isc_dsql_error
+    int DuplicateKeyCode = 335544665;     // isc_unique_key_violation
+    std::string DuplicateKeyText = "violation of PRIMARY or UNIQUE KEY constraint";
 };
 
 inline void PrintTo(const Backend& B, std::ostream* Out) { *Out << B.Driver; }
@@ -40,11 +49,15 @@ inline const std::vector<Backend>& Backends() {
         {.Driver = "Sqlite", .DoubleType = "DOUBLE", .MemoType = "TEXT", .AutoKey = "ID INTEGER PRIMARY KEY",
          .Returning = "",
          // A numeric column keeps a REAL: 15 significant digits.
-         .BigDecimal = "12345678901.2345", .Server = false},
+         .BigDecimal = "12345678901.2345", .Server = false, .ConcurrentWriters = false,
+         .SyntaxErrorCode = 1 /* SQLITE_ERROR */, .DuplicateKeyCode = 1555 /* SQLITE_CONSTRAINT_PRIMARYKEY */,
+         .DuplicateKeyText = "UNIQUE constraint failed"},
         {.Driver = "Firebird", .UpperCaseNames = true, .Procedures = true},
         {.Driver = "MySQL", .DoubleType = "DOUBLE", .TimeType = "TIME(3)", .TimeStampType = "DATETIME(3)",
          .BlobType = "LONGBLOB", .MemoType = "LONGTEXT", .QuoteChar = "`",
-         .AutoKey = "ID INTEGER AUTO_INCREMENT PRIMARY KEY", .Returning = "", .Procedures = true},
+         .AutoKey = "ID INTEGER AUTO_INCREMENT PRIMARY KEY", .Returning = "", .Procedures = true,
+         .DirtyReads = true, .SyntaxErrorCode = 1064 /* ER_PARSE_ERROR */,
+         .DuplicateKeyCode = 1062 /* ER_DUP_ENTRY */, .DuplicateKeyText = "Duplicate entry"},
     };
     return backends;
 }

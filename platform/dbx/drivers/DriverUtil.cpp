@@ -185,6 +185,21 @@ std::string FormatIsoTimeStamp(const TDateTimeParts& P) {
     return PrintfDate(P) + " " + PrintfTime(P);
 }
 
+void AssignIsoDateTime(std::string& Out, const TDateTimeParts& P, TColumnType Type) {
+    char buf[32];
+    char* out = buf;
+    bool fits = true;
+    if (Type != TColumnType::Time) fits = PutDate(out, P);
+    if (fits && Type != TColumnType::Date && Type != TColumnType::Time) *out++ = ' ';
+    if (fits && Type != TColumnType::Date) fits = PutTime(out, P);
+    if (fits) {
+        Out.assign(buf, out);
+        return;
+    }
+    Out = Type == TColumnType::Date ? FormatIsoDate(P) : Type == TColumnType::Time ? FormatIsoTime(P)
+                                                                                     : FormatIsoTimeStamp(P);
+}
+
 std::unique_ptr<TDriverStatement> ExecuteWith(TDriverConnection& Connection, const std::string& Sql,
                                               std::initializer_list<Rtl::Variant> Args) {
     auto s = Connection.Prepare(Sql);

@@ -33,6 +33,10 @@ bool ParseIsoDateTime(const char* Text, std::size_t Length, TDateTimeParts& Part
 std::string FormatIsoDate(const TDateTimeParts& Parts);
 std::string FormatIsoTime(const TDateTimeParts& Parts);
 std::string FormatIsoTimeStamp(const TDateTimeParts& Parts);
+// The form Type asks for (Date, Time, else a time stamp) written into Out,
+// reusing its storage: binding a date-time allocates nothing once Out has
+// held one.
+void AssignIsoDateTime(std::string& Out, const TDateTimeParts& Parts, TColumnType Type);
 
 // Prepares Sql on Connection, binds Args in order and executes it (schema
 // queries: their names and patterns are always parameters).

@@ -54,11 +54,19 @@ private:
     bool Decode(int Index, sqlite3_value* Value, TCellRef& Ref, std::string_view& Text) const;
     void Step();
     void DescribeColumns();
-    void Check(int Code) const;
     sqlite3_stmt* Stmt() const;
+
+    // What a text or bytes parameter is bound from (SQLITE_STATIC): kept
+    // until that parameter is bound again or the statement is prepared anew;
+    // one per parameter from Prepare on, never resized while bound.
+    struct TBoundValue {
+        std::string Text;
+        Rtl::TBytes Bytes;
+    };
 
     TSqliteConnection& FConnection;
     sqlite3_stmt* FStmt = nullptr;
+    std::vector<TBoundValue> FBound;
     std::vector<bool> FUntyped;  // no declared type: described from the first row
     bool FRowReady = false;      // Execute already stepped onto the first row
     bool FOnRow = false;

@@ -15,13 +15,10 @@ sqlite3_stmt* TSqliteStatement::Stmt() const {
     return FStmt;
 }
 
-void TSqliteStatement::Check(int Code) const {
-    if (Code != SQLITE_OK) FConnection.RaiseError(Code);
-}
-
 void TSqliteStatement::Prepare(const std::string& Sql) {
     sqlite3_finalize(FStmt);
     FStmt = nullptr;
+    FBound.clear();
     FColumns.clear();
     FRowReady = FOnRow = false;
     const char* tail = nullptr;
@@ -29,6 +26,8 @@ void TSqliteStatement::Prepare(const std::string& Sql) {
                                       SQLITE_PREPARE_PERSISTENT, &FStmt, &tail);
     if (rc != SQLITE_OK) FConnection.RaiseError(rc);
     if (!FStmt) throw EDriverError("Sqlite: the statement text holds no statement");
+    // Sized once: growing it later would move short texts that SQLite points at.
+    FBound.resize(static_cast<std::size_t>(sqlite3_bind_parameter_count(FStmt)));
     DescribeColumns();
 }
 
@@ -54,11 +53,20 @@ void TSqliteStatement::DescribeColumns() {
 
 int TSqliteStatement::ParamCount() const { return sqlite3_bind_parameter_count(Stmt()); }
 
+// Text and bytes are bound SQLITE_STATIC from a buffer per parameter that the
+// statement keeps: SQLite reads them at each step without a copy of its own,
+// and the buffer lives until the parameter is bound again or the statement
+// goes (SQLite's rule for static bindings). Reassigning a buffer reuses its
+// storage, so a loop that binds date-times allocates nothing.
 void TSqliteStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
     sqlite3_stmt* stmt = Stmt();
     if (FRowReady || FOnRow) Close();
     const int i = Index + 1;
     if (i < 1 || i > sqlite3_bind_parameter_count(stmt)) throw EDriverError("Sqlite: parameter index out of range");
+    TBoundValue& bound = FBound[static_cast<std::size_t>(Index)];
+    auto bindText = [&](const std::string& Text) {
+        return sqlite3_bind_text64(stmt, i, Text.data(), Text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    };
     int rc = SQLITE_OK;
     switch (Value.Type()) {
         case Rtl::TVarType::Empty:
@@ -74,43 +82,41 @@ void TSqliteStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
         case Rtl::TVarType::Currency:
             rc = sqlite3_bind_double(stmt, i, Value.AsDouble());
             break;
-        case Rtl::TVarType::Bcd: {
+        case Rtl::TVarType::Bcd:
             // As text: a column of numeric affinity turns it into a number,
             // any other keeps every digit.
-            const std::string text = Value.AsBcd().ToString();
-            rc = sqlite3_bind_text(stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            bound.Text = Value.AsBcd().ToString();
+            rc = bindText(bound.Text);
             break;
-        }
-        case Rtl::TVarType::Date: {
-            const auto parts = DriverUtil::SplitDateTime(Value.AsDateTime());
-            const std::string text = Type == TColumnType::Date   ? DriverUtil::FormatIsoDate(parts)
-                                     : Type == TColumnType::Time ? DriverUtil::FormatIsoTime(parts)
-                                                                 : DriverUtil::FormatIsoTimeStamp(parts);
-            rc = sqlite3_bind_text(stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        case Rtl::TVarType::Date:
+            DriverUtil::AssignIsoDateTime(bound.Text, DriverUtil::SplitDateTime(Value.AsDateTime()), Type);
+            rc = bindText(bound.Text);
             break;
-        }
-        case Rtl::TVarType::Bytes: {
-            const Rtl::TBytes bytes = Value.AsBytes();
+        case Rtl::TVarType::Bytes:
+            bound.Bytes = Value.AsBytes();
             if (Type == TColumnType::String || Type == TColumnType::Memo || Type == TColumnType::FixedString)
-                rc = sqlite3_bind_text(stmt, i, reinterpret_cast<const char*>(bytes.data()),
-                                       static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-            else if (bytes.empty())
+                rc = sqlite3_bind_text64(stmt, i, reinterpret_cast<const char*>(bound.Bytes.data()),
+                                         bound.Bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
+            else if (bound.Bytes.empty())
                 rc = sqlite3_bind_zeroblob(stmt, i, 0);
             else
-                rc = sqlite3_bind_blob(stmt, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_blob64(stmt, i, bound.Bytes.data(), bound.Bytes.size(), SQLITE_STATIC);
             break;
-        }
         case Rtl::TVarType::String:
-        default: {
-            const std::string text = Value.AsString();
+        default:
+            bound.Text = Value.AsString();
             if (Type == TColumnType::Blob || Type == TColumnType::Bytes)
-                rc = sqlite3_bind_blob(stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_blob64(stmt, i, bound.Text.data(), bound.Text.size(), SQLITE_STATIC);
             else
-                rc = sqlite3_bind_text(stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                rc = bindText(bound.Text);
             break;
-        }
     }
-    Check(rc);
+    if (rc != SQLITE_OK) {
+        EDriverError error(sqlite3_errmsg(FConnection.Handle()), rc);
+        // Leave no binding that points at a buffer the next bind may free.
+        sqlite3_bind_null(stmt, i);
+        throw error;
+    }
 }
 
 void TSqliteStatement::Step() {
