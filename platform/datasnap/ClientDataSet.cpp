@@ -53,16 +53,20 @@ void TCustomClientDataSet::SetPacketRecords(int Value) {
 }
 
 void TCustomClientDataSet::Execute() {
+    if (!FProvider) DatabaseError("Missing data provider or data packet", this);
+    // The command runs on the closed source: rows still to come are read first.
+    if (Active() && MoreToFetch()) FetchAll();
     Variant owner;
     DoBeforeExecute(owner);
-    if (FProvider) FProvider->Execute(owner);
+    FProvider->Execute(FCommandText, FParams.get(), owner);
     DoAfterExecute(owner);
 }
 
 void TCustomClientDataSet::FetchParams() {
+    if (!FProvider) DatabaseError("Missing data provider or data packet", this);
     Variant owner;
     DoBeforeGetParams(owner);
-    if (FProvider) FProvider->GetParams(owner);
+    FProvider->GetParams(*FParams, owner);
     DoAfterGetParams(owner);
 }
 
@@ -119,6 +123,9 @@ void TCustomClientDataSet::InternalInitFieldDefs() {
         return;
     }
     if (FProvider) {
+        // The command and parameter values go with the first request.
+        FProvider->SetCommandText(FCommandText);
+        if (FParams->Count() > 0) FProvider->SetParams(FParams.get());
         Variant owner;
         DoBeforeGetRecords(owner);
         TDataPacket meta = FProvider->GetMetaData();
@@ -260,8 +267,12 @@ void TCustomClientDataSet::RefreshRecord() {
     CheckBrowseMode();
     if (!OnRecord()) return;
     if (!FProvider) DatabaseError("Missing data provider or data packet", this);
-    TRecId rec = CurrentRec();
-    TRecord& r = FRecords[rec];
+    if (!ReadRecordAgain(CurrentRec())) DatabaseError("Record not found", this);
+    Resync();
+}
+
+bool TCustomClientDataSet::ReadRecordAgain(TRecId Rec) {
+    TRecord& r = FRecords[Rec];
     TDataPacket row = MetaPacket();
     std::vector<Variant> values;
     for (int c = 0; c < FStore.ColumnCount(); ++c) values.push_back(FStore.Get(r.Base != NoSlot ? r.Base : r.Cur, c));
@@ -270,21 +281,20 @@ void TCustomClientDataSet::RefreshRecord() {
     DoBeforeRowRequest(owner);
     TDataPacket answer = FProvider->RowRequest(row, owner);
     DoAfterRowRequest(owner);
-    if (answer.RowCount() == 0) DatabaseError("Record not found", this);
-    // The server's values become the record's; pending changes of the record stay on top.
-    auto take = [&](TSlot slot) {
-        for (int c = 0; c < answer.FieldCount(); ++c) {
-            int col = FieldDefs()->IndexOf(answer.Field(c).Name);
-            if (col >= 0) FStore.Set(slot, col, answer.Value(0, c));
-        }
-    };
-    if (r.Status == usUnmodified) {
-        take(r.Cur);
-        if (r.Base != r.Cur && r.Base != NoSlot) take(r.Base);
-    } else if (r.Base != NoSlot) {
-        take(r.Base);
+    if (answer.RowCount() == 0) return false;
+    // The server's values become the record's base; of a changed record the
+    // values it did not change follow them, its own changes stay on top. A
+    // pending insert has no base: its values stay as entered.
+    if (r.Base == NoSlot) return true;
+    ForgetSlot();
+    const bool separate = r.Cur != r.Base;
+    for (int c = 0; c < answer.FieldCount(); ++c) {
+        int col = FieldDefs()->IndexOf(answer.Field(c).Name);
+        if (col < 0) continue;
+        if (separate && FStore.SameValue(r.Base, r.Cur, col)) FStore.Set(r.Cur, col, answer.Value(0, c));
+        FStore.Set(r.Base, col, answer.Value(0, c));
     }
-    Resync();
+    return true;
 }
 
 }  // namespace Zavolant::DataSnap

@@ -79,7 +79,10 @@ public:
     void FetchAll();
     Db::TParams* Params() const { return FParams.get(); }
     void SetParams(const Db::TParams& Value) { FParams->Assign(Value); }
-    // Runs the provider's Execute / GetParams events around the request.
+    // Params and a non-empty CommandText go to the provider's source when
+    // the dataset opens. Execute runs the source's command through the
+    // provider (Params then hold its output values); FetchParams makes
+    // Params the source's parameters. Both need a provider.
     void Execute();
     void FetchParams();
 
@@ -273,6 +276,9 @@ private:
     // --- change log (ClientDataSetChangeLog.cpp)
     void LogChange(TRecId Rec, bool WasInsert);
     void MergeRecord(TRecId Rec);
+    // Reads the record again through the provider (false: the server has
+    // it no more).
+    bool ReadRecordAgain(TRecId Rec);
     void RevertRecordTo(TRecId Rec);
     void DropChangesOf(TRecId Rec);
     void FinishBulkChange(TRecId Keep);

@@ -8,6 +8,7 @@
 // the base. Each post or delete is one entry of the log, so that the last
 // one can be undone.
 #include <algorithm>
+#include <exception>
 
 #include "datasnap/ClientDataSet.h"
 
@@ -338,8 +339,11 @@ bool TCustomClientDataSet::Reconcile(const TApplyResult& Result) {
         resolved[rec] = true;
         anyResolved = true;
     };
+    // After raAbort no handler runs any more, but the records the server
+    // took still leave the log: sending them again would apply them twice.
     bool aborted = false;
-    for (std::size_t i = 0; i < ids.size() && !aborted; ++i) {
+    std::exception_ptr handlerError;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
         TRecId rec = ids[i];
         const TResolvedRecord& rr = Result.Records[i];
         if (rr.State == TResolveState::Applied) {
@@ -357,14 +361,20 @@ bool TCustomClientDataSet::Reconcile(const TApplyResult& Result) {
         allOk = false;
         FErrors[rec] = rr.Message;
         TReconcileAction action = raSkip;
-        if (OnReconcileError) {
+        if (OnReconcileError && !aborted) {
             int at = ViewIndexOf(rec);
             if (at >= 0) {
                 FPos = at;
                 Resync();
             }
             EUpdateError e(rr.Message, "", rr.ErrorCode);
-            OnReconcileError(this, e, rr.Kind, action);
+            try {
+                OnReconcileError(this, e, rr.Kind, action);
+            } catch (...) {
+                // The log is put in order first; then the handler's error goes on.
+                handlerError = std::current_exception();
+                action = raAbort;
+            }
         }
         switch (action) {
             case raMerge: resolve(rec); break;
@@ -373,6 +383,15 @@ bool TCustomClientDataSet::Reconcile(const TApplyResult& Result) {
                 RevertRecordTo(rec);
                 resolved[rec] = true;
                 anyResolved = true;
+                // The server's values replace the ones as fetched; a record
+                // the server has no more is left as fetched.
+                if (action == raRefresh && FProvider && !FRecords[rec].Gone) {
+                    try {
+                        ReadRecordAgain(rec);
+                    } catch (const Rtl::Exception&) {
+                        // Unreachable server: the record stays as fetched.
+                    }
+                }
                 break;
             case raAbort: aborted = true; break;
             default: break;  // skip, correct: the change stays with its error
@@ -383,6 +402,7 @@ bool TCustomClientDataSet::Reconcile(const TApplyResult& Result) {
                                       [&](const TChange& c) { return c.Rec < resolved.size() && resolved[c.Rec]; }),
                        FChanges.end());
     FinishBulkChange(keep);
+    if (handlerError) std::rethrow_exception(handlerError);
     return allOk;
 }
 

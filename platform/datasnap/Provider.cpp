@@ -176,14 +176,58 @@ TDataPacket TDataSetProvider::RowRequest(const TDataPacket& Row, Variant& OwnerD
     return answer;
 }
 
-void TDataSetProvider::Execute(Variant& OwnerData) {
+// --- the client's command and parameters
+
+void TDataSetProvider::SetCommandText(const std::string& CommandText) {
+    if (CommandText.empty()) return;
+    TDataSet* source = CheckDataSet();
+    if (!FOptions.Contains(poAllowCommandText))
+        DatabaseError("The provider does not allow its command text to be changed", this);
+    Reset();
+    source->PSSetCommandText(CommandText);
+}
+
+void TDataSetProvider::SetParams(TParams* Params) {
+    TDataSet* source = CheckDataSet();
+    Reset();
+    source->PSSetParams(Params);
+}
+
+void TDataSetProvider::Execute(const std::string& CommandText, TParams* Params, Variant& OwnerData) {
+    TDataSet* source = CheckDataSet();
     if (BeforeExecute) BeforeExecute(this, OwnerData);
+    SetCommandText(CommandText);
+    if (Params && Params->Count() > 0) SetParams(Params);
+    // A command runs on a closed dataset.
+    Reset();
+    if (source->Active()) source->Close();
+    source->PSExecute();
+    if (Params) {
+        if (TParams* result = source->PSGetParams()) {
+            if (Params->Count() == 0)
+                Params->Assign(*result);
+            else
+                Params->AssignValues(*result);
+        }
+    }
     if (AfterExecute) AfterExecute(this, OwnerData);
 }
 
-void TDataSetProvider::GetParams(Variant& OwnerData) {
+void TDataSetProvider::Execute(Variant& OwnerData) { Execute("", nullptr, OwnerData); }
+
+void TDataSetProvider::GetParams(TParams& Params, Variant& OwnerData) {
+    TDataSet* source = CheckDataSet();
     if (BeforeGetParams) BeforeGetParams(this, OwnerData);
+    if (TParams* own = source->PSGetParams())
+        Params.Assign(*own);
+    else
+        Params.Clear();
     if (AfterGetParams) AfterGetParams(this, OwnerData);
+}
+
+void TDataSetProvider::GetParams(Variant& OwnerData) {
+    TParams scratch;
+    GetParams(scratch, OwnerData);
 }
 
 }  // namespace Zavolant::DataSnap

@@ -112,9 +112,21 @@ public:
     TApplyResult ApplyUpdates(const TDataPacket& Delta, int MaxErrors, int& ErrorCount, Rtl::Variant& OwnerData);
     TApplyResult ApplyUpdates(const TDataPacket& Delta, int MaxErrors, int& ErrorCount);
 
-    // Calls the source's parameters and commands do not reach through the
-    // provider-support members; these run the events around them.
+    // --- the client's command and parameters
+    // Replaces the source's command ("" keeps it). EDatabaseError unless
+    // Options hold poAllowCommandText. The next read starts afresh.
+    void SetCommandText(const std::string& CommandText);
+    // Hands parameter values to the source (by name where the source named
+    // its parameters); the next read starts afresh.
+    void SetParams(Db::TParams* Params);
+    // Runs the source's command (with CommandText and Params as above, when
+    // given) without reading rows, between the Execute events; Params then
+    // take the source's values, outputs included.
+    void Execute(const std::string& CommandText, Db::TParams* Params, Rtl::Variant& OwnerData);
     void Execute(Rtl::Variant& OwnerData);
+    // Params become the source's parameters with their current values,
+    // between the GetParams events.
+    void GetParams(Db::TParams& Params, Rtl::Variant& OwnerData);
     void GetParams(Rtl::Variant& OwnerData);
 
     TBeforeUpdateRecordEvent BeforeUpdateRecord;

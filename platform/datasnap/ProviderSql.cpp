@@ -179,7 +179,9 @@ std::string TSqlBuilder::RefreshStatement(const std::string& Table, const TDataP
         if (!use) continue;
         if (!where.empty()) where += " and ";
         const Variant& v = Row.Value(0, i);
-        if (v.IsNull() || v.IsEmpty()) {
+        // A key is always bound, null or not: a source that knows the key
+        // the server just generated for a new row fills it in there.
+        if (!anyKey && (v.IsNull() || v.IsEmpty())) {
             where += Quote(f.Name) + " is null";
             continue;
         }

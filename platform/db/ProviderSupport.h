@@ -36,6 +36,19 @@ public:
     // when the dataset applied it itself.
     virtual bool PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) { return false; }
     virtual void PSReset() {}
+
+    // The dataset's command, as a client dataset reaches it through a
+    // provider. PSSetParams hands in parameter values (before the dataset
+    // opens or executes); PSGetParams gives the dataset's own list (nullptr
+    // when it has none), output values included. PSExecute runs the command
+    // without reading rows. PSSetCommandText replaces the command, which a
+    // provider allows only with poAllowCommandText. The defaults suit a
+    // dataset without a command: an empty parameter list is accepted,
+    // anything else raises EDatabaseError.
+    virtual void PSSetParams(TParams* AParams);
+    virtual TParams* PSGetParams() { return nullptr; }
+    virtual void PSExecute();
+    virtual void PSSetCommandText(const std::string& CommandText);
 };
 
 }  // namespace Zavolant::Db

@@ -578,6 +578,23 @@ void TCustomSQLDataSet::PSReset() {
     }
 }
 
+void TCustomSQLDataSet::PSSetParams(Db::TParams* AParams) {
+    // Other values make other rows: what is open now is stale.
+    if (Active()) Close();
+    if (!AParams || AParams->Count() == 0) return;
+    // A list the dataset made itself (from the text's markers or the
+    // procedure's description) keeps its names and directions and takes the
+    // values by name; a list bound by position is taken as it comes.
+    if (FParamCheck && FParams->Count() > 0)
+        FParams->AssignValues(*AParams);
+    else
+        FParams->Assign(*AParams);
+}
+
+void TCustomSQLDataSet::PSSetCommandText(const std::string& CommandText) {
+    if (!CommandText.empty()) SetCommandText(CommandText);
+}
+
 // --- TSQLQuery
 
 TSQLQuery::TSQLQuery(Rtl::TComponent* AOwner)
@@ -586,6 +603,10 @@ TSQLQuery::TSQLQuery(Rtl::TComponent* AOwner)
 }
 
 TSQLQuery::~TSQLQuery() { FSQL->OnChange = nullptr; }
+
+void TSQLQuery::PSSetCommandText(const std::string& CommandText) {
+    if (!CommandText.empty() && CommandText != this->CommandText()) FSQL->SetText(CommandText);
+}
 
 // --- TSQLStoredProc
 

@@ -86,6 +86,10 @@ public:
     std::string PSGetQuoteChar() override;
     bool PSIsSQLBased() override { return true; }
     void PSReset() override;
+    void PSSetParams(Db::TParams* AParams) override;
+    Db::TParams* PSGetParams() override { return FParams.get(); }
+    void PSExecute() override { ExecSQL(); }
+    void PSSetCommandText(const std::string& CommandText) override;
 
 protected:
     void InternalOpen() override;
@@ -157,6 +161,8 @@ public:
     void SetSQL(const Rtl::TStrings& Value) { FSQL->Assign(Value); }
     void Prepare() { SetPrepared(true); }
     void UnPrepare() { SetPrepared(false); }
+    // The new text goes into SQL, so that SQL and CommandText stay one.
+    void PSSetCommandText(const std::string& CommandText) override;
 
 private:
     std::unique_ptr<Rtl::TStringList> FSQL;

@@ -6,6 +6,7 @@
 
 #include "datasnap/DBClient.h"
 #include "db/DataSource.h"
+#include "db/FieldClasses.h"
 #include "fixtures/TempDir.h"
 
 using namespace Zavolant;
@@ -137,6 +138,31 @@ TEST(ClientDataSet, UndoRevertAndStatus) {
     EXPECT_EQ("1a,2b,3c", Rows(*ds));
     EXPECT_FALSE(ds->UndoLastChange(true));
     EXPECT_EQ(0, ds->ChangeCount());
+}
+
+TEST(ClientDataSet, StatusFilterShowsOnlyThoseRecords) {
+    const struct {
+        TUpdateStatusSet Filter;
+        const char* Rows;
+    } cases[] = {
+        {{}, "1x,3c,4d"},
+        {{usModified}, "1x"},
+        {{usInserted}, "4d"},
+        {{usDeleted}, "2b"},
+        {{usUnmodified}, "3c"},
+        {{usModified, usInserted, usDeleted}, "1x,2b,4d"},
+        {{usUnmodified, usModified, usInserted, usDeleted}, "1x,2b,3c,4d"},
+    };
+    auto ds = MakeDataSet();
+    RunOps(*ds, "E1x D2 I4d");
+    for (const auto& c : cases) {
+        ds->SetStatusFilter(c.Filter);
+        EXPECT_EQ(c.Rows, Rows(*ds)) << c.Rows;
+    }
+    // Merged, the changes are plain records again.
+    ds->SetStatusFilter({usUnmodified});
+    ds->MergeChangeLog();
+    EXPECT_EQ("1x,3c,4d", Rows(*ds));
 }
 
 TEST(ClientDataSet, WithoutLogChangesNothingIsLogged) {
@@ -334,6 +360,49 @@ TEST(ClientDataSet, OpenFromFileNameAndCloneCursor) {
     EXPECT_EQ("1a,2b,3c,0z", Rows(clone));
     EXPECT_EQ("NAME", clone.IndexFieldNames());
     EXPECT_EQ(1, clone.ChangeCount());
+}
+
+// The error report as the Data Pump keeps it: persistent fields, no change
+// log, emptied and filled again, saved as an XML data packet in UTF-8.
+TEST(ClientDataSet, ReportSavedWithTheExpectedShape) {
+    Testing::TempDir dir;
+    TClientDataSet report(nullptr);
+    for (const char* name : {"OBJECT", "OPERATION"}) {
+        auto* f = new TStringField(&report);
+        f->SetFieldName(name);
+        f->SetSize(30);
+        f->SetDataSet(&report);
+    }
+    auto* error = new TMemoField(&report);
+    error->SetFieldName("ERROR");
+    error->SetSize(200);
+    error->SetDataSet(&report);
+    report.CreateDataSet();
+    report.SetLogChanges(false);
+    report.AppendRecord({"OLD", "APPEND", "gone"});
+    report.EmptyDataSet();  // a second run starts empty
+    report.AppendRecord({"CUSTOMER", "BATCH", "violation of PRIMARY KEY\r\nID=7\r\n"});
+    report.AppendRecord({"ORDERS", "UPDATE", "x < y & \"z\""});
+    EXPECT_EQ(0, report.ChangeCount());
+    report.SaveToFile(dir.File("report.xml"), dfXMLUTF8);
+
+    const std::string xml = Testing::ReadWholeFile(dir.File("report.xml"));
+    auto at = [&](const std::string& Part) { return xml.find(Part); };
+    EXPECT_EQ(0u, at("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
+    EXPECT_NE(std::string::npos, at("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"));
+    const std::size_t object = at("<FIELD attrname=\"OBJECT\" fieldtype=\"string\" WIDTH=\"30\"/>");
+    const std::size_t operation = at("<FIELD attrname=\"OPERATION\" fieldtype=\"string\" WIDTH=\"30\"/>");
+    const std::size_t memo = at("<FIELD attrname=\"ERROR\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"");
+    ASSERT_NE(std::string::npos, memo);
+    EXPECT_LT(object, operation);
+    EXPECT_LT(operation, memo);
+    EXPECT_LT(memo, at("</FIELDS><PARAMS/></METADATA><ROWDATA>"));
+    EXPECT_NE(std::string::npos,
+              at("<ROWDATA><ROW OBJECT=\"CUSTOMER\" OPERATION=\"BATCH\" "
+                 "ERROR=\"violation of PRIMARY KEY&#013;&#010;ID=7&#013;&#010;\"/>"
+                 "<ROW OBJECT=\"ORDERS\" OPERATION=\"UPDATE\" ERROR=\"x &lt; y &amp; &quot;z&quot;\"/></ROWDATA>"));
+    EXPECT_EQ(std::string::npos, at("OLD"));
+    EXPECT_EQ(std::string::npos, at("RowState"));
 }
 
 }  // namespace
