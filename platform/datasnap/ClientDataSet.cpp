@@ -185,16 +185,8 @@ void TCustomClientDataSet::InternalClose() {
     FCursorOpen = false;
     FPendingData.reset();
     FStore.Clear();
-    FRecords.clear();
-    FOrder.clear();
-    FView.clear();
-    ForgetSlot();
-    FChanges.clear();
-    FErrors.clear();
-    FLastDelta.clear();
+    DropRecords();
     FNewValueWrites.clear();
-    FChangeSeq = 0;
-    FPos = -1;
     FFetchPending = false;
 }
 

@@ -240,6 +240,9 @@ private:
 
     // --- rows (ClientDataSetRows.cpp)
     void ResetStore();
+    // Forgets every record, the view, the cursor and the change log; the
+    // store's rows and FNewValueWrites are left to the caller.
+    void DropRecords();
     TRecId AddRecord(TSlot Cur, TSlot Base, Db::TUpdateStatus Status);
     // Takes the packet's values over (the packet is left with empty texts).
     void AppendPacketRows(TDataPacket& Packet);
@@ -263,6 +266,7 @@ private:
     TRecId CurrentRec() const { return FView[static_cast<std::size_t>(FPos)]; }
     bool OnRecord() const { return FPos >= 0 && FPos < static_cast<int>(FView.size()); }
     void KeepCursorOn(TRecId Rec);
+    void ApplyIndex();
     int ColumnOf(const Db::TField* Field) const { return Field->FieldNo() - 1; }
     void MasterChanged();
     bool FastLocate(const std::vector<Db::TField*>& Fields, const std::vector<Rtl::Variant>& Keys,

@@ -209,15 +209,7 @@ void TCustomClientDataSet::EmptyDataSet() {
     CheckActive();
     Cancel();
     FStore.Clear();
-    FRecords.clear();
-    FOrder.clear();
-    FView.clear();
-    ForgetSlot();
-    FChanges.clear();
-    FErrors.clear();
-    FLastDelta.clear();
-    FChangeSeq = 0;
-    FPos = -1;
+    DropRecords();
     Resync();
 }
 

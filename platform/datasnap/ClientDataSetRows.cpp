@@ -4,6 +4,7 @@
 
 #include "datasnap/ClientDataSet.h"
 #include "db/DataSource.h"
+#include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::DataSnap {
@@ -46,6 +47,12 @@ void TCustomClientDataSet::ResetStore() {
     std::vector<TFieldType> types;
     for (const auto& def : *FieldDefs()) types.push_back(def->DataType());
     FStore.Reset(types);
+    DropRecords();
+    FNewValueWrites.clear();
+    UpdateIndexColumns();
+}
+
+void TCustomClientDataSet::DropRecords() {
     FRecords.clear();
     FOrder.clear();
     FView.clear();
@@ -53,10 +60,8 @@ void TCustomClientDataSet::ResetStore() {
     FChanges.clear();
     FErrors.clear();
     FLastDelta.clear();
-    FNewValueWrites.clear();
     FChangeSeq = 0;
     FPos = -1;
-    UpdateIndexColumns();
 }
 
 TCustomClientDataSet::TRecId TCustomClientDataSet::AddRecord(TSlot Cur, TSlot Base, TUpdateStatus Status) {
@@ -200,18 +205,6 @@ bool TCustomClientDataSet::IndexLess(TRecId A, TRecId B) const {
 }
 
 namespace {
-std::vector<std::string> SplitNames(const std::string& Names) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start <= Names.size()) {
-        std::size_t semi = Names.find(';', start);
-        std::string part = Rtl::Trim(Names.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
-        if (!part.empty()) out.push_back(part);
-        if (semi == std::string::npos) break;
-        start = semi + 1;
-    }
-    return out;
-}
 bool InList(const std::vector<std::string>& List, const std::string& Name) {
     return std::any_of(List.begin(), List.end(), [&](const std::string& s) { return Rtl::SameText(s, Name); });
 }
@@ -222,14 +215,14 @@ void TCustomClientDataSet::UpdateIndexColumns() {
     std::vector<std::string> names, desc, caseIns;
     bool allDesc = false, allCaseIns = false;
     if (!FIndexFieldNames.empty()) {
-        names = SplitNames(FIndexFieldNames);
+        names = Rtl::SplitNames(FIndexFieldNames);
     } else if (!FIndexName.empty()) {
         // An unknown index name is kept and orders nothing.
         TIndexDef* def = FIndexDefs->FindIndex(FIndexName);
         if (!def) return;
-        names = SplitNames(def->Fields());
-        desc = SplitNames(def->DescFields());
-        caseIns = SplitNames(def->CaseInsFields());
+        names = Rtl::SplitNames(def->Fields());
+        desc = Rtl::SplitNames(def->DescFields());
+        caseIns = Rtl::SplitNames(def->CaseInsFields());
         allDesc = def->Options().Contains(ixDescending);
         allCaseIns = def->Options().Contains(ixCaseInsensitive);
     }
@@ -302,19 +295,17 @@ void TCustomClientDataSet::SetStatusFilter(TUpdateStatusSet Value) {
 void TCustomClientDataSet::SetIndexFieldNames(const std::string& Value) {
     FIndexFieldNames = Value;
     if (!Value.empty()) FIndexName.clear();
-    if (!Active()) return;
-    CheckBrowseMode();
-    TRecId rec = OnRecord() ? CurrentRec() : NoSlot;
-    FetchAll();
-    UpdateIndexColumns();
-    RebuildView();
-    if (rec != NoSlot) KeepCursorOn(rec);
-    Resync();
+    ApplyIndex();
 }
 
 void TCustomClientDataSet::SetIndexName(const std::string& Value) {
     FIndexName = Value;
     if (!Value.empty()) FIndexFieldNames.clear();
+    ApplyIndex();
+}
+
+// Orders the open dataset by the index now chosen, the cursor staying on its record.
+void TCustomClientDataSet::ApplyIndex() {
     if (!Active()) return;
     CheckBrowseMode();
     TRecId rec = OnRecord() ? CurrentRec() : NoSlot;

@@ -240,24 +240,9 @@ TFieldClass TDataSet::GetFieldClass(TFieldType FieldType) const {
     return i >= 0 && i < FieldTypeCount ? DefaultFieldClasses[static_cast<size_t>(i)] : nullptr;
 }
 
-namespace {
-std::vector<std::string> SplitFieldNames(const std::string& Names) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (true) {
-        size_t semi = Names.find(';', start);
-        std::string part = Rtl::Trim(Names.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
-        if (!part.empty()) out.push_back(part);
-        if (semi == std::string::npos) break;
-        start = semi + 1;
-    }
-    return out;
-}
-}  // namespace
-
 std::vector<TField*> TDataSet::GetFieldList(const std::string& FieldNames) const {
     std::vector<TField*> out;
-    for (const auto& n : SplitFieldNames(FieldNames)) out.push_back(FieldByName(n));
+    for (const auto& n : Rtl::SplitNames(FieldNames)) out.push_back(FieldByName(n));
     return out;
 }
 

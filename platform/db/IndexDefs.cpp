@@ -1,6 +1,7 @@
 #include "db/IndexDefs.h"
 
 #include "db/DataSet.h"
+#include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::Db {
@@ -8,19 +9,7 @@ namespace Zavolant::Db {
 namespace {
 // Does the ";"-list Fields start with the ";"-list Wanted (names ignoring case)?
 bool LeadingFieldsMatch(const std::string& Fields, const std::string& Wanted) {
-    auto split = [](const std::string& s) {
-        std::vector<std::string> out;
-        size_t start = 0;
-        while (start <= s.size()) {
-            size_t semi = s.find(';', start);
-            std::string part = Rtl::Trim(s.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
-            if (!part.empty()) out.push_back(part);
-            if (semi == std::string::npos) break;
-            start = semi + 1;
-        }
-        return out;
-    };
-    auto have = split(Fields), want = split(Wanted);
+    auto have = Rtl::SplitNames(Fields), want = Rtl::SplitNames(Wanted);
     if (want.empty() || want.size() > have.size()) return false;
     for (size_t i = 0; i < want.size(); ++i)
         if (!Rtl::SameText(have[i], want[i])) return false;

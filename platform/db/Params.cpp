@@ -2,6 +2,7 @@
 
 #include "db/DBError.h"
 #include "db/Field.h"
+#include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::Db {
@@ -22,19 +23,6 @@ TFieldType TypeOfVariant(const Variant& V) {
         case Rtl::TVarType::Bytes: return ftVarBytes;
         default: return ftUnknown;
     }
-}
-
-std::vector<std::string> SplitNames(const std::string& Names) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (true) {
-        size_t semi = Names.find(';', start);
-        std::string part = Rtl::Trim(Names.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
-        if (!part.empty()) out.push_back(part);
-        if (semi == std::string::npos) break;
-        start = semi + 1;
-    }
-    return out;
 }
 }  // namespace
 
@@ -211,7 +199,7 @@ bool TParams::IsEqual(const TParams& Other) const {
 }
 
 Variant TParams::ParamValues(const std::string& ParamNames) const {
-    auto names = SplitNames(ParamNames);
+    auto names = Rtl::SplitNames(ParamNames);
     if (names.size() == 1) return ParamByName(names[0])->Value();
     std::vector<Variant> values;
     for (const auto& n : names) values.push_back(ParamByName(n)->Value());
@@ -219,7 +207,7 @@ Variant TParams::ParamValues(const std::string& ParamNames) const {
 }
 
 void TParams::SetParamValues(const std::string& ParamNames, const Variant& Value) {
-    auto names = SplitNames(ParamNames);
+    auto names = Rtl::SplitNames(ParamNames);
     if (names.size() == 1) {
         ParamByName(names[0])->SetValue(Value);
         return;

@@ -481,4 +481,11 @@ void SplitString(const std::string& Text, char Separator, TStrings& List) {
     for (auto& s : SplitString(Text, Separator)) List.Add(s);
 }
 
+std::vector<std::string> SplitNames(const std::string& Names) {
+    std::vector<std::string> out;
+    for (const auto& part : SplitString(Names, ';'))
+        if (std::string name = Trim(part); !name.empty()) out.push_back(std::move(name));
+    return out;
+}
+
 }  // namespace Zavolant::Rtl

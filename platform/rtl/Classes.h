@@ -206,6 +206,9 @@ private:
 // final empty entry.
 void SplitString(const std::string& Text, char Separator, TStrings& List);
 std::vector<std::string> SplitString(const std::string& Text, char Separator);
+// The names of a ";"-separated list (of fields, parameters...), trimmed, with
+// empty ones left out.
+std::vector<std::string> SplitNames(const std::string& Names);
 
 // A list of pointers it does not own, in insertion order.
 template <typename T>

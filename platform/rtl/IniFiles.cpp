@@ -27,38 +27,6 @@ namespace {
     throw EIniFileException(msg);
 }
 
-// Length of the valid UTF-8 sequence at S[i], or 0 when the bytes there do
-// not form one (overlong forms, surrogates and values past U+10FFFF count as
-// invalid).
-std::size_t Utf8SequenceLength(const std::string& S, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(S[k]); };
-    unsigned char c = byte(i);
-    if (c < 0x80) return 1;
-    std::size_t len;
-    unsigned cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        cp = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        cp = c & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + len > S.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        unsigned char t = byte(i + k);
-        if ((t & 0xC0u) != 0x80u) return 0;
-        cp = (cp << 6) | (t & 0x3Fu);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-
 // Keeps valid UTF-8 as it is and turns every other byte into the Latin-1
 // character of the same value.
 std::string ToUtf8(std::string Raw) {

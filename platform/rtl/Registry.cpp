@@ -26,36 +26,6 @@ bool NeedsEscape(unsigned char c) {
     return c < 0x20 || c == 0x7F || c == '%' || c == '=' || c == '[' || c == ']' || c == ';' || c == '\\';
 }
 
-// Length of the well-formed UTF-8 sequence at S[i] (shortest form, no
-// surrogates, at most U+10FFFF), or 0.
-std::size_t Utf8Length(const std::string& S, std::size_t i) {
-    auto c = static_cast<unsigned char>(S[i]);
-    std::size_t len;
-    unsigned cp;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        cp = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        cp = c & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + len > S.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        auto t = static_cast<unsigned char>(S[i + k]);
-        if ((t & 0xC0u) != 0x80u) return 0;
-        cp = (cp << 6) | (t & 0x3Fu);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-
 // The store is read as UTF-8 text, which would turn a stray byte into a
 // character: bytes that are not part of well-formed UTF-8 are escaped too.
 std::string Escape(const std::string& S) {
@@ -64,7 +34,7 @@ std::string Escape(const std::string& S) {
     out.reserve(S.size());
     for (std::size_t i = 0; i < S.size();) {
         auto c = static_cast<unsigned char>(S[i]);
-        std::size_t len = Utf8Length(S, i);
+        std::size_t len = Utf8SequenceLength(S, i);
         if (len > 1) {
             out.append(S, i, len);
             i += len;

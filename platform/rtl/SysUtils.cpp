@@ -486,6 +486,35 @@ std::string StringReplace(std::string_view S, std::string_view From, std::string
     return out;
 }
 
+std::size_t Utf8SequenceLength(std::string_view S, std::size_t I) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(S[k]); };
+    unsigned char c = byte(I);
+    if (c < 0x80) return 1;
+    std::size_t len;
+    unsigned cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07u;
+    } else {
+        return 0;
+    }
+    if (I + len > S.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        unsigned char t = byte(I + k);
+        if ((t & 0xC0u) != 0x80u) return 0;
+        cp = (cp << 6) | (t & 0x3Fu);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
 bool FileExists(const std::string& FileName) {
     struct stat st {};
     return ::stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

@@ -73,6 +73,10 @@ int Pos(std::string_view Sub, std::string_view S);
 // Every occurrence replaced; IgnoreCase folds ASCII letters.
 std::string StringReplace(std::string_view S, std::string_view From, std::string_view To, bool ReplaceAll = true,
                           bool IgnoreCase = false);
+// Length of the well-formed UTF-8 sequence at S[I], or 0 when the bytes there
+// do not form one (overlong forms, surrogates and values past U+10FFFF count
+// as ill-formed).
+std::size_t Utf8SequenceLength(std::string_view S, std::size_t I);
 
 bool FileExists(const std::string& FileName);
 std::string ExtractFilePath(const std::string& FileName);  // with the trailing '/'

@@ -3,9 +3,8 @@
 // records the server refused, on each driver.
 #include <sstream>
 
-#include "datasnap/DBClient.h"
+#include "ProviderFixture.h"
 #include "datasnap/ProviderSql.h"
-#include "dbx/SqlBackends.h"
 
 namespace Zavolant::DataSnap {
 namespace {
@@ -15,57 +14,15 @@ using Dbx::Testing::Backends;
 using Dbx::Testing::BackendName;
 using Rtl::Variant;
 
-class ProviderCommandTest : public Dbx::Testing::SqlTest {
+class ProviderCommandTest : public Testing::ProviderFixture<Dbx::TSQLQuery> {
 protected:
     void SetUp() override {
         SqlTest::SetUp();
-        CreateTable("CDS_CMD", "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), AMOUNT " + GetParam().DoubleType);
-        for (int id : {1, 2, 3}) {
-            auto q = Query("insert into CDS_CMD (ID, NAME, AMOUNT) values (:ID, :NAME, :AMOUNT)");
-            q->ParamByName("ID")->SetAsInteger(id);
-            q->ParamByName("NAME")->SetAsString(std::string(1, static_cast<char>('a' + id - 1)));
-            q->ParamByName("AMOUNT")->SetAsFloat(id * 1.5);
-            q->ExecSQL();
-        }
-        Source = std::make_unique<Dbx::TSQLQuery>(nullptr);
-        Source->SetSQLConnection(Conn.get());
+        SetUpChain("CDS_CMD");
+        for (int id : {1, 2, 3}) Insert(id, std::string(1, static_cast<char>('a' + id - 1)));
         Source->SQL()->SetText("select ID, NAME, AMOUNT from CDS_CMD where ID >= :LO order by ID");
-        Source->AfterOpen = [](TDataSet* D) {
-            if (TField* id = D->FindField("ID")) id->SetProviderFlags({pfInUpdate, pfInWhere, pfInKey});
-        };
-        Provider = std::make_unique<TDataSetProvider>(nullptr);
-        Provider->SetName("Provider1");
-        Provider->SetDataSet(Source.get());
-        Client = std::make_unique<TClientDataSet>(nullptr);
-        Client->SetName("Client");
-        Client->SetProvider(Provider.get());
+        Source->AfterOpen = MarkIdAsKey;
     }
-    void TearDown() override {
-        Client.reset();
-        Provider.reset();
-        Source.reset();
-        SqlTest::TearDown();
-    }
-
-    std::string Rows(const char* Sql = "select ID, NAME from CDS_CMD order by ID") {
-        auto q = Query(Sql);
-        q->Open();
-        std::string out;
-        for (; !q->Eof(); q->Next())
-            out += (out.empty() ? "" : ",") + q->Fields()->Fields(0)->AsString() + q->Fields()->Fields(1)->AsString();
-        return out;
-    }
-    std::string ClientRows() {
-        std::string out;
-        for (Client->First(); !Client->Eof(); Client->Next())
-            out += (out.empty() ? "" : ",") + Client->FieldByName("ID")->AsString() +
-                   Client->FieldByName("NAME")->AsString();
-        return out;
-    }
-
-    std::unique_ptr<Dbx::TSQLQuery> Source;
-    std::unique_ptr<TDataSetProvider> Provider;
-    std::unique_ptr<TClientDataSet> Client;
 };
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ProviderCommandTest, ::testing::ValuesIn(Backends()), BackendName);
@@ -116,7 +73,7 @@ TEST_P(ProviderCommandTest, ExecuteRunsTheCommandWithTheParams) {
     Client->Params()->CreateParam(ftString, "NAME", ptInput)->SetAsString("run");
     Client->Params()->CreateParam(ftInteger, "ID", ptInput)->SetAsInteger(3);
     Client->Execute();
-    EXPECT_EQ("1a,2b,3run", Rows());
+    EXPECT_EQ("1a,2b,3run", ServerRows());
     EXPECT_EQ((std::vector<std::string>{"client before", "provider before", "provider after", "client after"}),
               events);
     EXPECT_EQ("1a,2b,3c", ClientRows());  // all fetched before the command ran, none twice
@@ -176,7 +133,7 @@ TEST_P(ProviderCommandTest, RefreshRecordKeepsPendingChangesOnTop) {
     EXPECT_EQ(usModified, Client->UpdateStatus());
     // Applied against the values just read, the change meets the row.
     EXPECT_EQ(0, Client->ApplyUpdates(0));
-    EXPECT_EQ("1a,2mine,3c", Rows());
+    EXPECT_EQ("1a,2mine,3c", ServerRows());
 }
 
 // Rows 1 and 2 change on the server behind the client's back; the client's
@@ -234,7 +191,7 @@ TEST_P(ReconcileActions, EachActionLeavesTheLogAsItSays) {
             EXPECT_EQ(2, Client->ApplyUpdates(-1)) << c.Name;
         EXPECT_EQ(c.Calls, calls) << c.Name;
         EXPECT_EQ(c.ChangesLeft, Client->ChangeCount()) << c.Name;
-        EXPECT_EQ("1a,2b,3z", Rows()) << c.Name;
+        EXPECT_EQ("1a,2b,3z", ServerRows()) << c.Name;
         EXPECT_EQ(c.Client, ClientRows()) << c.Name;
         ASSERT_TRUE(Client->Locate("ID", 2, {}));
         EXPECT_EQ(c.Amount2, Client->FieldByName("AMOUNT")->AsFloat()) << c.Name;
@@ -259,10 +216,10 @@ TEST_P(ProviderCommandTest, AnApplyThatFailsAsAWholeKeepsEveryChange) {
     EXPECT_THROW(Client->ApplyUpdates(-1), EDatabaseError);
     EXPECT_EQ(2, Client->ChangeCount());
     EXPECT_EQ("2b,3c,7new", ClientRows());
-    EXPECT_EQ("1a,2b,3c", Rows());
+    EXPECT_EQ("1a,2b,3c", ServerRows());
     Provider->BeforeApplyUpdates = nullptr;
     EXPECT_EQ(0, Client->ApplyUpdates(-1));
-    EXPECT_EQ("2b,3c,7new", Rows());
+    EXPECT_EQ("2b,3c,7new", ServerRows());
     EXPECT_EQ(0, Client->ChangeCount());
 }
 

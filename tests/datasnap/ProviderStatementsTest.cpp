@@ -2,8 +2,7 @@
 // writes, which old values it compares or finds null) and rebound for every
 // record of that shape. These cases mix shapes within one delta, so that a
 // reused statement meets records of another shape in between, on each driver.
-#include "datasnap/DBClient.h"
-#include "dbx/SqlBackends.h"
+#include "ProviderFixture.h"
 
 namespace Zavolant::DataSnap {
 namespace {
@@ -13,28 +12,16 @@ using Dbx::Testing::Backends;
 using Dbx::Testing::BackendName;
 using Rtl::Variant;
 
-class ProviderStatementsTest : public Dbx::Testing::SqlTest {
+class ProviderStatementsTest : public Testing::ProviderFixture<Dbx::TSQLDataSet> {
 protected:
     void SetUp() override {
         SqlTest::SetUp();
-        CreateTable("CDS_SHAPES", "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), AMOUNT " + GetParam().DoubleType);
-        Source = std::make_unique<Dbx::TSQLDataSet>(nullptr);
-        Source->SetSQLConnection(Conn.get());
+        SetUpChain("CDS_SHAPES");
         Source->SetCommandText("select ID, NAME, AMOUNT from CDS_SHAPES order by ID");
-        Provider = std::make_unique<TDataSetProvider>(nullptr);
-        Provider->SetDataSet(Source.get());
-        Client = std::make_unique<TClientDataSet>(nullptr);
-        Client->SetProvider(Provider.get());
-    }
-    void TearDown() override {
-        Client.reset();
-        Provider.reset();
-        Source.reset();
-        SqlTest::TearDown();
     }
 
     // The table as "id:name:amount" items in key order, "-" for null.
-    std::string ServerRows() {
+    std::string ServerValues() {
         auto q = Query("select ID, NAME, AMOUNT from CDS_SHAPES order by ID");
         q->Open();
         std::string out;
@@ -54,10 +41,6 @@ protected:
         Client->FieldByName(Field)->SetValue(Value);
         Client->Post();
     }
-
-    std::unique_ptr<Dbx::TSQLDataSet> Source;
-    std::unique_ptr<TDataSetProvider> Provider;
-    std::unique_ptr<TClientDataSet> Client;
 };
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ProviderStatementsTest, ::testing::ValuesIn(Backends()), BackendName);
@@ -76,7 +59,7 @@ TEST_P(ProviderStatementsTest, RecordsOfMixedShapesInOneDelta) {
         Client->AppendRecord({4, "d", 4.5});
         Client->AppendRecord({5, null, null});
         ASSERT_EQ(0, Client->ApplyUpdates(0));
-        EXPECT_EQ("1:a:1.5,2:-:2.5,3:c:-,4:d:4.5,5:-:-", ServerRows());
+        EXPECT_EQ("1:a:1.5,2:-:2.5,3:c:-,4:d:4.5,5:-:-", ServerValues());
 
         // Updates writing different columns, finding rows whose old values
         // are null, and deletes of rows with and without null values.
@@ -90,13 +73,13 @@ TEST_P(ProviderStatementsTest, RecordsOfMixedShapesInOneDelta) {
         Client->Delete();
         ASSERT_EQ(0, Client->ApplyUpdates(0));
         EXPECT_EQ(0, Client->ChangeCount());
-        EXPECT_EQ("1:a2:1.5,2:b:20.5,3:-:-,4:d2:40.5", ServerRows());
+        EXPECT_EQ("1:a2:1.5,2:b:20.5,3:-:-,4:d2:40.5", ServerValues());
 
         ASSERT_TRUE(Client->Locate("ID", 3, {}));
         Client->Delete();
         Edit(1, "AMOUNT", null);
         ASSERT_EQ(0, Client->ApplyUpdates(0));
-        EXPECT_EQ("1:a2:-,2:b:20.5,4:d2:40.5", ServerRows());
+        EXPECT_EQ("1:a2:-,2:b:20.5,4:d2:40.5", ServerValues());
         Client->Close();
     }
 }
@@ -113,7 +96,7 @@ TEST_P(ProviderStatementsTest, FailureInTheMiddleOfOneShape) {
     Client->AppendRecord({2, "clash", 2.0});
     Client->AppendRecord({5, "e", 5.0});
     EXPECT_EQ(1, Client->ApplyUpdates(-1));
-    EXPECT_EQ("1:a:1,2:server:-,3:c:3,4:d:4,5:e:5", ServerRows());
+    EXPECT_EQ("1:a:1,2:server:-,3:c:3,4:d:4,5:e:5", ServerValues());
     EXPECT_EQ(1, Client->ChangeCount());
 }
 
@@ -134,7 +117,7 @@ TEST_P(ProviderStatementsTest, EventsRunPerRecordAndChangeTheShape) {
     EXPECT_EQ(0, Client->ApplyUpdates(0));
     EXPECT_EQ(6, before);
     EXPECT_EQ(6, after);
-    EXPECT_EQ("1:n1:1,2:n2:-,3:n3:3,4:n4:-,5:n5:5,6:n6:-", ServerRows());
+    EXPECT_EQ("1:n1:1,2:n2:-,3:n3:3,4:n4:-,5:n5:5,6:n6:-", ServerValues());
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The provider between a client dataset and a real SQL dataset on each
 // driver: packets, applying changes, errors against MaxErrors, the resolver
 // events and reading a record again.
-#include "datasnap/DBClient.h"
-#include "dbx/SqlBackends.h"
+#include "ProviderFixture.h"
 
 namespace Zavolant::DataSnap {
 namespace {
@@ -12,57 +11,14 @@ using Dbx::Testing::Backends;
 using Dbx::Testing::BackendName;
 using Rtl::Variant;
 
-class ProviderTest : public Dbx::Testing::SqlTest {
+class ProviderTest : public Testing::ProviderFixture<Dbx::TSQLDataSet> {
 protected:
     void SetUp() override {
         SqlTest::SetUp();
-        CreateTable("CDS_ITEMS", "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), AMOUNT " + GetParam().DoubleType);
-        Source = std::make_unique<Dbx::TSQLDataSet>(nullptr);
-        Source->SetSQLConnection(Conn.get());
+        SetUpChain("CDS_ITEMS");
         Source->SetCommandText("select ID, NAME, AMOUNT from CDS_ITEMS order by ID");
-        // Key flags set where the library sets them: in the source's AfterOpen.
-        Source->AfterOpen = [](TDataSet* D) { D->FieldByName("ID")->SetProviderFlags({pfInUpdate, pfInWhere, pfInKey}); };
-        Provider = std::make_unique<TDataSetProvider>(nullptr);
-        Provider->SetName("Provider1");
-        Provider->SetDataSet(Source.get());
-        Client = std::make_unique<TClientDataSet>(nullptr);
-        Client->SetName("Client");
-        Client->SetProvider(Provider.get());
+        Source->AfterOpen = MarkIdAsKey;
     }
-    void TearDown() override {
-        Client.reset();
-        Provider.reset();
-        Source.reset();
-        SqlTest::TearDown();
-    }
-
-    void Insert(int Id, const std::string& Name) {
-        auto q = Query("insert into CDS_ITEMS (ID, NAME, AMOUNT) values (:ID, :NAME, :AMOUNT)");
-        q->ParamByName("ID")->SetAsInteger(Id);
-        q->ParamByName("NAME")->SetAsString(Name);
-        q->ParamByName("AMOUNT")->SetAsFloat(Id * 1.5);
-        q->ExecSQL();
-    }
-    // The table as "id name" pairs, in key order.
-    std::string ServerRows() {
-        auto q = Query("select ID, NAME from CDS_ITEMS order by ID");
-        q->Open();
-        std::string out;
-        for (; !q->Eof(); q->Next())
-            out += (out.empty() ? "" : ",") + q->Fields()->Fields(0)->AsString() + q->Fields()->Fields(1)->AsString();
-        return out;
-    }
-    std::string ClientRows() {
-        std::string out;
-        for (Client->First(); !Client->Eof(); Client->Next())
-            out += (out.empty() ? "" : ",") + Client->FieldByName("ID")->AsString() +
-                   Client->FieldByName("NAME")->AsString();
-        return out;
-    }
-
-    std::unique_ptr<Dbx::TSQLDataSet> Source;
-    std::unique_ptr<TDataSetProvider> Provider;
-    std::unique_ptr<TClientDataSet> Client;
 };
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ProviderTest, ::testing::ValuesIn(Backends()), BackendName);

@@ -107,6 +107,26 @@ TEST(TextTest, TrimRemovesBlanksAndControls) {
     EXPECT_EQ(TrimRight("  a "), "  a");
 }
 
+TEST(TextTest, Utf8SequenceLengthAcceptsOnlyWellFormedSequences) {
+    const struct {
+        std::string Bytes;
+        std::size_t Length;
+    } cases[] = {
+        {"a", 1},
+        {"\xC3\xA9", 2},
+        {"\xE2\x82\xAC", 3},
+        {"\xF0\x9F\x98\x80", 4},
+        {"\xC0\x80", 0},            // overlong
+        {"\xE0\x9F\xBF", 0},        // overlong three-byte form
+        {"\xED\xA0\x80", 0},        // surrogate
+        {"\xF4\x90\x80\x80", 0},    // past U+10FFFF
+        {"\xE2\x82", 0},            // cut short
+        {"\xC3" "A", 0},            // no continuation byte
+        {"\x80", 0},                // a continuation byte alone
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8SequenceLength(c.Bytes, 0), c.Length) << c.Bytes.size();
+}
+
 TEST(TextTest, PosAndStringReplace) {
     EXPECT_EQ(Pos("b", "abcb"), 2);
     EXPECT_EQ(Pos("x", "abc"), 0);

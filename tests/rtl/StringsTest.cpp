@@ -390,6 +390,16 @@ TEST(SplitString, SemicolonLists) {
     }
 }
 
+TEST(SplitNames, TrimmedNamesWithoutEmptyOnes) {
+    const struct {
+        std::string In;
+        Lines Out;
+    } cases[] = {
+        {"", {}}, {" ; ;", {}}, {"A", {"A"}}, {" A ; B\t", {"A", "B"}}, {"A;;B;", {"A", "B"}}, {"a b;c", {"a b", "c"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitNames(c.In), c.Out) << c.In;
+}
+
 TEST(List, PointerListKeepsOrderAndRemovesFirstOccurrence) {
     int a = 1, b = 2;
     TList l;

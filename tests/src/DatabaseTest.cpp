@@ -51,6 +51,20 @@ protected:
             Exec(*db, std::string("CREATE TABLE IN_") + alias + " (ID INTEGER)");
         }
     }
+    // A component that shares its connection with the others of its name.
+    std::unique_ptr<TZAVODatabase> MakeShared(const std::string& Name, const std::string& Alias,
+                                              const std::string& DatabaseName = "Shared") {
+        auto db = MakeDatabase(Name, Alias, DatabaseName);
+        db->SetHandleShared(true);
+        return db;
+    }
+    // Another component's transaction on Db's shared connection has ended
+    // with its insert into IN_A undone, and Db may start one of its own.
+    void ExpectOthersTransactionUndone(TZAVODatabase& Db) {
+        EXPECT_FALSE(Db.SQLConnection()->InTransaction());
+        EXPECT_EQ(CountOf(Db, "SELECT COUNT(*) FROM IN_A"), 0);
+        EXPECT_NO_THROW(Db.StartTransaction());
+    }
     // The alias whose file the component's open connection reaches.
     static std::string FileOf(TZAVODatabase& Db) {
         Rtl::TStringList tables;
@@ -334,10 +348,8 @@ TEST_F(DatabaseTest, ADisconnectThatADataSetRefusesLeavesTheComponentConnected) 
 
 TEST_F(DatabaseTest, AComponentFreedWhileADataSetRefusesToCloseEndsItsTransaction) {
     MakeFiles();
-    auto first = MakeDatabase("First", "A", "Shared");
-    auto second = MakeDatabase("Second", "A", "Shared");
-    first->SetHandleShared(true);
-    second->SetHandleShared(true);
+    auto first = MakeShared("First", "A");
+    auto second = MakeShared("Second", "A");
     first->Open();
     second->Open();
     TClientQuery query(*first, "SELECT ID FROM IN_A");
@@ -349,9 +361,7 @@ TEST_F(DatabaseTest, AComponentFreedWhileADataSetRefusesToCloseEndsItsTransactio
     query.BeforeClose = nullptr;
 
     EXPECT_EQ(query.Database(), nullptr);
-    EXPECT_FALSE(second->SQLConnection()->InTransaction());
-    EXPECT_EQ(CountOf(*second, "SELECT COUNT(*) FROM IN_A"), 0);
-    EXPECT_NO_THROW(second->StartTransaction());
+    ExpectOthersTransactionUndone(*second);
     second->Rollback();
 }
 
@@ -359,10 +369,8 @@ TEST_F(DatabaseTest, AComponentFreedWhileADataSetRefusesToCloseEndsItsTransactio
 // connection to it: the others would lose their database under them.
 TEST_F(DatabaseTest, AComponentWithAnotherAliasJoinsTheOpenConnectionAsItIs) {
     MakeFiles();
-    auto first = MakeDatabase("First", "A", "Shared");
-    auto second = MakeDatabase("Second", "B", "Shared");
-    first->SetHandleShared(true);
-    second->SetHandleShared(true);
+    auto first = MakeShared("First", "A");
+    auto second = MakeShared("Second", "B");
     first->Open();
     TClientQuery query(*first, "SELECT ID FROM IN_A");
     query.Open();
@@ -379,10 +387,8 @@ TEST_F(DatabaseTest, AComponentWithAnotherAliasJoinsTheOpenConnectionAsItIs) {
 }
 
 TEST_F(DatabaseTest, SharingByNameNeedsHandleSharedOnAll) {
-    auto first = MakeDatabase("First", "A", "Shared");
-    auto second = MakeDatabase("Second", "A", "SHARED");
-    first->SetHandleShared(true);
-    second->SetHandleShared(true);
+    auto first = MakeShared("First", "A");
+    auto second = MakeShared("Second", "A", "SHARED");
     first->Open();
     WriteWholeFile(File, "[A]\nDriverName=NoSuchDriver\n");
     second->Open();  // takes the open connection; the file is not read again
@@ -425,29 +431,23 @@ TEST_F(DatabaseTest, TransactionsCommitAndRollBack) {
 
 TEST_F(DatabaseTest, DisconnectRollsBackItsOwnTransactionAlsoWhenOthersShare) {
     MakeFiles();
-    auto first = MakeDatabase("First", "A", "Shared");
-    auto second = MakeDatabase("Second", "A", "Shared");
-    first->SetHandleShared(true);
-    second->SetHandleShared(true);
+    auto first = MakeShared("First", "A");
+    auto second = MakeShared("Second", "A");
     first->Open();
     second->Open();
     first->StartTransaction();
     Exec(*first, "INSERT INTO IN_A (ID) VALUES (1)");
     first->Close();
     ASSERT_TRUE(second->SQLConnection()->Connected());
-    EXPECT_FALSE(second->SQLConnection()->InTransaction());
-    EXPECT_EQ(CountOf(*second, "SELECT COUNT(*) FROM IN_A"), 0);
-    EXPECT_NO_THROW(second->StartTransaction());
+    ExpectOthersTransactionUndone(*second);
     second->Commit();
 }
 
 TEST_F(DatabaseTest, AliasWriteOnAnOpenConnectionDisconnectsEveryUser) {
     MakeFiles();
-    auto first = MakeDatabase("First", "A", "Shared");
-    auto second = MakeDatabase("Second", "A", "Shared");
+    auto first = MakeShared("First", "A");
+    auto second = MakeShared("Second", "A");
     auto idle = MakeDatabase("Idle", "A", "Shared");
-    first->SetHandleShared(true);
-    second->SetHandleShared(true);
     idle->SQLConnection();  // attached, never connected
     first->Open();
     second->Open();
