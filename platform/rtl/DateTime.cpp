@@ -301,25 +301,44 @@ std::string DateTimeToStr(TDateTime DateTime) {
     return DatePart(days) + " " + TimePart(t);
 }
 
-bool TryStrToDateTime(const std::string& Text, TDateTime& Result) {
+bool TryParseDateTimeParts(std::string_view Text, TDateTimeParts& Parts) {
     std::string s = Trim(Text);
     size_t pos = 0;
-    int y = 0, m = 0, d = 0;
+    TDateTimeParts p;
     std::int64_t t = 0;
     if (s.find('-') != std::string::npos) {
-        if (!ParseDate(s, pos, y, m, d)) return false;
+        if (!ParseDate(s, pos, p.Year, p.Month, p.Day)) return false;
         if (pos < s.size()) {
             if (s[pos] != ' ' && s[pos] != 'T') return false;
             ++pos;
             if (!ParseTime(s, pos, t)) return false;
         }
-        if (pos != s.size()) return false;
-        Result = FromParts(DayNumber(y, m, d), t);
-        return true;
+    } else if (!ParseTime(s, pos, t)) {
+        return false;
     }
-    if (!ParseTime(s, pos, t) || pos != s.size()) return false;
-    Result = FromParts(0, t);
+    if (pos != s.size()) return false;
+    SplitTime(t, p.Hour, p.Minute, p.Second, p.MSec);
+    Parts = p;
     return true;
+}
+
+bool TryStrToDateTime(const std::string& Text, TDateTime& Result) {
+    TDateTimeParts p;
+    if (!TryParseDateTimeParts(Text, p)) return false;
+    Result = PartsToDateTime(p);
+    return true;
+}
+
+TDateTimeParts DateTimeToParts(TDateTime DateTime) {
+    TDateTimeParts p;
+    DecodeDateTime(DateTime, p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MSec);
+    return p;
+}
+
+std::int64_t DaysSince1899(int Year, int Month, int Day) { return DayNumber(Year, Month, Day); }
+
+TDateTime PartsToDateTime(const TDateTimeParts& P) {
+    return FromParts(DayNumber(P.Year, P.Month, P.Day), TimeMSecs(P.Hour, P.Minute, P.Second, P.MSec));
 }
 
 TDateTime StrToDateTime(const std::string& Text) {

@@ -5,6 +5,7 @@
 // exact integer arithmetic; only the step into the double can round.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Zavolant::Rtl {
 
@@ -63,6 +64,22 @@ TDateTime SQLTimeStampToDateTime(const TSQLTimeStamp& TimeStamp);  // EConvertEr
 // Exact: from parts to milliseconds without passing through a double.
 std::int64_t SQLTimeStampToMSecs(const TSQLTimeStamp& TimeStamp);  // same scale as TimeStampToMSecs
 TSQLTimeStamp MSecsToSQLTimeStamp(std::int64_t MSecs);
+
+// Calendar parts of an instant, exact to the millisecond. Splitting and joining
+// go through whole milliseconds and accept any year, so that values a server
+// hands over pass unchanged; they check nothing.
+struct TDateTimeParts {
+    int Year = 1899, Month = 12, Day = 30;
+    int Hour = 0, Minute = 0, Second = 0, MSec = 0;
+};
+TDateTimeParts DateTimeToParts(TDateTime DateTime);
+TDateTime PartsToDateTime(const TDateTimeParts& Parts);
+// Days since 1899-12-30 of a calendar date (proleptic Gregorian).
+std::int64_t DaysSince1899(int Year, int Month, int Day);
+// Reads "yyyy-mm-dd", "hh:nn[:ss[.fff]]" or both joined by a blank or 'T'
+// (fraction digits past milliseconds dropped; a time-only text keeps day
+// zero); false when the text is none of these or names no valid date or time.
+bool TryParseDateTimeParts(std::string_view Text, TDateTimeParts& Parts);
 
 TDateTime Now();
 TDateTime Date();

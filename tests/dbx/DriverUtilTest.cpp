@@ -37,10 +37,10 @@ TEST(DriverUtilTest, TimeStampTextMatchesPrintfAndReadsBack) {
         EXPECT_EQ(FormatIsoDate(p) + " " + FormatIsoTime(p), text);
         TDateTimeParts back;
         if (p.Year > 9999) {
-            EXPECT_FALSE(ParseIsoDateTime(text.data(), text.size(), back)) << text;
+            EXPECT_FALSE(Rtl::TryParseDateTimeParts(text, back)) << text;
             continue;
         }
-        ASSERT_TRUE(ParseIsoDateTime(text.data(), text.size(), back)) << text;
+        ASSERT_TRUE(Rtl::TryParseDateTimeParts(text, back)) << text;
         EXPECT_EQ(Printf(back), text);
     }
 }

@@ -1,6 +1,8 @@
 // Date and time: day numbers, parts to the millisecond, time stamps and text.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 
@@ -203,3 +205,35 @@ TEST(DateTimeTest, NowIsTodayWithATime) {
 }
 
 }  // namespace
+
+// The parts a date-time text names, as the drivers read text-stored values.
+TEST(DateTimeParts, TextToPartsAndBack) {
+    struct Case {
+        const char* Text;
+        bool Ok;
+        Zavolant::Rtl::TDateTimeParts Parts;
+    };
+    const Case cases[] = {
+        {"2024-02-29 23:59:59.999", true, {2024, 2, 29, 23, 59, 59, 999}},
+        {"2024-02-29T08:05", true, {2024, 2, 29, 8, 5, 0, 0}},
+        {"0001-01-01", true, {1, 1, 1, 0, 0, 0, 0}},
+        {"12:30:15.1239", true, {1899, 12, 30, 12, 30, 15, 123}},  // time only: day zero, finer digits dropped
+        {"2023-02-29", false, {}},                                   // no such day
+        {"2024-13-01", false, {}},
+        {"25:00", false, {}},
+        {"2024-01-01x", false, {}},
+        {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Zavolant::Rtl::TDateTimeParts p;
+        ASSERT_EQ(c.Ok, Zavolant::Rtl::TryParseDateTimeParts(c.Text, p));
+        if (!c.Ok) continue;
+        EXPECT_EQ(std::tie(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MSec),
+                  std::tie(c.Parts.Year, c.Parts.Month, c.Parts.Day, c.Parts.Hour, c.Parts.Minute, c.Parts.Second,
+                           c.Parts.MSec));
+        Zavolant::Rtl::TDateTimeParts back = Zavolant::Rtl::DateTimeToParts(Zavolant::Rtl::PartsToDateTime(p));
+        EXPECT_EQ(std::tie(back.Year, back.Month, back.Day, back.Hour, back.Minute, back.Second, back.MSec),
+                  std::tie(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MSec));
+    }
+}

@@ -51,7 +51,7 @@ Rtl::TDateTime IscDateTime(std::int64_t days, std::int64_t fractions) {
 Variant DateTimeFromIsc(std::int64_t days, std::int64_t fractions) { return Variant(IscDateTime(days, fractions)); }
 
 ISC_DATE IscDate(const DriverUtil::TDateTimeParts& p) {
-    return static_cast<ISC_DATE>(DriverUtil::DaysFromCivil(p.Year, p.Month, p.Day) + IscDateDelta);
+    return static_cast<ISC_DATE>(Rtl::DaysSince1899(p.Year, p.Month, p.Day) + IscDateDelta);
 }
 
 ISC_TIME IscTime(const DriverUtil::TDateTimeParts& p) {
@@ -313,10 +313,10 @@ void TFbStatement::WriteParam(std::size_t Index, ITransaction* Tra) {
             }
             break;
         case SQL_DOUBLE: Write<double>(p, v.AsDouble()); break;
-        case SQL_TYPE_DATE: Write<ISC_DATE>(p, IscDate(DriverUtil::SplitDateTime(v.AsDateTime()))); break;
-        case SQL_TYPE_TIME: Write<ISC_TIME>(p, IscTime(DriverUtil::SplitDateTime(v.AsDateTime()))); break;
+        case SQL_TYPE_DATE: Write<ISC_DATE>(p, IscDate(Rtl::DateTimeToParts(v.AsDateTime()))); break;
+        case SQL_TYPE_TIME: Write<ISC_TIME>(p, IscTime(Rtl::DateTimeToParts(v.AsDateTime()))); break;
         case SQL_TIMESTAMP: {
-            const auto parts = DriverUtil::SplitDateTime(v.AsDateTime());
+            const auto parts = Rtl::DateTimeToParts(v.AsDateTime());
             Write<ISC_TIMESTAMP>(p, ISC_TIMESTAMP{IscDate(parts), IscTime(parts)});
             break;
         }

@@ -150,7 +150,7 @@ void TMySqlStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
             break;
         case Rtl::TVarType::Bcd: text(MYSQL_TYPE_NEWDECIMAL, Value.AsBcd().ToString()); break;
         case Rtl::TVarType::Date: {
-            const auto p = DriverUtil::SplitDateTime(Value.AsDateTime());
+            const auto p = Rtl::DateTimeToParts(Value.AsDateTime());
             buf.Time = MYSQL_TIME{};
             if (Type != TColumnType::Time) {
                 buf.Time.year = static_cast<unsigned>(p.Year);
@@ -318,7 +318,7 @@ Variant TMySqlStatement::Value(int Index) const {
             p.Second = static_cast<int>(t.second);
             p.MSec = static_cast<int>(t.second_part / 1000);
         }
-        return Variant(DriverUtil::JoinDateTime(p));
+        return Variant(Rtl::PartsToDateTime(p));
     }
     const std::size_t length = std::min<std::size_t>(buf.Length, buf.Bytes.size());
     const char* data = buf.Bytes.data();

@@ -89,7 +89,7 @@ void TSqliteStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
             rc = bindText(bound.Text);
             break;
         case Rtl::TVarType::Date:
-            DriverUtil::AssignIsoDateTime(bound.Text, DriverUtil::SplitDateTime(Value.AsDateTime()), Type);
+            DriverUtil::AssignIsoDateTime(bound.Text, Rtl::DateTimeToParts(Value.AsDateTime()), Type);
             rc = bindText(bound.Text);
             break;
         case Rtl::TVarType::Bytes:
@@ -223,14 +223,14 @@ bool DateOf(sqlite3_value* v, int storage, TColumnType type, double& Result) {
     if (storage == SQLITE_TEXT) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
         const auto length = static_cast<std::size_t>(sqlite3_value_bytes(v));
-        if (!ParseStoredTimeStamp(text, length, parts) && !DriverUtil::ParseIsoDateTime(text, length, parts))
+        if (!ParseStoredTimeStamp(text, length, parts) && !Rtl::TryParseDateTimeParts(std::string_view(text, length), parts))
             return false;
     } else {
         // A number: a Julian day (REAL) or Unix seconds (INTEGER), as
         // SQLite's date functions read them.
         const double days = storage == SQLITE_FLOAT ? sqlite3_value_double(v) - 2415018.5
                                                     : static_cast<double>(sqlite3_value_int64(v)) / 86400.0 + 25569.0;
-        parts = DriverUtil::SplitDateTime(Rtl::MSecsSince1899ToDateTime(std::llround(days * 86400000.0)));
+        parts = Rtl::DateTimeToParts(Rtl::MSecsSince1899ToDateTime(std::llround(days * 86400000.0)));
     }
     if (type == TColumnType::Date) parts.Hour = parts.Minute = parts.Second = parts.MSec = 0;
     if (type == TColumnType::Time) {
@@ -238,7 +238,7 @@ bool DateOf(sqlite3_value* v, int storage, TColumnType type, double& Result) {
         parts.Month = 12;
         parts.Day = 30;
     }
-    Result = DriverUtil::JoinDateTime(parts).Value;
+    Result = Rtl::PartsToDateTime(parts).Value;
     return true;
 }
 
