@@ -302,12 +302,14 @@ void TSqliteStatement::Decode(int Index, sqlite3_value* v, TCellRef& Ref) const 
 }
 
 Variant TSqliteStatement::Value(int Index) const {
+    // The fetched row's cell, when it has one: no second trip into SQLite.
+    if (FRowDecoded && Index >= 0 && Index < ColumnCount()) {
+        const TCellRef& cell = FRow[static_cast<std::size_t>(Index)];
+        if (cell.Kind != TCellRef::Absent) return cell.ToVariant();
+    }
     sqlite3_value* v = CurrentValue(Index);
     TCellRef ref;
-    if (FRowDecoded)
-        ref = FRow[static_cast<std::size_t>(Index)];
-    else
-        Decode(Index, v, ref);  // the first row, before Fetch
+    Decode(Index, v, ref);  // the first row before Fetch, or a kind cells lack
     if (ref.Kind != TCellRef::Absent) return ref.ToVariant();
     const int storage = sqlite3_value_type(v);
     if (FColumns[static_cast<std::size_t>(Index)].Type == TColumnType::Bcd) {
