@@ -1,6 +1,7 @@
 #include "datasnap/DataPacket.h"
 
 #include "db/DBError.h"
+#include "db/FieldTypeFacts.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::DataSnap {
@@ -109,69 +110,20 @@ void TDataPacket::CheckField(int Field) const {
 
 // ------------------------------------------------------------------ type names
 
-namespace {
-
-struct TypeEntry {
-    TFieldType Type;
-    const char* FieldType;
-    const char* SubType;
-};
-
-// For each fieldtype the first entry is its base type: the one a SUBTYPE the
-// table does not know falls back to.
-constexpr TypeEntry TypeTable[] = {
-    {ftString, "string", ""},
-    {ftFixedChar, "string", "FixedChar"},
-    {ftGuid, "string", "Guid"},
-    {ftWideString, "string.uni", ""},
-    {ftFixedWideChar, "string.uni", "FixedChar"},
-    {ftShortint, "i1", ""},
-    {ftByte, "ui1", ""},
-    {ftSmallint, "i2", ""},
-    {ftWord, "ui2", ""},
-    {ftInteger, "i4", ""},
-    {ftAutoInc, "i4", "Autoinc"},
-    {ftLongWord, "ui4", ""},
-    {ftLargeint, "i8", ""},
-    {ftBoolean, "boolean", ""},
-    {ftSingle, "r4", ""},
-    {ftFloat, "r8", ""},
-    {ftCurrency, "r8", "Money"},
-    {ftExtended, "r8", "Extended"},
-    {ftBCD, "fixed", ""},
-    {ftFMTBcd, "fixedFMT", ""},
-    {ftDate, "date", ""},
-    {ftTime, "time", ""},
-    {ftDateTime, "dateTime", ""},
-    {ftTimeStamp, "SQLdateTime", ""},
-    {ftBlob, "bin.hex", "Binary"},
-    {ftBytes, "bin.hex", "Bytes"},
-    {ftVarBytes, "bin.hex", "VarBytes"},
-    {ftMemo, "bin.hex", "Text"},
-    {ftWideMemo, "bin.hex", "WideText"},
-    {ftFmtMemo, "bin.hex", "Formatted"},
-    {ftGraphic, "bin.hex", "Graphics"},
-    {ftParadoxOle, "bin.hex", "Ole"},
-    {ftDBaseOle, "bin.hex", "DBaseOle"},
-    {ftTypedBinary, "bin.hex", "TypedBinary"},
-    {ftOraBlob, "bin.hex", "OraBlob"},
-    {ftOraClob, "bin.hex", "OraClob"},
-};
-
-}  // namespace
-
 TPacketTypeName PacketTypeName(TFieldType DataType) {
-    for (const TypeEntry& e : TypeTable)
-        if (e.Type == DataType) return {e.FieldType, e.SubType};
-    DatabaseError(std::string("Field type ") + FieldTypeName(DataType) + " cannot be stored in a data packet");
+    const TFieldTypeFacts& facts = FieldTypeFacts(DataType);
+    if (!facts.PacketType || facts.Type != DataType)
+        DatabaseError(std::string("Field type ") + FieldTypeName(DataType) + " cannot be stored in a data packet");
+    return {facts.PacketType, facts.PacketSubType};
 }
 
 TFieldType PacketFieldType(std::string_view FieldType, std::string_view SubType) {
     TFieldType base = ftUnknown;
-    for (const TypeEntry& e : TypeTable) {
-        if (!Rtl::SameText(e.FieldType, FieldType)) continue;
-        if (base == ftUnknown) base = e.Type;
-        if (Rtl::SameText(e.SubType, SubType)) return e.Type;
+    for (int i = 0; i < FieldTypeCount; ++i) {
+        const TFieldTypeFacts& e = FieldTypeFacts(static_cast<TFieldType>(i));
+        if (!e.PacketType || !Rtl::SameText(e.PacketType, FieldType)) continue;
+        if (Rtl::SameText(e.PacketSubType, SubType)) return e.Type;
+        if (e.PacketBase) base = e.Type;
     }
     return base;
 }
@@ -181,13 +133,8 @@ std::string PacketSubType(const TPacketField& Field) {
 }
 
 bool IsPacketTextType(TFieldType DataType) {
-    switch (DataType) {
-        case ftMemo:
-        case ftWideMemo:
-        case ftFmtMemo:
-        case ftOraClob: return true;
-        default: return false;
-    }
+    const TFieldTypeFacts& facts = FieldTypeFacts(DataType);
+    return facts.Blob && facts.Text;
 }
 
 }  // namespace Zavolant::DataSnap

@@ -56,6 +56,7 @@
 
 #include "datasnap/DataPacket.h"
 #include "db/DBError.h"
+#include "db/FieldTypeFacts.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 
@@ -83,33 +84,25 @@ struct PacketError {
 enum class Kind { String, Int, Bool, Float, Money, Decimal, Date, Time, DateTime, Text, Bytes };
 
 Kind KindOf(TFieldType T) {
-    switch (T) {
-        case ftString:
-        case ftFixedChar:
-        case ftGuid:
-        case ftWideString:
-        case ftFixedWideChar: return Kind::String;
-        case ftShortint:
-        case ftByte:
-        case ftSmallint:
-        case ftWord:
-        case ftInteger:
-        case ftAutoInc:
-        case ftLongWord:
-        case ftLargeint: return Kind::Int;
-        case ftBoolean: return Kind::Bool;
-        case ftSingle:
-        case ftFloat:
-        case ftExtended: return Kind::Float;
-        case ftCurrency: return Kind::Money;
-        case ftBCD:
-        case ftFMTBcd: return Kind::Decimal;
-        case ftDate: return Kind::Date;
-        case ftTime: return Kind::Time;
-        case ftDateTime:
-        case ftTimeStamp: return Kind::DateTime;
-        default: return IsPacketTextType(T) ? Kind::Text : Kind::Bytes;
+    switch (FieldTypeFacts(T).SqlKind) {
+        case TFieldSqlKind::String:
+        case TFieldSqlKind::FixedString: return Kind::String;
+        case TFieldSqlKind::Int16:
+        case TFieldSqlKind::Int32:
+        case TFieldSqlKind::Int64: return Kind::Int;
+        case TFieldSqlKind::Boolean: return Kind::Bool;
+        case TFieldSqlKind::Float: return Kind::Float;
+        case TFieldSqlKind::Money: return Kind::Money;
+        case TFieldSqlKind::Decimal: return Kind::Decimal;
+        case TFieldSqlKind::Date: return Kind::Date;
+        case TFieldSqlKind::Time: return Kind::Time;
+        case TFieldSqlKind::TimeStamp: return Kind::DateTime;
+        case TFieldSqlKind::Memo: return Kind::Text;
+        case TFieldSqlKind::Bytes:
+        case TFieldSqlKind::Blob:
+        case TFieldSqlKind::None: break;
     }
+    return Kind::Bytes;
 }
 
 bool HasWidth(TFieldType T) {
@@ -235,28 +228,10 @@ void AppendNumber(std::string& Out, T Value) {
     Out.append(buf, r.ptr);
 }
 
-void Append2(std::string& Out, int V) {
-    Out += static_cast<char>('0' + V / 10);
-    Out += static_cast<char>('0' + V % 10);
-}
-
-void AppendDate(std::string& Out, int Y, int M, int D) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d", Y);
-    Out += buf;
-    Append2(Out, M);
-    Append2(Out, D);
-}
-
-void AppendTime(std::string& Out, int H, int N, int S, int MS) {
-    Append2(Out, H);
-    Out += ':';
-    Append2(Out, N);
-    Out += ':';
-    Append2(Out, S);
-    Out += '.';
-    Out += static_cast<char>('0' + MS / 100);
-    Append2(Out, MS % 100);
+// The packet's date-time text: compact date, 'T' between date and time.
+void AppendDateTime(std::string& Out, Rtl::TDateTime Value, Rtl::TDateTimeText What) {
+    char buf[Rtl::IsoDateTimeMaxLength];
+    Out.append(buf, Rtl::WriteIsoDateTime(buf, Rtl::DateTimeToParts(Value), What, 'T', true));
 }
 
 constexpr char Base64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -301,26 +276,9 @@ void AppendValue(std::string& Out, const TPacketField& F, const Variant& V) {
             break;
         }
         case Kind::Decimal: Out += V.AsBcd().ToString(); break;
-        case Kind::Date: {
-            int y, m, d;
-            Rtl::DecodeDate(V.AsDateTime(), y, m, d);
-            AppendDate(Out, y, m, d);
-            break;
-        }
-        case Kind::Time: {
-            int h, n, s, ms;
-            Rtl::DecodeTime(V.AsDateTime(), h, n, s, ms);
-            AppendTime(Out, h, n, s, ms);
-            break;
-        }
-        case Kind::DateTime: {
-            int y, m, d, h, n, s, ms;
-            Rtl::DecodeDateTime(V.AsDateTime(), y, m, d, h, n, s, ms);
-            AppendDate(Out, y, m, d);
-            Out += 'T';
-            AppendTime(Out, h, n, s, ms);
-            break;
-        }
+        case Kind::Date: AppendDateTime(Out, V.AsDateTime(), Rtl::TDateTimeText::Date); break;
+        case Kind::Time: AppendDateTime(Out, V.AsDateTime(), Rtl::TDateTimeText::Time); break;
+        case Kind::DateTime: AppendDateTime(Out, V.AsDateTime(), Rtl::TDateTimeText::TimeStamp); break;
         case Kind::Bytes: AppendBase64(Out, V.AsBytes()); break;
     }
 }
@@ -445,63 +403,13 @@ bool ParseInt(std::string_view S, std::int64_t& V) {
     return r.ec == std::errc() && r.ptr == S.data() + S.size();
 }
 
-bool ParseDigits(std::string_view S, std::size_t Pos, std::size_t Count, int& V) {
-    if (Pos + Count > S.size()) return false;
-    V = 0;
-    for (std::size_t i = Pos; i < Pos + Count; ++i) {
-        if (S[i] < '0' || S[i] > '9') return false;
-        V = V * 10 + (S[i] - '0');
-    }
-    return true;
-}
-
-// "20261217" or "2026-12-17"; Len gets the characters used.
-bool ParseDatePart(std::string_view S, int& Y, int& M, int& D, std::size_t& Len) {
-    if (S.size() >= 10 && S[4] == '-' && S[7] == '-') {
-        Len = 10;
-        return ParseDigits(S, 0, 4, Y) && ParseDigits(S, 5, 2, M) && ParseDigits(S, 8, 2, D) &&
-               Rtl::IsValidDate(Y, M, D);
-    }
-    Len = 8;
-    return ParseDigits(S, 0, 4, Y) && ParseDigits(S, 4, 2, M) && ParseDigits(S, 6, 2, D) && Rtl::IsValidDate(Y, M, D);
-}
-
-// "hh:nn:ss" with an optional fraction of 1 to 9 digits (cut to milliseconds).
-bool ParseTimePart(std::string_view S, int& H, int& N, int& Sec, int& MS) {
-    if (S.size() < 8 || S[2] != ':' || S[5] != ':') return false;
-    if (!ParseDigits(S, 0, 2, H) || !ParseDigits(S, 3, 2, N) || !ParseDigits(S, 6, 2, Sec)) return false;
-    MS = 0;
-    if (S.size() > 8) {
-        std::size_t digits = S.size() - 9;
-        if (S[8] != '.' || digits < 1 || digits > 9) return false;
-        int frac = 0;
-        for (std::size_t i = 0; i < 3; ++i) {
-            int d = 0;
-            if (i < digits && !ParseDigits(S, 9 + i, 1, d)) return false;
-            frac = frac * 10 + d;
-        }
-        int rest = 0;
-        if (digits > 3 && !ParseDigits(S, 12, digits - 3, rest)) return false;
-        MS = frac;
-    }
-    return Rtl::IsValidTime(H, N, Sec, MS);
-}
-
 bool ParseDateTime(std::string_view S, Kind K, Rtl::TDateTime& Out) {
-    int y = 1899, m = 12, d = 30, h = 0, n = 0, s = 0, ms = 0;
-    if (K == Kind::Time) {
-        if (!ParseTimePart(S, h, n, s, ms)) return false;
-        Out = Rtl::EncodeTime(h, n, s, ms);
-        return true;
-    }
-    std::size_t len = 0;
-    if (!ParseDatePart(S, y, m, d, len)) return false;
-    S.remove_prefix(len);
-    if (!S.empty()) {
-        if (K == Kind::Date || (S[0] != 'T' && S[0] != ' ')) return false;
-        if (!ParseTimePart(S.substr(1), h, n, s, ms)) return false;
-    }
-    Out = Rtl::EncodeDateTime(y, m, d, h, n, s, ms);
+    const Rtl::TDateTimeText what = K == Kind::Date   ? Rtl::TDateTimeText::Date
+                                    : K == Kind::Time ? Rtl::TDateTimeText::Time
+                                                      : Rtl::TDateTimeText::TimeStamp;
+    Rtl::TDateTimeParts parts;
+    if (!Rtl::ParseIsoDateTime(S, what, parts, true)) return false;
+    Out = Rtl::PartsToDateTime(parts);
     return true;
 }
 

@@ -1,22 +1,14 @@
 #include "datasnap/ProviderSql.h"
 
 #include "db/Field.h"
+#include "db/FieldTypeFacts.h"
 
 namespace Zavolant::DataSnap {
 
 using namespace Db;
 using Rtl::Variant;
 
-bool ComparableType(TFieldType Type) {
-    switch (Type) {
-        case ftUnknown: case ftBytes: case ftVarBytes: case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo:
-        case ftParadoxOle: case ftDBaseOle: case ftTypedBinary: case ftCursor: case ftADT: case ftArray:
-        case ftReference: case ftDataSet: case ftOraBlob: case ftOraClob: case ftWideMemo: case ftVariant:
-        case ftInterface: case ftIDispatch: case ftStream: case ftObject:
-            return false;
-        default: return true;
-    }
-}
+bool ComparableType(TFieldType Type) { return FieldTypeFacts(Type).Comparable; }
 
 std::string TSqlBuilder::Quote(const std::string& Name) const {
     if (FQuote.empty()) return Name;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/DBError.h"
+#include "db/FieldTypeFacts.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::DataSnap {
@@ -11,16 +12,16 @@ using namespace Db;
 using Rtl::Variant;
 
 TRecordStore::TKind TRecordStore::KindOf(TFieldType Type) {
-    switch (Type) {
-        case ftBoolean: return TKind::Boolean;
-        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftShortint: case ftByte:
-            return TKind::Int32;
-        case ftLargeint: case ftLongWord: return TKind::Int64;
-        case ftFloat: case ftCurrency: case ftSingle: case ftExtended: return TKind::Double;
-        case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: return TKind::DateTime;
-        case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar: case ftGuid: return TKind::String;
-        default: return TKind::Other;
+    switch (FieldTypeFacts(Type).Storage) {
+        case TFieldStorage::Boolean: return TKind::Boolean;
+        case TFieldStorage::Int32: return TKind::Int32;
+        case TFieldStorage::Int64: return TKind::Int64;
+        case TFieldStorage::Double: return TKind::Double;
+        case TFieldStorage::DateTime: return TKind::DateTime;
+        case TFieldStorage::String: return TKind::String;
+        case TFieldStorage::Other: break;
     }
+    return TKind::Other;
 }
 
 void TRecordStore::Reset(const std::vector<TFieldType>& Types) {

@@ -97,8 +97,8 @@ inline void TRecordStore::GetRef(TSlot Slot, int ColumnIndex, Db::TFieldValueRef
         case TKind::Double: Ref.Kind = Db::TFieldValueRef::Double; Ref.Float = c.Float[Slot]; break;
         case TKind::DateTime: Ref.Kind = Db::TFieldValueRef::DateTime; Ref.Float = c.Float[Slot]; break;
         case TKind::String:
-            Ref.Kind = Db::TFieldValueRef::Chars;
-            Ref.View = c.TextOf(Slot);
+            Ref.Kind = Db::TFieldValueRef::Text;
+            Ref.Str = c.TextOf(Slot);
             break;
         case TKind::Other: Ref.Kind = Db::TFieldValueRef::Other; Ref.Var = &c.Other[Slot]; break;
     }

@@ -1,6 +1,8 @@
 // TDataSet: construction, open and close, state, fields and notices.
 #include "db/DataSet.h"
 
+#include "db/FieldTypeFacts.h"
+
 #include <algorithm>
 
 #include "db/DataSource.h"
@@ -137,6 +139,7 @@ void TDataSet::CloseCursor() {
     FBof = FEof = true;
     InvalidateCalc();
     InternalClose();
+    SetCursorRow(nullptr, 0);
     BindFields(false);
     if (FDefaultFields) DestroyFields();
 }
@@ -177,27 +180,6 @@ void TDataSet::DestroyFields() {
     FDefaultFields = false;
 }
 
-namespace {
-// Kinds of storage: a persistent field may stand for any column of its kind.
-int TypeFamily(TFieldType T) {
-    switch (T) {
-        case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar: case ftGuid: case ftOraInterval:
-            return 1;
-        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftShortint: case ftByte: return 2;
-        case ftLargeint: case ftLongWord: return 3;
-        case ftFloat: case ftCurrency: case ftSingle: case ftExtended: return 4;
-        case ftBCD: case ftFMTBcd: return 5;
-        case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: case ftOraTimeStamp: case ftTimeStampOffset:
-            return 6;
-        case ftBytes: case ftVarBytes: return 7;
-        case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
-        case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo: case ftStream:
-            return 8;
-        default: return 100 + static_cast<int>(T);
-    }
-}
-bool CompatibleTypes(TFieldType A, TFieldType B) { return A == B || TypeFamily(A) == TypeFamily(B); }
-}  // namespace
 
 void TDataSet::BindFields(bool Binding) {
     FHasCalcFields = false;
@@ -210,7 +192,7 @@ void TDataSet::BindFields(bool Binding) {
             int i = FFieldDefs->IndexOf(f->FieldName());
             if (i < 0) DatabaseErrorFmt("Field '%s' not found", {f->DisplayName()}, this);
             TFieldDef* def = FFieldDefs->Items(i);
-            if (!FDefaultFields && !CompatibleTypes(def->DataType(), f->DataType())) {
+            if (!FDefaultFields && !CompatibleFieldTypes(def->DataType(), f->DataType())) {
                 // Persistent fields must match the column's type.
                 DatabaseErrorFmt("Type mismatch for field '%s', expecting: %s actual: %s",
                                  {f->DisplayName(), std::string(FieldTypeName(f->DataType())),

@@ -202,6 +202,16 @@ protected:
     // answers true, or answers false to have GetFieldData asked instead. A
     // subclass that overrides GetFieldData keeps both in step. Base: false.
     virtual bool GetFieldRef(const TField* Field, TFieldValueRef& Ref) const { return false; }
+    // The record under the cursor as cells, one per data field by FieldNo
+    // (Cells[FieldNo - 1]), for a subclass that holds its row that way: the
+    // fields read them without a call into the subclass. The subclass
+    // publishes its row after each move and withdraws it (nullptr) when it
+    // stands on no record; a cell of kind Absent is asked of GetFieldRef and
+    // GetFieldData as before. Closing withdraws it too.
+    void SetCursorRow(const TFieldValueRef* Cells, int Count) {
+        FCursorRow = Cells;
+        FCursorRowCount = Cells ? static_cast<unsigned>(Count) : 0;
+    }
     virtual void InternalRefresh() {}
     virtual int GetRecordCount() const { return -1; }
     virtual int GetRecNo() const { return -1; }
@@ -340,12 +350,27 @@ private:
     // dataset closed (its fields may be new) or the layout changed meanwhile.
     TDataEvent FEnableEvent = deDataSetChange;
     std::vector<TDataSource*> FDataSources;
+    const TFieldValueRef* FCursorRow = nullptr;
+    unsigned FCursorRowCount = 0;
 };
 
-// A read of a field on the record under the cursor: a few loads and one
-// virtual call, so it is inline.
+// A read of a field on the record under the cursor: a few loads, and a
+// virtual call only when the subclass publishes no row, so it is inline.
+inline const TFieldValueRef* TField::CursorCell(TFieldValueRef& Scratch) const {
+    const TDataSet* ds = FDataSet;
+    if (!ds || !ds->ReadsCursor(this)) return nullptr;
+    // FieldNo 0 (unbound) wraps round to a large index and is not in the row.
+    const auto i = static_cast<unsigned>(FFieldNo - 1);
+    if (ds->FCursorRow && i < ds->FCursorRowCount && ds->FCursorRow[i].Kind != TFieldValueRef::Absent)
+        return ds->FCursorRow + i;
+    return ds->GetFieldRef(this, Scratch) ? &Scratch : nullptr;
+}
+
 inline bool TField::ReadRef(TFieldValueRef& Ref) const {
-    return FDataSet && FDataSet->ReadsCursor(this) && FDataSet->GetFieldRef(this, Ref);
+    const TFieldValueRef* cell = CursorCell(Ref);
+    if (!cell) return false;
+    if (cell != &Ref) Ref = *cell;
+    return true;
 }
 
 }  // namespace Zavolant::Db

@@ -107,11 +107,55 @@ Variant TFieldValueRef::ToVariant() const {
         case Int64: return Variant(Int);
         case Double: return Variant(Float);
         case DateTime: return Variant(Rtl::TDateTime(Float));
-        case Text: return Variant(*Str);
+        case Text: return Variant(std::string(Str));
         case Other: return *Var;
-        case Chars: return Variant(std::string(View));
+        case Absent: break;
     }
     return Variant::Null();
+}
+
+// --- the readers: straight from the row's cell where the class allows it
+
+std::string TField::AsString() const {
+    TFieldValueRef scratch;
+    if (FDirectReads & drString)
+        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? std::string() : c->AsString();
+    return GetAsString();
+}
+
+std::int32_t TField::AsInteger() const {
+    TFieldValueRef scratch;
+    if (FDirectReads & drInteger)
+        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0 : c->AsInteger();
+    return GetAsInteger();
+}
+
+std::int64_t TField::AsLargeInt() const {
+    TFieldValueRef scratch;
+    if (FDirectReads & drLargeInt)
+        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0 : c->AsInt64();
+    return GetAsLargeInt();
+}
+
+double TField::AsFloat() const {
+    TFieldValueRef scratch;
+    if (FDirectReads & drFloat)
+        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0.0 : c->AsDouble();
+    return GetAsFloat();
+}
+
+Rtl::TDateTime TField::AsDateTime() const {
+    TFieldValueRef scratch;
+    if (FDirectReads & drDateTime)
+        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? Rtl::TDateTime() : c->AsDateTime();
+    return GetAsDateTime();
+}
+
+bool TField::AsBoolean() const {
+    TFieldValueRef scratch;
+    if (FDirectReads & drBoolean)
+        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? false : c->AsBoolean();
+    return GetAsBoolean();
 }
 
 bool TField::IsNull() const {

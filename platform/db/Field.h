@@ -12,6 +12,7 @@
 
 #include "db/DBError.h"
 #include "db/FieldTypes.h"
+#include "db/FieldValueRef.h"
 #include "rtl/Component.h"
 #include "rtl/Variant.h"
 
@@ -21,43 +22,6 @@ class TDataSet;
 class TField;
 class TFields;
 using TFieldClass = Rtl::TClass;
-
-// A value of the current record read in place: a cell of the dataset's own
-// storage (see TDataSet::GetFieldRef). Str and Var stay valid until the
-// record or the cursor changes. The typed accessors convert exactly as the
-// variant of the same value would.
-struct TFieldValueRef {
-    enum TKind : std::uint8_t { Null, Boolean, Int32, Int64, Double, DateTime, Text, Other, Chars };
-    TKind Kind = Null;
-    std::int64_t Int = 0;                 // Boolean, Int32, Int64
-    double Float = 0;                     // Double, DateTime
-    const std::string* Str = nullptr;     // Text
-    const Rtl::Variant* Var = nullptr;    // Other
-    std::string_view View;                // Chars: a text kept in a buffer of the dataset's own
-
-    bool IsNull() const { return Kind == Null; }
-    Rtl::Variant ToVariant() const;
-    std::int64_t AsInt64() const { return Kind == Int32 || Kind == Int64 ? Int : Convert(&Rtl::Variant::AsInt64); }
-    std::int32_t AsInteger() const {
-        return Kind == Int32 ? static_cast<std::int32_t>(Int) : Convert(&Rtl::Variant::AsInteger);
-    }
-    double AsDouble() const { return Kind == Double ? Float : Convert(&Rtl::Variant::AsDouble); }
-    Rtl::TDateTime AsDateTime() const {
-        return Kind == DateTime ? Rtl::TDateTime(Float) : Convert(&Rtl::Variant::AsDateTime);
-    }
-    bool AsBoolean() const { return Kind == Boolean ? Int != 0 : Convert(&Rtl::Variant::AsBoolean); }
-    std::string AsString() const {
-        if (Kind == Chars) return std::string(View);
-        return Kind == Text ? *Str : Convert(&Rtl::Variant::AsString);
-    }
-
-private:
-    // Any other pair of value and target goes through the variant rules.
-    template <typename R>
-    R Convert(R (Rtl::Variant::*As)() const) const {
-        return Kind == Other ? (Var->*As)() : (ToVariant().*As)();
-    }
-};
 
 using TFieldNotifyEvent = std::function<void(TField* Sender)>;
 using TFieldGetTextEvent = std::function<void(TField* Sender, std::string& Text, bool DisplayText)>;
@@ -132,23 +96,26 @@ public:
     void SetValue(const Rtl::Variant& V);
     bool IsNull() const;
     void Clear() { SetData(Rtl::Variant::Null()); }
-    std::string AsString() const { return GetAsString(); }
+    // The readers of the common kinds take the value straight from the
+    // dataset's current row where the field's class reads it unchanged (see
+    // SetDirectReads); otherwise they ask the class's getter.
+    std::string AsString() const;
     virtual void SetAsString(const std::string& Value);
-    std::int32_t AsInteger() const { return GetAsInteger(); }
+    std::int32_t AsInteger() const;
     virtual void SetAsInteger(std::int32_t Value);
-    std::int64_t AsLargeInt() const { return GetAsLargeInt(); }
+    std::int64_t AsLargeInt() const;
     virtual void SetAsLargeInt(std::int64_t Value);
-    double AsFloat() const { return GetAsFloat(); }
+    double AsFloat() const;
     virtual void SetAsFloat(double Value);
     Rtl::TCurrency AsCurrency() const { return GetAsCurrency(); }
     virtual void SetAsCurrency(Rtl::TCurrency Value);
     Rtl::TBcd AsBCD() const { return GetAsBCD(); }
     virtual void SetAsBCD(const Rtl::TBcd& Value);
-    Rtl::TDateTime AsDateTime() const { return GetAsDateTime(); }
+    Rtl::TDateTime AsDateTime() const;
     virtual void SetAsDateTime(Rtl::TDateTime Value);
     Rtl::TSQLTimeStamp AsSQLTimeStamp() const { return GetAsSQLTimeStamp(); }
     virtual void SetAsSQLTimeStamp(const Rtl::TSQLTimeStamp& Value);
-    bool AsBoolean() const { return GetAsBoolean(); }
+    bool AsBoolean() const;
     virtual void SetAsBoolean(bool Value);
     Rtl::TBytes AsBytes() const { return GetAsBytes(); }
     virtual void SetAsBytes(const Rtl::TBytes& Value);
@@ -181,6 +148,16 @@ public:
     TFieldSetTextEvent OnSetText;
 
 protected:
+    // Which readers (AsString, AsInteger, ...) give exactly what the class's
+    // getter of the same kind would give from a cell: the getter's value is
+    // the cell's typed accessor and null reads as the kind's zero. A class
+    // sets the readers it qualifies for in its constructor; a class that
+    // overrides one of those getters clears the reader's flag.
+    enum TDirectRead : std::uint8_t {
+        drString = 1, drInteger = 2, drLargeInt = 4, drFloat = 8, drDateTime = 16, drBoolean = 32
+    };
+    void SetDirectReads(std::uint8_t Readers) { FDirectReads = Readers; }
+    std::uint8_t DirectReads() const { return FDirectReads; }
     void SetDataType(TFieldType Value) { FDataType = Value; }
     virtual int GetDefaultWidth() const { return 10; }
     virtual Rtl::Variant GetAsVariant() const;
@@ -199,6 +176,10 @@ protected:
     // false when it must be read through GetData. Defined in db/DataSet.h,
     // which a field class that reads this way includes.
     inline bool ReadRef(TFieldValueRef& Ref) const;
+    // The cell of the current value: in the row the dataset published, or
+    // filled into Scratch by the dataset's GetFieldRef; nullptr when the value
+    // must be read through GetData. Defined in db/DataSet.h.
+    inline const TFieldValueRef* CursorCell(TFieldValueRef& Scratch) const;
     // Read(value) of the current value, or Default when null. Read takes a
     // TFieldValueRef or, where the dataset has no cell to hand, a Variant.
     template <typename F, typename R>
@@ -226,6 +207,7 @@ private:
     std::string FFieldName;
     TFieldType FDataType = ftUnknown;
     TFieldKind FFieldKind = fkData;
+    std::uint8_t FDirectReads = 0;
     int FFieldNo = 0;
     int FIndex = -1;
     int FSize = 0;

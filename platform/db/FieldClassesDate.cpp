@@ -17,7 +17,10 @@ ZV_IMPLEMENT_CLASS(TSQLTimeStampField, TField)
 
 // --- TBooleanField
 
-TBooleanField::TBooleanField(Rtl::TComponent* AOwner) : TField(AOwner) { SetDataType(ftBoolean); }
+TBooleanField::TBooleanField(Rtl::TComponent* AOwner) : TField(AOwner) {
+    SetDataType(ftBoolean);
+    SetDirectReads(drBoolean);
+}
 
 void TBooleanField::SetDisplayValues(const std::string& Value) {
     FDisplayValues = Value;
@@ -68,7 +71,10 @@ Rtl::TDateTime VariantToDateTime(const Variant& V) {
 }
 }  // namespace
 
-TDateTimeField::TDateTimeField(Rtl::TComponent* AOwner) : TField(AOwner) { SetDataType(ftDateTime); }
+TDateTimeField::TDateTimeField(Rtl::TComponent* AOwner) : TField(AOwner) {
+    SetDataType(ftDateTime);
+    SetDirectReads(drDateTime);
+}
 
 Variant TDateTimeField::ConvertValue(const Variant& V) const {
     if (V.IsNull() || V.IsEmpty()) return Variant::Null();
@@ -118,7 +124,10 @@ std::string TTimeField::FormatValue(Rtl::TDateTime Value) const { return Rtl::Ti
 
 // --- TSQLTimeStampField
 
-TSQLTimeStampField::TSQLTimeStampField(Rtl::TComponent* AOwner) : TField(AOwner) { SetDataType(ftTimeStamp); }
+TSQLTimeStampField::TSQLTimeStampField(Rtl::TComponent* AOwner) : TField(AOwner) {
+    SetDataType(ftTimeStamp);
+    SetDirectReads(drDateTime);
+}
 
 Variant TSQLTimeStampField::ConvertValue(const Variant& V) const {
     if (V.IsNull() || V.IsEmpty()) return Variant::Null();

@@ -97,6 +97,7 @@ Rtl::TCurrency BcdToCurrency(const Rtl::TBcd& B) {
 TIntegerField::TIntegerField(Rtl::TComponent* AOwner)
     : TNumericField(AOwner), FMinRange(Int32Min), FMaxRange(Int32Max) {
     SetDataType(ftInteger);
+    SetDirectReads(drInteger | drLargeInt);
 }
 
 void TIntegerField::SetRange(std::int64_t Min, std::int64_t Max) {
@@ -171,6 +172,7 @@ TAutoIncField::TAutoIncField(Rtl::TComponent* AOwner) : TIntegerField(AOwner) {
 TLargeintField::TLargeintField(Rtl::TComponent* AOwner)
     : TNumericField(AOwner), FMinRange(Int64Min), FMaxRange(Int64Max) {
     SetDataType(ftLargeint);
+    SetDirectReads(drLargeInt);
 }
 
 Variant TLargeintField::ConvertValue(const Variant& V) const {
@@ -212,6 +214,7 @@ TLongWordField::TLongWordField(Rtl::TComponent* AOwner) : TLargeintField(AOwner)
 // --- TFloatField
 
 TFloatField::TFloatField(Rtl::TComponent* AOwner) : TNumericField(AOwner) {
+    SetDirectReads(drFloat);
     SetDataType(ftFloat);
     SetPrecision(15);
 }

@@ -27,6 +27,7 @@ std::string Truncated(const std::string& S, int MaxChars) {
 }  // namespace
 
 TStringField::TStringField(Rtl::TComponent* AOwner) : TField(AOwner) {
+    SetDirectReads(drString);
     SetDataType(ftString);
     TField::SetSize(20);
 }

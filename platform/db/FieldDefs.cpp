@@ -2,20 +2,11 @@
 
 #include "db/DataSet.h"
 #include "db/FieldClasses.h"
+#include "db/FieldTypeFacts.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::Db {
 
-namespace {
-bool IsBlobType(TFieldType T) {
-    switch (T) {
-        case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
-        case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo: case ftStream:
-            return true;
-        default: return false;
-    }
-}
-}  // namespace
 
 TFieldDef::TFieldDef(TFieldDefs* AOwner, const std::string& AName, TFieldType ADataType, int ASize, bool ARequired,
                      int AFieldNo)
@@ -56,7 +47,7 @@ TField* TFieldDef::CreateField(Rtl::TComponent* Owner, const std::string& FieldN
         if (FAttributes.Contains(faReadonly)) field->SetReadOnly(true);
         if (FInternalCalcField) field->SetFieldKind(fkInternalCalc);
         // One class serves several types: it takes the definition's flavour.
-        if (auto* blob = dynamic_cast<TBlobField*>(field); blob && IsBlobType(FDataType))
+        if (auto* blob = dynamic_cast<TBlobField*>(field); blob && FieldTypeFacts(FDataType).Blob)
             blob->SetBlobType(FDataType);
         else if (auto* text = dynamic_cast<TStringField*>(field);
                  text && (FDataType == ftFixedChar || FDataType == ftFixedWideChar))

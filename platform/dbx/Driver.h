@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/DBError.h"
+#include "db/FieldValueRef.h"
 #include "rtl/Variant.h"
 
 namespace Zavolant::Dbx {
@@ -82,15 +83,11 @@ private:
 };
 
 // A value of the current row read without making a variant: numbers and
-// date-times in place (a date-time as its TDateTime value), text pointing at
-// storage the statement keeps until the next Fetch or Execute.
-struct TCellRef {
-    enum TKind : std::uint8_t { Null, Boolean, Int32, Int64, Double, DateTime, Text };
-    TKind Kind = Null;
-    std::int64_t Int = 0;             // Boolean, Int32, Int64
-    double Float = 0;                 // Double, DateTime
-    const std::string* Str = nullptr; // Text
-};
+// date-times in place (a date-time as its TDateTime value), text as a view of
+// the client library's own buffer for the row, valid until the next Fetch,
+// Execute or Close. The datasets' cell type, so that a row passes to the
+// fields as it is.
+using TCellRef = Db::TFieldValueRef;
 
 // A prepared statement. Parameters and columns count from 0. Execute runs the
 // statement with what is bound; when it yields rows, Fetch moves to each in
@@ -117,9 +114,18 @@ public:
     // variant kind that fits the column type (Int16/Int32 as Integer, Int64 as
     // Int64, Bcd as TBcd, dates as TDateTime, Bytes and Blob as TBytes).
     virtual Rtl::Variant Value(int Index) const = 0;
-    // The same value as a cell, for readers that go row by row; false where
-    // the driver has no cheaper way than Value (then Value is asked).
-    virtual bool ValueRef(int Index, TCellRef& Ref) const { return false; }
+    // The current row as cells, one per column, decoded once by Fetch:
+    // nullptr when the driver keeps no such row (or stands on none). A cell
+    // of kind Absent (decimals, bytes, what needs a conversion of its own)
+    // is read through Value.
+    virtual const TCellRef* Row() const { return nullptr; }
+    // One value as a cell; false where only Value gives it.
+    virtual bool ValueRef(int Index, TCellRef& Ref) const {
+        const TCellRef* row = Row();
+        if (!row || Index < 0 || Index >= ColumnCount() || row[Index].Kind == TCellRef::Absent) return false;
+        Ref = row[Index];
+        return true;
+    }
     // Ends reading early; the statement stays prepared.
     virtual void Close() = 0;
 };

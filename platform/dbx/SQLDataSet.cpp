@@ -138,6 +138,7 @@ void TCustomSQLDataSet::ConnectionClosing() {
 }
 
 void TCustomSQLDataSet::FreeStatement() {
+    SetCursorRow(nullptr, 0);  // the row lives in the statement
     FStatement.reset();
     FStatementSQL.clear();
     FReusable = false;
@@ -399,6 +400,7 @@ void TCustomSQLDataSet::InternalOpen() {
     }
     FCursorOpen = true;
     FOnRow = FAtEnd = FPendingFirst = false;
+    SetCursorRow(nullptr, 0);
     FFetched = 0;
     FColumnCount = columns;
     FieldDefs()->Update();
@@ -407,6 +409,7 @@ void TCustomSQLDataSet::InternalOpen() {
 void TCustomSQLDataSet::InternalClose() {
     FCursorOpen = false;
     FOnRow = FAtEnd = FPendingFirst = false;
+    SetCursorRow(nullptr, 0);
     FColumnCount = 0;
     if (FStatement) {
         FStatement->Close();
@@ -451,6 +454,7 @@ void TCustomSQLDataSet::InternalFirst() {
         return;
     }
     // Further on, the only way back is to run the statement again.
+    SetCursorRow(nullptr, 0);
     FStatement->Close();
     ExecuteCursor();
     FOnRow = FAtEnd = false;
@@ -474,10 +478,13 @@ Db::TGetResult TCustomSQLDataSet::GetRecord(Db::TGetMode GetMode) {
     if (FAtEnd) return Db::grEOF;
     if (!FStatement->Fetch()) {
         FAtEnd = true;
+        SetCursorRow(nullptr, 0);
         return Db::grEOF;
     }
     ++FFetched;
     FOnRow = true;
+    // The driver's row goes to the fields as it is.
+    SetCursorRow(FStatement->Row(), FColumnCount);
     return Db::grOK;
 }
 
@@ -492,28 +499,15 @@ bool TCustomSQLDataSet::GetFieldData(const Db::TField* Field, Variant& Value) {
 }
 
 // The same value without a variant where the driver offers one: numbers and
-// date-times in place, text from the driver's own storage for the row.
+// date-times in place, text in the driver's own buffer for the row. Fields
+// read the row GetRecord publishes; this serves the cells it lacks.
 bool TCustomSQLDataSet::GetFieldRef(const Db::TField* Field, Db::TFieldValueRef& Ref) const {
     const int i = Field->FieldNo() - 1;
     if (!FOnRow || FAtEnd || i < 0 || i >= FColumnCount) {
         Ref.Kind = Db::TFieldValueRef::Null;
         return true;
     }
-    TCellRef cell;
-    if (!FStatement->ValueRef(i, cell)) return false;
-    switch (cell.Kind) {
-        case TCellRef::Null: Ref.Kind = Db::TFieldValueRef::Null; break;
-        case TCellRef::Boolean: Ref.Kind = Db::TFieldValueRef::Boolean; break;
-        case TCellRef::Int32: Ref.Kind = Db::TFieldValueRef::Int32; break;
-        case TCellRef::Int64: Ref.Kind = Db::TFieldValueRef::Int64; break;
-        case TCellRef::Double: Ref.Kind = Db::TFieldValueRef::Double; break;
-        case TCellRef::DateTime: Ref.Kind = Db::TFieldValueRef::DateTime; break;
-        case TCellRef::Text: Ref.Kind = Db::TFieldValueRef::Text; break;
-    }
-    Ref.Int = cell.Int;
-    Ref.Float = cell.Float;
-    Ref.Str = cell.Str;
-    return true;
+    return FStatement->ValueRef(i, Ref);
 }
 
 // --- provider support

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "db/FieldTypeFacts.h"
 #include "dbx/DBXCommon.h"
 #include "dbx/MemoryStatement.h"
 #include "rtl/SysUtils.h"
@@ -32,23 +33,26 @@ Db::TFieldType FieldTypeOfColumn(TColumnType Type) {
 }
 
 TColumnType ColumnTypeOfField(Db::TFieldType Type) {
-    switch (Type) {
-        case Db::ftBoolean: return TColumnType::Boolean;
-        case Db::ftSmallint: case Db::ftShortint: case Db::ftByte: return TColumnType::Int16;
-        case Db::ftInteger: case Db::ftWord: case Db::ftAutoInc: return TColumnType::Int32;
-        case Db::ftLargeint: case Db::ftLongWord: return TColumnType::Int64;
-        case Db::ftFloat: case Db::ftCurrency: case Db::ftSingle: case Db::ftExtended: return TColumnType::Double;
-        case Db::ftBCD: case Db::ftFMTBcd: return TColumnType::Bcd;
-        case Db::ftString: case Db::ftWideString: case Db::ftGuid: return TColumnType::String;
-        case Db::ftFixedChar: case Db::ftFixedWideChar: return TColumnType::FixedString;
-        case Db::ftBytes: case Db::ftVarBytes: return TColumnType::Bytes;
-        case Db::ftMemo: case Db::ftFmtMemo: case Db::ftWideMemo: case Db::ftOraClob: return TColumnType::Memo;
-        case Db::ftBlob: case Db::ftGraphic: case Db::ftTypedBinary: case Db::ftOraBlob: return TColumnType::Blob;
-        case Db::ftDate: return TColumnType::Date;
-        case Db::ftTime: return TColumnType::Time;
-        case Db::ftDateTime: case Db::ftTimeStamp: case Db::ftOraTimeStamp: return TColumnType::TimeStamp;
-        default: return TColumnType::Unknown;
+    using K = Db::TFieldSqlKind;
+    switch (Db::FieldTypeFacts(Type).SqlKind) {
+        case K::Boolean: return TColumnType::Boolean;
+        case K::Int16: return TColumnType::Int16;
+        case K::Int32: return TColumnType::Int32;
+        case K::Int64: return TColumnType::Int64;
+        case K::Float:
+        case K::Money: return TColumnType::Double;
+        case K::Decimal: return TColumnType::Bcd;
+        case K::String: return TColumnType::String;
+        case K::FixedString: return TColumnType::FixedString;
+        case K::Bytes: return TColumnType::Bytes;
+        case K::Memo: return TColumnType::Memo;
+        case K::Blob: return TColumnType::Blob;
+        case K::Date: return TColumnType::Date;
+        case K::Time: return TColumnType::Time;
+        case K::TimeStamp: return TColumnType::TimeStamp;
+        case K::None: break;
     }
+    return TColumnType::Unknown;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "rtl/DateTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -339,6 +340,123 @@ std::int64_t DaysSince1899(int Year, int Month, int Day) { return DayNumber(Year
 
 TDateTime PartsToDateTime(const TDateTimeParts& P) {
     return FromParts(DayNumber(P.Year, P.Month, P.Day), TimeMSecs(P.Hour, P.Minute, P.Second, P.MSec));
+}
+
+// --- the fixed-width text codec
+
+namespace {
+
+// Width digits of a value known to fit (0 <= Value < 10^Width).
+char* PutDigits(char* Out, unsigned Value, int Width) {
+    for (int i = Width - 1; i >= 0; --i) {
+        Out[i] = static_cast<char>('0' + Value % 10);
+        Value /= 10;
+    }
+    return Out + Width;
+}
+
+char* PutDate(char* Out, const TDateTimeParts& P, bool Compact) {
+    if (P.Year >= 0 && P.Year <= 9999) {
+        Out = PutDigits(Out, static_cast<unsigned>(P.Year), 4);
+    } else {
+        // Years the calendar arithmetic reaches but four digits do not hold.
+        const int n = std::snprintf(Out, 16, "%04d", P.Year);
+        Out += n > 0 ? n : 0;
+    }
+    if (!Compact) *Out++ = '-';
+    Out = PutDigits(Out, static_cast<unsigned>(P.Month), 2);
+    if (!Compact) *Out++ = '-';
+    return PutDigits(Out, static_cast<unsigned>(P.Day), 2);
+}
+
+char* PutTime(char* Out, const TDateTimeParts& P) {
+    Out = PutDigits(Out, static_cast<unsigned>(P.Hour), 2);
+    *Out++ = ':';
+    Out = PutDigits(Out, static_cast<unsigned>(P.Minute), 2);
+    *Out++ = ':';
+    Out = PutDigits(Out, static_cast<unsigned>(P.Second), 2);
+    *Out++ = '.';
+    return PutDigits(Out, static_cast<unsigned>(P.MSec), 3);
+}
+
+// Count digits at Pos; false on anything else. The bad-digit test is folded
+// into one check so that the usual text costs no branch per character.
+bool GetDigits(std::string_view S, std::size_t Pos, std::size_t Count, int& Value) {
+    if (Pos + Count > S.size()) return false;
+    unsigned v = 0, bad = 0;
+    for (std::size_t i = Pos; i < Pos + Count; ++i) {
+        const unsigned d = static_cast<unsigned char>(S[i]) - unsigned{'0'};
+        bad |= d > 9;
+        v = v * 10 + d;
+    }
+    Value = static_cast<int>(v);
+    return !bad;
+}
+
+// "yyyy-mm-dd" or, when Compact, "yyyymmdd"; Length gets the characters read.
+bool GetDate(std::string_view S, bool Compact, TDateTimeParts& P, std::size_t& Length) {
+    if (S.size() >= 10 && S[4] == '-' && S[7] == '-') {
+        Length = 10;
+        return GetDigits(S, 0, 4, P.Year) && GetDigits(S, 5, 2, P.Month) && GetDigits(S, 8, 2, P.Day) &&
+               IsValidDate(P.Year, P.Month, P.Day);
+    }
+    Length = 8;
+    return Compact && GetDigits(S, 0, 4, P.Year) && GetDigits(S, 4, 2, P.Month) && GetDigits(S, 6, 2, P.Day) &&
+           IsValidDate(P.Year, P.Month, P.Day);
+}
+
+// "hh:nn:ss" with an optional fraction of 1 to 9 digits, all of S.
+bool GetTime(std::string_view S, TDateTimeParts& P) {
+    if (S.size() < 8 || S[2] != ':' || S[5] != ':') return false;
+    if (!GetDigits(S, 0, 2, P.Hour) || !GetDigits(S, 3, 2, P.Minute) || !GetDigits(S, 6, 2, P.Second)) return false;
+    P.MSec = 0;
+    if (S.size() > 8) {
+        const std::size_t digits = S.size() - 9;
+        if (S[8] != '.' || digits < 1 || digits > 9) return false;
+        int fraction = 0, rest = 0;
+        if (!GetDigits(S, 9, std::min<std::size_t>(digits, 3), fraction)) return false;
+        for (std::size_t i = digits; i < 3; ++i) fraction *= 10;
+        if (digits > 3 && !GetDigits(S, 12, digits - 3, rest)) return false;
+        P.MSec = fraction;
+    }
+    return IsValidTime(P.Hour, P.Minute, P.Second, P.MSec);
+}
+
+}  // namespace
+
+char* WriteIsoDateTime(char* Out, const TDateTimeParts& Parts, TDateTimeText What, char Separator, bool CompactDate) {
+    if (What != TDateTimeText::Time) Out = PutDate(Out, Parts, CompactDate);
+    if (What == TDateTimeText::TimeStamp) *Out++ = Separator;
+    if (What != TDateTimeText::Date) Out = PutTime(Out, Parts);
+    return Out;
+}
+
+void AssignIsoDateTime(std::string& Out, const TDateTimeParts& Parts, TDateTimeText What, char Separator,
+                       bool CompactDate) {
+    char buf[IsoDateTimeMaxLength];
+    Out.assign(buf, WriteIsoDateTime(buf, Parts, What, Separator, CompactDate));
+}
+
+std::string FormatIsoDateTime(const TDateTimeParts& Parts, TDateTimeText What, char Separator, bool CompactDate) {
+    char buf[IsoDateTimeMaxLength];
+    return std::string(buf, WriteIsoDateTime(buf, Parts, What, Separator, CompactDate));
+}
+
+bool ParseIsoDateTime(std::string_view Text, TDateTimeText What, TDateTimeParts& Parts, bool CompactDate) {
+    TDateTimeParts p;
+    if (What == TDateTimeText::Time) {
+        if (!GetTime(Text, p)) return false;
+    } else {
+        std::size_t length = 0;
+        if (!GetDate(Text, CompactDate, p, length)) return false;
+        Text.remove_prefix(length);
+        if (!Text.empty()) {
+            if (What == TDateTimeText::Date || (Text[0] != 'T' && Text[0] != ' ')) return false;
+            if (!GetTime(Text.substr(1), p)) return false;
+        }
+    }
+    Parts = p;
+    return true;
 }
 
 TDateTime StrToDateTime(const std::string& Text) {

@@ -81,6 +81,28 @@ std::int64_t DaysSince1899(int Year, int Month, int Day);
 // zero); false when the text is none of these or names no valid date or time.
 bool TryParseDateTimeParts(std::string_view Text, TDateTimeParts& Parts);
 
+// The fixed-width text of date-times that text-storing servers keep and data
+// packets carry: "yyyy-mm-dd" (or "yyyymmdd" with CompactDate),
+// "hh:nn:ss.zzz", and a time stamp as both joined by Separator. Writing
+// takes parts as DateTimeToParts gives them and allocates nothing; Out needs
+// room for IsoDateTimeMaxLength characters.
+enum class TDateTimeText : std::uint8_t { Date, Time, TimeStamp };
+constexpr int IsoDateTimeMaxLength = 40;
+char* WriteIsoDateTime(char* Out, const TDateTimeParts& Parts, TDateTimeText What, char Separator = ' ',
+                       bool CompactDate = false);
+// Replaces Out's text, reusing its storage.
+void AssignIsoDateTime(std::string& Out, const TDateTimeParts& Parts, TDateTimeText What, char Separator = ' ',
+                       bool CompactDate = false);
+std::string FormatIsoDateTime(const TDateTimeParts& Parts, TDateTimeText What, char Separator = ' ',
+                              bool CompactDate = false);
+// Reads the same forms exactly (no blanks around): a Date is a date alone, a
+// Time "hh:nn:ss" with an optional fraction of 1 to 9 digits (cut to
+// milliseconds), a TimeStamp a date with an optional time after 'T' or a
+// blank. The compact date is accepted only with CompactDate. False when the
+// text is none of these or names no valid date or time; the parts a form
+// lacks keep day zero (1899-12-30) and midnight.
+bool ParseIsoDateTime(std::string_view Text, TDateTimeText What, TDateTimeParts& Parts, bool CompactDate = false);
+
 TDateTime Now();
 TDateTime Date();
 

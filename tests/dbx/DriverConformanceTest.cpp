@@ -93,19 +93,6 @@ struct TypedRow {
     Variant I32, I64, Dbl, Dec, Str, Memo, Date, Time, Stamp, Blob;
 };
 
-Variant CellValue(const TCellRef& Cell) {
-    switch (Cell.Kind) {
-        case TCellRef::Null: return Variant::Null();
-        case TCellRef::Boolean: return Variant(Cell.Int != 0);
-        case TCellRef::Int32: return Variant(static_cast<std::int32_t>(Cell.Int));
-        case TCellRef::Int64: return Variant(Cell.Int);
-        case TCellRef::Double: return Variant(Cell.Float);
-        case TCellRef::DateTime: return Variant(Rtl::TDateTime(Cell.Float));
-        case TCellRef::Text: return Variant(*Cell.Str);
-    }
-    return Variant();
-}
-
 TEST_P(DriverTest, ValuesRoundTripExactly) {
     const auto& p = GetParam();
     CreateTable("zv_types", "ID INT NOT NULL PRIMARY KEY, I32 INT, I64 BIGINT, DBL " + p.DoubleType +
@@ -157,7 +144,7 @@ TEST_P(DriverTest, ValuesRoundTripExactly) {
             SCOPED_TRACE("row " + std::to_string(n) + " column " + select->Column(i).Name);
             // Where the driver reads the value as a cell, it is the same value of the same kind.
             if (TCellRef cell; select->ValueRef(i, cell)) {
-                const Variant fromCell = CellValue(cell);
+                const Variant fromCell = cell.ToVariant();
                 EXPECT_EQ(fromCell.Type(), actual.Type());
                 EXPECT_TRUE(fromCell == actual);
             }

@@ -1,6 +1,8 @@
 // Date and time: day numbers, parts to the millisecond, time stamps and text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <tuple>
 
 #include "rtl/DateTime.h"
@@ -235,5 +237,101 @@ TEST(DateTimeParts, TextToPartsAndBack) {
         Zavolant::Rtl::TDateTimeParts back = Zavolant::Rtl::DateTimeToParts(Zavolant::Rtl::PartsToDateTime(p));
         EXPECT_EQ(std::tie(back.Year, back.Month, back.Day, back.Hour, back.Minute, back.Second, back.MSec),
                   std::tie(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MSec));
+    }
+}
+
+// The fixed-width text codec the drivers and the data packet share: every
+// form against printf, written into a reused string, and read back.
+TEST(DateTimeText, WritesAsPrintfAndReadsBack) {
+    using Zavolant::Rtl::TDateTimeParts;
+    using Zavolant::Rtl::TDateTimeText;
+    auto printf = [](const char* Format, const TDateTimeParts& P) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, Format, P.Year, P.Month, P.Day, P.Hour, P.Minute, P.Second, P.MSec);
+        return std::string(buf);
+    };
+    auto timeOnly = [&](const TDateTimeParts& P) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", P.Hour, P.Minute, P.Second, P.MSec);
+        return std::string(buf);
+    };
+    std::string reused = "left over from an earlier, longer binding";
+    const TDateTimeParts cases[] = {
+        {1, 1, 1, 0, 0, 0, 0},          {1899, 12, 30, 0, 0, 0, 0}, {2024, 2, 29, 23, 59, 59, 999},
+        {9999, 12, 31, 12, 30, 45, 5},  {1900, 1, 1, 0, 0, 0, 1},
+        {12345, 6, 7, 8, 9, 10, 11},  // wider than four digits: still as printf writes it
+    };
+    for (const auto& p : cases) {
+        const std::string stamp = printf("%04d-%02d-%02d %02d:%02d:%02d.%03d", p);
+        SCOPED_TRACE(stamp);
+        struct Form {
+            TDateTimeText What;
+            char Separator;
+            bool Compact;
+            std::string Expected;
+        };
+        const Form forms[] = {
+            {TDateTimeText::TimeStamp, ' ', false, stamp},
+            {TDateTimeText::TimeStamp, 'T', true, printf("%04d%02d%02dT%02d:%02d:%02d.%03d", p)},
+            {TDateTimeText::Date, ' ', false, printf("%04d-%02d-%02d", p)},
+            {TDateTimeText::Date, ' ', true, printf("%04d%02d%02d", p)},
+            {TDateTimeText::Time, ' ', false, timeOnly(p)},
+        };
+        for (const Form& f : forms) {
+            EXPECT_EQ(Zavolant::Rtl::FormatIsoDateTime(p, f.What, f.Separator, f.Compact), f.Expected);
+            Zavolant::Rtl::AssignIsoDateTime(reused, p, f.What, f.Separator, f.Compact);
+            EXPECT_EQ(reused, f.Expected);
+            TDateTimeParts back;
+            const bool read = Zavolant::Rtl::ParseIsoDateTime(f.Expected, f.What, back, f.Compact);
+            if (p.Year > 9999 && f.What != TDateTimeText::Time) {
+                EXPECT_FALSE(read) << f.Expected;
+                continue;
+            }
+            ASSERT_TRUE(read) << f.Expected;
+            EXPECT_EQ(Zavolant::Rtl::FormatIsoDateTime(back, f.What, f.Separator, f.Compact), f.Expected);
+        }
+        // The general reader agrees on the stored form.
+        TDateTimeParts general;
+        EXPECT_EQ(Zavolant::Rtl::TryParseDateTimeParts(stamp, general), p.Year <= 9999);
+    }
+}
+
+// What the codec's reader accepts and what it leaves to the general one.
+TEST(DateTimeText, ReadsOnlyItsOwnForms) {
+    using Zavolant::Rtl::TDateTimeParts;
+    using Zavolant::Rtl::TDateTimeText;
+    struct Case {
+        const char* Text;
+        TDateTimeText What;
+        bool Compact;
+        bool Ok;
+        TDateTimeParts Parts;
+    };
+    const Case cases[] = {
+        {"2024-02-29 23:59:59.999", TDateTimeText::TimeStamp, false, true, {2024, 2, 29, 23, 59, 59, 999}},
+        {"2024-02-29T23:59:59", TDateTimeText::TimeStamp, false, true, {2024, 2, 29, 23, 59, 59, 0}},
+        {"2024-02-29", TDateTimeText::TimeStamp, false, true, {2024, 2, 29, 0, 0, 0, 0}},
+        {"20240229T08:05:01.5", TDateTimeText::TimeStamp, true, true, {2024, 2, 29, 8, 5, 1, 500}},
+        {"20240229", TDateTimeText::TimeStamp, false, false, {}},  // compact only when asked
+        {"20240229", TDateTimeText::Date, true, true, {2024, 2, 29, 0, 0, 0, 0}},
+        {"2024-02-29 10:00:00", TDateTimeText::Date, false, false, {}},  // a date alone
+        {"12:30:15.123456789", TDateTimeText::Time, false, true, {1899, 12, 30, 12, 30, 15, 123}},
+        {"12:30:15.1234567890", TDateTimeText::Time, false, false, {}},  // more than nine digits
+        {"12:30:15.", TDateTimeText::Time, false, false, {}},
+        {"12:30", TDateTimeText::Time, false, false, {}},  // the general reader's form, not this one's
+        {"2023-02-29 00:00:00.000", TDateTimeText::TimeStamp, false, false, {}},  // no such day
+        {"2024-01-01 24:00:01.000", TDateTimeText::TimeStamp, false, false, {}},
+        {"2024-01-01 1x:00:00.000", TDateTimeText::TimeStamp, false, false, {}},
+        {" 2024-01-01", TDateTimeText::TimeStamp, false, false, {}},
+        {"", TDateTimeText::TimeStamp, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TDateTimeParts p;
+        ASSERT_EQ(c.Ok, Zavolant::Rtl::ParseIsoDateTime(c.Text, c.What, p, c.Compact));
+        if (!c.Ok) continue;
+        EXPECT_EQ(std::tie(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MSec),
+                  std::tie(c.Parts.Year, c.Parts.Month, c.Parts.Day, c.Parts.Hour, c.Parts.Minute, c.Parts.Second,
+                           c.Parts.MSec));
     }
 }

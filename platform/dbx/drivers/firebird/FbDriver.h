@@ -69,7 +69,6 @@ public:
     void Execute() override;
     bool Fetch() override;
     Rtl::Variant Value(int Index) const override;
-    bool ValueRef(int Index, TCellRef& Ref) const override;
     void Close() override;
 
 private:
@@ -87,6 +86,8 @@ private:
     void EndAutoTransaction(bool Commit);
     void BuildInput(::Firebird::ITransaction* Tra);
     Rtl::Variant Decode(std::size_t Index, ::Firebird::ITransaction* Tra) const;
+    void DecodeRow();
+    void DecodeCell(std::size_t Index, TCellRef& Ref) const;
     void WriteParam(std::size_t Index, ::Firebird::ITransaction* Tra);
     void RememberKey();
 

@@ -396,16 +396,18 @@ void TFbStatement::RememberKey() {
 }
 
 bool TFbStatement::Fetch() {
-    FOnSingleton = FOnCursorRow = false;
+    FOnSingleton = FOnCursorRow = FRowDecoded = false;
     if (FSingletonReady) {
         FSingletonReady = false;
         FOnSingleton = true;
+        DecodeRow();
         return true;
     }
     if (!FCursor) return false;
     try {
         if (FCursor->fetchNext(&FConnection.St(), FOutBuffer.data()) == ::Firebird::IStatus::RESULT_OK) {
             FOnCursorRow = true;
+            DecodeRow();
             return true;
         }
     } catch (const FbException& e) {
@@ -427,45 +429,56 @@ Variant TFbStatement::Value(int Index) const {
     }
 }
 
-// Cursor rows only, and only the kinds that need no conversion of text or
-// a blob read: integers without scale, floats, time stamps and text.
-bool TFbStatement::ValueRef(int Index, TCellRef& Ref) const {
-    Column(Index);
-    if (!FOnCursorRow) return false;
-    const TSlot& s = FOutSlots[static_cast<std::size_t>(Index)];
+// The row as cells: the singleton row's variants as they are; of a cursor
+// row the kinds that need no conversion of text or a blob read (integers
+// without scale, floats, time stamps and text), the rest Absent for Value.
+void TFbStatement::DecodeRow() {
+    const std::size_t n = FColumns.size();
+    FRow.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        TCellRef& cell = FRow[i];
+        if (FOnSingleton) {
+            cell.Var = &FSingletonRow[i];
+            cell.Kind = cell.Var->IsNull() ? TCellRef::Null : TCellRef::Other;
+        } else {
+            DecodeCell(i, cell);
+        }
+    }
+    FRowDecoded = true;
+}
+
+void TFbStatement::DecodeCell(std::size_t Index, TCellRef& Ref) const {
+    const TSlot& s = FOutSlots[Index];
     const unsigned char* p = FOutBuffer.data() + s.Offset;
+    Ref.Kind = TCellRef::Absent;
     if (Read<short>(FOutBuffer.data() + s.NullOffset) != 0) {
         Ref.Kind = TCellRef::Null;
-        return true;
+        return;
     }
     auto integer = [&](TCellRef::TKind Kind, std::int64_t V) {
-        if (s.Scale < 0) return false;
+        if (s.Scale < 0) return;
         Ref.Kind = Kind;
         Ref.Int = V;
-        return true;
     };
     switch (s.Type) {
         case SQL_SHORT: return integer(TCellRef::Int32, Read<std::int16_t>(p));
         case SQL_LONG: return integer(TCellRef::Int32, Read<std::int32_t>(p));
         case SQL_INT64: return integer(TCellRef::Int64, Read<std::int64_t>(p));
-        case SQL_FLOAT: Ref.Kind = TCellRef::Double; Ref.Float = Read<float>(p); return true;
+        case SQL_FLOAT: Ref.Kind = TCellRef::Double; Ref.Float = Read<float>(p); return;
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: Ref.Kind = TCellRef::Double; Ref.Float = Read<double>(p); return true;
+        case SQL_D_FLOAT: Ref.Kind = TCellRef::Double; Ref.Float = Read<double>(p); return;
         case SQL_TIMESTAMP: {
             const auto ts = Read<ISC_TIMESTAMP>(p);
             Ref.Kind = TCellRef::DateTime;
             Ref.Float = IscDateTime(ts.timestamp_date, ts.timestamp_time).Value;
-            return true;
+            return;
         }
-        case SQL_VARYING: {
-            if (s.CharSet == CharSetOctets) return false;
-            std::string& kept = KeptText(Index);
-            kept.assign(reinterpret_cast<const char*>(p + sizeof(ISC_USHORT)), Read<ISC_USHORT>(p));
+        case SQL_VARYING:
+            if (s.CharSet == CharSetOctets) return;
             Ref.Kind = TCellRef::Text;
-            Ref.Str = &kept;
-            return true;
-        }
-        default: return false;
+            Ref.Str = std::string_view(reinterpret_cast<const char*>(p + sizeof(ISC_USHORT)), Read<ISC_USHORT>(p));
+            return;
+        default: return;
     }
 }
 
@@ -529,7 +542,7 @@ Variant TFbStatement::Decode(std::size_t Index, ITransaction* Tra) const {
 }
 
 void TFbStatement::Close() {
-    FSingletonReady = FOnSingleton = FOnCursorRow = false;
+    FSingletonReady = FOnSingleton = FOnCursorRow = FRowDecoded = false;
     if (FCursor) {
         auto* cursor = FCursor;
         FCursor = nullptr;

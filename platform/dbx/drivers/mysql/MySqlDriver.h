@@ -56,7 +56,6 @@ public:
     void Execute() override;
     bool Fetch() override;
     Rtl::Variant Value(int Index) const override;
-    bool ValueRef(int Index, TCellRef& Ref) const override;
     void Close() override;
 
 private:
@@ -74,6 +73,8 @@ private:
 
     void Describe();
     void BindResult();
+    void DecodeRow();
+    void DecodeCell(std::size_t Index, TCellRef& Ref) const;
 
     TMySqlConnection& FConnection;
     MYSQL_STMT* FStmt = nullptr;

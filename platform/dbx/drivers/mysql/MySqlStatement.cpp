@@ -234,7 +234,7 @@ void TMySqlStatement::BindResult() {
 }
 
 bool TMySqlStatement::Fetch() {
-    FOnRow = false;
+    FOnRow = FRowDecoded = false;
     if (!FHasResult) return false;
     const int rc = mysql_stmt_fetch(FStmt);
     if (rc == 1) FConnection.RaiseError(FStmt);
@@ -243,48 +243,53 @@ bool TMySqlStatement::Fetch() {
         return false;
     }
     FOnRow = true;  // 0, or MYSQL_DATA_TRUNCATED, which full-size buffers never see
+    DecodeRow();
     return true;
 }
 
-// Signed integers, floats, date-times and text; the rest through Value.
-bool TMySqlStatement::ValueRef(int Index, TCellRef& Ref) const {
-    const TColumnDesc& c = Column(Index);
-    if (!FOnRow) throw EDriverError(FConnection.DriverName() + ": no current row");
-    const auto i = static_cast<std::size_t>(Index);
-    const TBuffer& buf = FResults[i];
+void TMySqlStatement::DecodeRow() {
+    const std::size_t n = FColumns.size();
+    FRow.resize(n);
+    for (std::size_t i = 0; i < n; ++i) DecodeCell(i, FRow[i]);
+    FRowDecoded = true;
+}
+
+// Signed integers, floats, date-times and text as cells; the rest (unsigned
+// values past the signed range, decimals, bytes) Absent, for Value. Text
+// points into the result buffer, valid until the next fetch.
+void TMySqlStatement::DecodeCell(std::size_t Index, TCellRef& Ref) const {
+    const TColumnDesc& c = FColumns[Index];
+    const TBuffer& buf = FResults[Index];
+    Ref.Kind = TCellRef::Absent;
     if (buf.Null) {
         Ref.Kind = TCellRef::Null;
-        return true;
+        return;
     }
-    const enum_field_types type = FFieldTypes[i];
+    const enum_field_types type = FFieldTypes[Index];
     if (IsIntegerType(type)) {
-        if (FResultBinds[i].is_unsigned && buf.Int < 0) return false;
-        if (c.Type == TColumnType::Bcd) return false;
+        if ((FResultBinds[Index].is_unsigned && buf.Int < 0) || c.Type == TColumnType::Bcd) return;
         Ref.Kind = c.Type == TColumnType::Int64 ? TCellRef::Int64 : TCellRef::Int32;
         Ref.Int = c.Type == TColumnType::Int64 ? buf.Int : static_cast<std::int32_t>(buf.Int);
-        return true;
+        return;
     }
     if (type == MYSQL_TYPE_FLOAT || type == MYSQL_TYPE_DOUBLE) {
         Ref.Kind = TCellRef::Double;
         Ref.Float = buf.Float;
-        return true;
+        return;
     }
     if (IsTimeType(type)) {
-        const Variant v = Value(Index);  // no allocation: a null or a date-time
+        const Variant v = Value(static_cast<int>(Index));  // no allocation: a null or a date-time
         if (v.IsNull()) {
             Ref.Kind = TCellRef::Null;
         } else {
             Ref.Kind = TCellRef::DateTime;
             Ref.Float = v.AsDateTime().Value;
         }
-        return true;
+        return;
     }
-    if (c.Type == TColumnType::Bcd || c.Type == TColumnType::Bytes || c.Type == TColumnType::Blob) return false;
-    std::string& kept = KeptText(static_cast<int>(i));
-    kept.assign(buf.Bytes.data(), std::min<std::size_t>(buf.Length, buf.Bytes.size()));
+    if (c.Type == TColumnType::Bcd || c.Type == TColumnType::Bytes || c.Type == TColumnType::Blob) return;
     Ref.Kind = TCellRef::Text;
-    Ref.Str = &kept;
-    return true;
+    Ref.Str = std::string_view(buf.Bytes.data(), std::min<std::size_t>(buf.Length, buf.Bytes.size()));
 }
 
 Variant TMySqlStatement::Value(int Index) const {
@@ -333,7 +338,7 @@ Variant TMySqlStatement::Value(int Index) const {
 }
 
 void TMySqlStatement::Close() {
-    FOnRow = false;
+    FOnRow = FRowDecoded = false;
     if (!FStmt) return;
     if (FHasResult) mysql_stmt_free_result(FStmt);
     FHasResult = false;

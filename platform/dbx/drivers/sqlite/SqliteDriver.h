@@ -46,12 +46,12 @@ public:
     void Execute() override;
     bool Fetch() override;
     Rtl::Variant Value(int Index) const override;
-    bool ValueRef(int Index, TCellRef& Ref) const override;
     void Close() override;
 
 private:
     sqlite3_value* CurrentValue(int Index) const;  // checks the row and the index
-    bool Decode(int Index, sqlite3_value* Value, TCellRef& Ref, std::string_view& Text) const;
+    void Decode(int Index, sqlite3_value* Value, TCellRef& Ref) const;
+    void DecodeRow();
     void Step();
     void DescribeColumns();
     sqlite3_stmt* Stmt() const;

@@ -20,7 +20,7 @@ void TSqliteStatement::Prepare(const std::string& Sql) {
     FStmt = nullptr;
     FBound.clear();
     FColumns.clear();
-    FRowReady = FOnRow = false;
+    FRowReady = FOnRow = FRowDecoded = false;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v3(FConnection.Handle(), Sql.c_str(), static_cast<int>(Sql.size()),
                                       SQLITE_PREPARE_PERSISTENT, &FStmt, &tail);
@@ -89,7 +89,7 @@ void TSqliteStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
             rc = bindText(bound.Text);
             break;
         case Rtl::TVarType::Date:
-            DriverUtil::AssignIsoDateTime(bound.Text, Rtl::DateTimeToParts(Value.AsDateTime()), Type);
+            Rtl::AssignIsoDateTime(bound.Text, Rtl::DateTimeToParts(Value.AsDateTime()), DriverUtil::DateTimeTextOf(Type));
             rc = bindText(bound.Text);
             break;
         case Rtl::TVarType::Bytes:
@@ -136,7 +136,7 @@ void TSqliteStatement::Execute() {
     sqlite3_stmt* stmt = Stmt();
     sqlite3* db = FConnection.Handle();
     sqlite3_reset(stmt);
-    FRowReady = FOnRow = false;
+    FRowReady = FOnRow = FRowDecoded = false;
     // changes() keeps the count of the last data change, which a DDL
     // statement leaves alone; the total tells whether this one changed rows.
     const auto before = sqlite3_total_changes64(db);
@@ -162,18 +162,31 @@ void TSqliteStatement::Execute() {
 }
 
 bool TSqliteStatement::Fetch() {
+    FRowDecoded = false;
     if (FRowReady) {
         FRowReady = false;
-        return true;
+    } else {
+        if (!FOnRow) return false;
+        Step();
+        if (!FOnRow) {
+            sqlite3_reset(FStmt);
+            return false;
+        }
     }
-    if (!FOnRow) return false;
-    Step();
-    if (!FOnRow) sqlite3_reset(FStmt);
-    return FOnRow;
+    DecodeRow();
+    return true;
+}
+
+// Each value is decoded once, as the row is fetched: the readers take cells.
+void TSqliteStatement::DecodeRow() {
+    const std::size_t n = FColumns.size();
+    FRow.resize(n);
+    for (std::size_t i = 0; i < n; ++i) Decode(static_cast<int>(i), sqlite3_column_value(FStmt, static_cast<int>(i)), FRow[i]);
+    FRowDecoded = true;
 }
 
 void TSqliteStatement::Close() {
-    FRowReady = FOnRow = false;
+    FRowReady = FOnRow = FRowDecoded = false;
     if (FStmt) sqlite3_reset(FStmt);
 }
 
@@ -192,38 +205,16 @@ Variant BytesOf(sqlite3_value* v) {
     return Variant(Rtl::TBytes(data, data + size));
 }
 
-// "yyyy-mm-dd hh:nn:ss.zzz", the form this driver writes, read without the
-// general parser; false for any other text (the general parser decides).
-bool ParseStoredTimeStamp(const char* T, std::size_t Length, DriverUtil::TDateTimeParts& Parts) {
-    if (Length != 23 || T[4] != '-' || T[7] != '-' || (T[10] != ' ' && T[10] != 'T') || T[13] != ':' ||
-        T[16] != ':' || T[19] != '.')
-        return false;
-    unsigned bad = 0;
-    auto digit = [&](int i) {
-        const unsigned d = static_cast<unsigned char>(T[i]) - unsigned{'0'};
-        bad |= d > 9;
-        return static_cast<int>(d);
-    };
-    auto two = [&](int i) { return digit(i) * 10 + digit(i + 1); };
-    Parts.Year = two(0) * 100 + two(2);
-    Parts.Month = two(5);
-    Parts.Day = two(8);
-    Parts.Hour = two(11);
-    Parts.Minute = two(14);
-    Parts.Second = two(17);
-    Parts.MSec = digit(20) * 100 + two(21);
-    return !bad && Parts.Month >= 1 && Parts.Month <= 12 && Parts.Day >= 1 && Parts.Day <= 31 && Parts.Hour < 24 &&
-           Parts.Minute < 60 && Parts.Second < 60;
-}
-
 // The date-time of a value stored as text or as a number, or false when
 // the text is no date-time (it is then given as text).
 bool DateOf(sqlite3_value* v, int storage, TColumnType type, double& Result) {
-    DriverUtil::TDateTimeParts parts;
+    Rtl::TDateTimeParts parts;
     if (storage == SQLITE_TEXT) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
         const auto length = static_cast<std::size_t>(sqlite3_value_bytes(v));
-        if (!ParseStoredTimeStamp(text, length, parts) && !Rtl::TryParseDateTimeParts(std::string_view(text, length), parts))
+        // The form this driver writes first, then what else the runtime reads.
+        const std::string_view t(text, length);
+        if (!Rtl::ParseIsoDateTime(t, Rtl::TDateTimeText::TimeStamp, parts) && !Rtl::TryParseDateTimeParts(t, parts))
             return false;
     } else {
         // A number: a Julian day (REAL) or Unix seconds (INTEGER), as
@@ -250,22 +241,20 @@ sqlite3_value* TSqliteStatement::CurrentValue(int Index) const {
     return sqlite3_column_value(FStmt, Index);
 }
 
-// Every kind but decimals and bytes, which only Value gives. Text is left in
-// Text for the caller to copy.
-bool TSqliteStatement::Decode(int Index, sqlite3_value* v, TCellRef& Ref, std::string_view& Text) const {
+// Every kind but decimals and bytes, which only Value gives (Absent). Text
+// points at SQLite's own copy, valid until the statement steps on.
+void TSqliteStatement::Decode(int Index, sqlite3_value* v, TCellRef& Ref) const {
     const TColumnType type = FColumns[static_cast<std::size_t>(Index)].Type;
     const int storage = sqlite3_value_type(v);
     auto text = [&] {
         const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        Text = std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
         Ref.Kind = TCellRef::Text;
-        return true;
+        Ref.Str = std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
     };
     auto set = [&](TCellRef::TKind Kind, std::int64_t Int, double Float = 0) {
         Ref.Kind = Kind;
         Ref.Int = Int;
         Ref.Float = Float;
-        return true;
     };
     if (storage == SQLITE_NULL) return set(TCellRef::Null, 0);
     switch (type) {
@@ -286,57 +275,42 @@ bool TSqliteStatement::Decode(int Index, sqlite3_value* v, TCellRef& Ref, std::s
             if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
                 return set(TCellRef::Double, 0, sqlite3_value_double(v));
             break;
-        case TColumnType::Bcd: return false;
+        case TColumnType::Bcd: return set(TCellRef::Absent, 0);
         case TColumnType::Date:
         case TColumnType::Time:
         case TColumnType::TimeStamp:
             if (storage != SQLITE_BLOB) {
                 double value = 0;
-                return DateOf(v, storage, type, value) ? set(TCellRef::DateTime, 0, value) : text();
+                if (DateOf(v, storage, type, value)) return set(TCellRef::DateTime, 0, value);
+                return text();
             }
             break;
         case TColumnType::String:
         case TColumnType::FixedString:
         case TColumnType::Memo: return text();
         case TColumnType::Bytes:
-        case TColumnType::Blob: return false;
+        case TColumnType::Blob: return set(TCellRef::Absent, 0);
         case TColumnType::Unknown: break;
     }
     // The value is not of the declared kind (SQLite allows that): give it as stored.
     switch (storage) {
         case SQLITE_INTEGER: return set(TCellRef::Int64, sqlite3_value_int64(v));
         case SQLITE_FLOAT: return set(TCellRef::Double, 0, sqlite3_value_double(v));
-        case SQLITE_BLOB: return false;
+        case SQLITE_BLOB: return set(TCellRef::Absent, 0);
         default: return text();
     }
 }
 
-bool TSqliteStatement::ValueRef(int Index, TCellRef& Ref) const {
-    std::string_view text;
-    if (!Decode(Index, CurrentValue(Index), Ref, text)) return false;
-    if (Ref.Kind == TCellRef::Text) {
-        std::string& kept = KeptText(Index);
-        kept.assign(text);
-        Ref.Str = &kept;
-    }
-    return true;
-}
-
 Variant TSqliteStatement::Value(int Index) const {
+    // The fetched row's cell, when it has one: no second trip into SQLite.
+    if (FRowDecoded && Index >= 0 && Index < ColumnCount()) {
+        const TCellRef& cell = FRow[static_cast<std::size_t>(Index)];
+        if (cell.Kind != TCellRef::Absent) return cell.ToVariant();
+    }
     sqlite3_value* v = CurrentValue(Index);
     TCellRef ref;
-    std::string_view text;
-    if (Decode(Index, v, ref, text)) {
-        switch (ref.Kind) {
-            case TCellRef::Null: return Variant::Null();
-            case TCellRef::Boolean: return Variant(ref.Int != 0);
-            case TCellRef::Int32: return Variant(static_cast<std::int32_t>(ref.Int));
-            case TCellRef::Int64: return Variant(ref.Int);
-            case TCellRef::Double: return Variant(ref.Float);
-            case TCellRef::DateTime: return Variant(Rtl::TDateTime(ref.Float));
-            case TCellRef::Text: return Variant(std::string(text));
-        }
-    }
+    Decode(Index, v, ref);  // the first row before Fetch, or a kind cells lack
+    if (ref.Kind != TCellRef::Absent) return ref.ToVariant();
     const int storage = sqlite3_value_type(v);
     if (FColumns[static_cast<std::size_t>(Index)].Type == TColumnType::Bcd) {
         const int scale = FColumns[static_cast<std::size_t>(Index)].Scale;
