@@ -215,10 +215,12 @@ void TSQLConnection::RollbackFreeAndNil(TDBXTransaction*& Transaction) {
         Transaction = nullptr;
         return;
     }
-    const bool active = Transaction->Active();
+    // Rolled back before it is freed: when the rollback fails the object
+    // stays, so that a second try (the provider's, the program's) can end
+    // the transaction instead of leaving it open with no one to end it.
+    if (Transaction->Active() && FDriver && FDriver->InTransaction()) FDriver->Rollback();
     FTransactions.erase(it);
     Transaction = nullptr;
-    if (active) FDriver->Rollback();
 }
 
 // --- statements

@@ -88,6 +88,7 @@ public:
     // rollback can follow.
     void CommitFreeAndNil(TDBXTransaction*& Transaction);
     // Roll back (when still active) and free; nothing without a transaction.
+    // When the rollback fails the object stays, so that it can be tried again.
     void RollbackFreeAndNil(TDBXTransaction*& Transaction);
 
     // --- statements

@@ -41,7 +41,6 @@ TFbConnection::~TFbConnection() {
     } catch (...) {
         // A connection that cannot say goodbye is gone all the same.
     }
-    FProvider->release();
     FStatus.dispose();
 }
 
@@ -64,9 +63,8 @@ void TFbConnection::Connect(const TDriverParams& Params) {
     FPassword = Params.Value("Password");
     const std::string database = DatabaseString(Params);
     if (database.empty()) throw EDriverError(DriverName() + ": the Database parameter names no database");
-    ::Firebird::IXpbBuilder* dpb = nullptr;
     try {
-        dpb = FUtil->getXpbBuilder(&FStatus, ::Firebird::IXpbBuilder::DPB, nullptr, 0);
+        TFbOwned<::Firebird::IXpbBuilder> dpb(FUtil->getXpbBuilder(&FStatus, ::Firebird::IXpbBuilder::DPB, nullptr, 0));
         const std::string user = Params.Value("User_Name");
         if (!user.empty()) dpb->insertString(&FStatus, isc_dpb_user_name, user.c_str());
         if (!FPassword.empty()) dpb->insertString(&FStatus, isc_dpb_password, FPassword.c_str());
@@ -76,16 +74,13 @@ void TFbConnection::Connect(const TDriverParams& Params) {
         const std::string create = Params.Value("CreateDatabase");
         if (Rtl::SameText(create, "True")) {
             dpb->insertString(&FStatus, isc_dpb_set_db_charset, "UTF8");
-            FAttachment = FProvider->createDatabase(&FStatus, database.c_str(), dpb->getBufferLength(&FStatus),
-                                                    dpb->getBuffer(&FStatus));
+            FAttachment.Reset(FProvider->createDatabase(&FStatus, database.c_str(), dpb->getBufferLength(&FStatus),
+                                                        dpb->getBuffer(&FStatus)));
         } else {
-            FAttachment = FProvider->attachDatabase(&FStatus, database.c_str(), dpb->getBufferLength(&FStatus),
-                                                    dpb->getBuffer(&FStatus));
+            FAttachment.Reset(FProvider->attachDatabase(&FStatus, database.c_str(), dpb->getBufferLength(&FStatus),
+                                                        dpb->getBuffer(&FStatus)));
         }
-        dpb->dispose();
-        dpb = nullptr;
     } catch (const FbException& e) {
-        if (dpb) dpb->dispose();
         Raise(e);
     }
     auto version = Prepare("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database");
@@ -98,16 +93,14 @@ void TFbConnection::Disconnect() {
     try {
         if (FTransaction) {
             FTransaction->rollback(&FStatus);
-            FTransaction = nullptr;
+            FTransaction.Forget();
         }
         FAttachment->detach(&FStatus);
-        FAttachment = nullptr;
+        FAttachment.Forget();
     } catch (const FbException& e) {
         // The attachment is released whatever the server answered.
-        if (FTransaction) FTransaction->release();
-        FTransaction = nullptr;
-        FAttachment->release();
-        FAttachment = nullptr;
+        FTransaction.Reset();
+        FAttachment.Reset();
         Raise(e);
     }
 }
@@ -116,10 +109,10 @@ void TFbConnection::DropDatabase() {
     try {
         if (FTransaction) {
             FTransaction->rollback(&FStatus);
-            FTransaction = nullptr;
+            FTransaction.Forget();
         }
         Attachment()->dropDatabase(&FStatus);
-        FAttachment = nullptr;
+        FAttachment.Forget();
     } catch (const FbException& e) {
         Raise(e);
     }
@@ -127,7 +120,7 @@ void TFbConnection::DropDatabase() {
 
 // Firebird has no dirty reads: DirtyRead reads committed data, the closest
 // it offers. RepeatableRead is Firebird's snapshot ("concurrency").
-::Firebird::ITransaction* TFbConnection::StartWith(TIsolationLevel Level) {
+TFbRef<::Firebird::ITransaction> TFbConnection::StartWith(TIsolationLevel Level) {
     std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_write, isc_tpb_wait};
     if (Level == TIsolationLevel::RepeatableRead) {
         tpb.push_back(isc_tpb_concurrency);
@@ -136,13 +129,16 @@ void TFbConnection::DropDatabase() {
         tpb.push_back(isc_tpb_rec_version);
     }
     try {
-        return Attachment()->startTransaction(&FStatus, static_cast<unsigned>(tpb.size()), tpb.data());
+        return TFbRef<::Firebird::ITransaction>(
+            Attachment()->startTransaction(&FStatus, static_cast<unsigned>(tpb.size()), tpb.data()));
     } catch (const FbException& e) {
         Raise(e);
     }
 }
 
-::Firebird::ITransaction* TFbConnection::StartAutoTransaction() { return StartWith(TIsolationLevel::ReadCommitted); }
+TFbRef<::Firebird::ITransaction> TFbConnection::StartAutoTransaction() {
+    return StartWith(TIsolationLevel::ReadCommitted);
+}
 
 void TFbConnection::StartTransaction(TIsolationLevel Level) {
     if (FTransaction) throw EDriverError(DriverName() + ": a transaction is already active");
@@ -153,7 +149,7 @@ void TFbConnection::Commit() {
     if (!FTransaction) throw EDriverError(DriverName() + ": no transaction is active");
     try {
         FTransaction->commit(&FStatus);
-        FTransaction = nullptr;
+        FTransaction.Forget();
     } catch (const FbException& e) {
         Raise(e);  // still active: the caller may roll it back
     }
@@ -161,12 +157,12 @@ void TFbConnection::Commit() {
 
 void TFbConnection::Rollback() {
     if (!FTransaction) throw EDriverError(DriverName() + ": no transaction is active");
-    auto* transaction = FTransaction;
-    FTransaction = nullptr;
+    // Ended either way: a failed rollback releases the interface.
+    auto transaction = std::move(FTransaction);
     try {
         transaction->rollback(&FStatus);
+        transaction.Forget();
     } catch (const FbException& e) {
-        transaction->release();
         Raise(e);
     }
 }

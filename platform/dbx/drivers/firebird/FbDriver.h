@@ -6,10 +6,24 @@
 
 #include "dbx/Driver.h"
 #include "dbx/drivers/DriverUtil.h"
+#include "dbx/drivers/NativeHandle.h"
 
 namespace Zavolant::Dbx::Firebird {
 
 using Status = ::Firebird::ThrowStatusWrapper;
+
+// Owners of the client's interfaces. A successful commit, rollback, detach,
+// drop or close releases the interface itself: the owner then forgets it.
+struct TFbRelease {
+    void operator()(::Firebird::IReferenceCounted* Interface) const { Interface->release(); }
+};
+struct TFbDispose {
+    void operator()(::Firebird::IDisposable* Interface) const { Interface->dispose(); }
+};
+template <class I>
+using TFbRef = DriverUtil::TNativeHandle<I, TFbRelease>;
+template <class I>
+using TFbOwned = DriverUtil::TNativeHandle<I, TFbDispose>;
 
 class TFbConnection : public TDriverConnection {
 public:
@@ -18,11 +32,11 @@ public:
 
     void Connect(const TDriverParams& Params) override;
     void Disconnect() override;
-    bool Connected() const override { return FAttachment != nullptr; }
+    bool Connected() const override { return FAttachment.Get() != nullptr; }
     void StartTransaction(TIsolationLevel Level) override;
     void Commit() override;
     void Rollback() override;
-    bool InTransaction() const override { return FTransaction != nullptr; }
+    bool InTransaction() const override { return FTransaction.Get() != nullptr; }
     std::unique_ptr<TDriverStatement> CreateStatement() override;
     std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
                                                  const std::string& ObjectName, const std::string& Pattern) override;
@@ -39,19 +53,20 @@ public:
     ::Firebird::IAttachment* Attachment();
     ::Firebird::ITransaction* Transaction() const { return FTransaction; }
     // A transaction for one statement outside an explicit one.
-    ::Firebird::ITransaction* StartAutoTransaction();
+    TFbRef<::Firebird::ITransaction> StartAutoTransaction();
     [[noreturn]] void Raise(const ::Firebird::FbException& Error) const;
     void SetLastKey(std::int64_t Key) { FLastKey = Key; }
 
 private:
-    ::Firebird::ITransaction* StartWith(TIsolationLevel Level);
+    TFbRef<::Firebird::ITransaction> StartWith(TIsolationLevel Level);
 
-    ::Firebird::IMaster* FMaster;
-    ::Firebird::IUtil* FUtil;
+    ::Firebird::IMaster* FMaster;  // the client's own, never released
+    ::Firebird::IUtil* FUtil;      // likewise
     Status FStatus;
-    ::Firebird::IProvider* FProvider;
-    ::Firebird::IAttachment* FAttachment = nullptr;
-    ::Firebird::ITransaction* FTransaction = nullptr;
+    TFbRef<::Firebird::IProvider> FProvider;
+    // Declared before the transaction, which therefore goes first.
+    TFbRef<::Firebird::IAttachment> FAttachment;
+    TFbRef<::Firebird::ITransaction> FTransaction;
     std::string FPassword;
     std::string FServerVersion;
     std::int64_t FLastKey = 0;
@@ -92,12 +107,14 @@ private:
     void RememberKey();
 
     TFbConnection& FConnection;
-    ::Firebird::IStatement* FStatement = nullptr;
-    ::Firebird::IMessageMetadata* FServerIn = nullptr;  // the parameters as the server describes them
-    ::Firebird::IMessageMetadata* FIn = nullptr;        // as this statement sends them
-    ::Firebird::IMessageMetadata* FOut = nullptr;
-    ::Firebird::IResultSet* FCursor = nullptr;
-    ::Firebird::ITransaction* FAutoTransaction = nullptr;
+    // In the order they are released in (the last first): the cursor, then
+    // its own transaction, the metadata and the statement.
+    TFbRef<::Firebird::IStatement> FStatement;
+    TFbRef<::Firebird::IMessageMetadata> FOut;
+    TFbRef<::Firebird::IMessageMetadata> FIn;        // the parameters as this statement sends them
+    TFbRef<::Firebird::IMessageMetadata> FServerIn;  // as the server describes them
+    TFbRef<::Firebird::ITransaction> FAutoTransaction;
+    TFbRef<::Firebird::IResultSet> FCursor;
     unsigned FType = 0;
     bool FInsert = false;
     std::vector<TParam> FParams;

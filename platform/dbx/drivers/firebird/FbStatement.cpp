@@ -69,30 +69,24 @@ TFbStatement::~TFbStatement() {
 }
 
 void TFbStatement::Release() {
-    if (FCursor) FCursor->release();
-    FCursor = nullptr;
-    if (FAutoTransaction) FAutoTransaction->release();
-    FAutoTransaction = nullptr;
-    for (auto** m : {&FServerIn, &FIn, &FOut})
-        if (*m) {
-            (*m)->release();
-            *m = nullptr;
-        }
-    if (FStatement) FStatement->release();
-    FStatement = nullptr;
+    FCursor.Reset();
+    FAutoTransaction.Reset();
+    FServerIn.Reset();
+    FIn.Reset();
+    FOut.Reset();
+    FStatement.Reset();
 }
 
 void TFbStatement::EndAutoTransaction(bool Commit) {
     if (!FAutoTransaction) return;
-    auto* tra = FAutoTransaction;
-    FAutoTransaction = nullptr;
+    auto tra = std::move(FAutoTransaction);  // ended either way
     try {
         if (Commit)
             tra->commit(&FConnection.St());
         else
             tra->rollback(&FConnection.St());
+        tra.Forget();
     } catch (const FbException& e) {
-        tra->release();
         FConnection.Raise(e);
     }
 }
@@ -104,19 +98,22 @@ void TFbStatement::Prepare(const std::string& Sql) {
     FColumns.clear();
     auto& st = FConnection.St();
     ITransaction* tra = FConnection.Transaction();
-    ITransaction* own = tra ? nullptr : FConnection.StartAutoTransaction();
+    TFbRef<ITransaction> own;
+    if (!tra) own = FConnection.StartAutoTransaction();
     try {
-        FStatement = FConnection.Attachment()->prepare(&st, tra ? tra : own, 0, Sql.c_str(), 3,
-                                                      ::Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-        if (own) own->commit(&st);
-        own = nullptr;
+        FStatement.Reset(FConnection.Attachment()->prepare(&st, tra ? tra : own.Get(), 0, Sql.c_str(), 3,
+                                                           ::Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+        if (own) {
+            own->commit(&st);
+            own.Forget();
+        }
         FType = FStatement->getType(&st);
         // An INSERT ... RETURNING reports itself as a procedure call.
         const auto first = Sql.find_first_not_of(" \t\r\n(");
         FInsert = FType == isc_info_sql_stmt_insert ||
                   (first != std::string::npos && Rtl::SameText(Sql.substr(first, 6), "INSERT"));
-        FServerIn = FStatement->getInputMetadata(&st);
-        FOut = FStatement->getOutputMetadata(&st);
+        FServerIn.Reset(FStatement->getInputMetadata(&st));
+        FOut.Reset(FStatement->getOutputMetadata(&st));
 
         // Where item i of a message sits, as its metadata describes it.
         auto slotOf = [&](IMessageMetadata* Meta, unsigned i) {
@@ -182,7 +179,7 @@ void TFbStatement::Prepare(const std::string& Sql) {
             }
         }
     } catch (const FbException& e) {
-        if (own) own->release();
+        own.Reset();
         Release();
         FConnection.Raise(e);
     }
@@ -262,23 +259,16 @@ void TFbStatement::BuildInput(ITransaction* Tra) {
     }
     try {
         if (!FIn || slots != FInSlots) {
-            if (FIn) FIn->release();
-            FIn = nullptr;
-            auto* builder = FServerIn->getBuilder(&st);
-            try {
-                for (unsigned i = 0; i < slots.size(); ++i) {
-                    builder->setType(&st, i, slots[i].Type | 1u);
-                    builder->setSubType(&st, i, slots[i].SubType);
-                    builder->setLength(&st, i, slots[i].Length);
-                    builder->setCharSet(&st, i, slots[i].CharSet);
-                    builder->setScale(&st, i, slots[i].Scale);
-                }
-                FIn = builder->getMetadata(&st);
-                builder->release();
-            } catch (...) {
-                builder->release();
-                throw;
+            FIn.Reset();
+            TFbRef<::Firebird::IMetadataBuilder> builder(FServerIn->getBuilder(&st));
+            for (unsigned i = 0; i < slots.size(); ++i) {
+                builder->setType(&st, i, slots[i].Type | 1u);
+                builder->setSubType(&st, i, slots[i].SubType);
+                builder->setLength(&st, i, slots[i].Length);
+                builder->setCharSet(&st, i, slots[i].CharSet);
+                builder->setScale(&st, i, slots[i].Scale);
             }
+            FIn.Reset(builder->getMetadata(&st));
             FInSlots = slots;
             for (unsigned i = 0; i < slots.size(); ++i) {
                 FInSlots[i].Offset = FIn->getOffset(&st, i);
@@ -330,17 +320,13 @@ void TFbStatement::WriteParam(std::size_t Index, ITransaction* Tra) {
             const std::string data = v.AsString();  // bytes come out as their raw characters
             ISC_QUAD id{};
             auto& st = FConnection.St();
-            auto* blob = FConnection.Attachment()->createBlob(&st, Tra, &id, 0, nullptr);
-            try {
-                for (std::size_t pos = 0; pos < data.size(); pos += BlobSegment) {
-                    const auto n = static_cast<unsigned>(std::min<std::size_t>(BlobSegment, data.size() - pos));
-                    blob->putSegment(&st, n, data.data() + pos);
-                }
-                blob->close(&st);
-            } catch (...) {
-                blob->release();
-                throw;
+            TFbRef<::Firebird::IBlob> blob(FConnection.Attachment()->createBlob(&st, Tra, &id, 0, nullptr));
+            for (std::size_t pos = 0; pos < data.size(); pos += BlobSegment) {
+                const auto n = static_cast<unsigned>(std::min<std::size_t>(BlobSegment, data.size() - pos));
+                blob->putSegment(&st, n, data.data() + pos);
             }
+            blob->close(&st);
+            blob.Forget();
             Write<ISC_QUAD>(p, id);
             break;
         }
@@ -353,17 +339,20 @@ void TFbStatement::Execute() {
     Close();
     auto& st = FConnection.St();
     ITransaction* tra = FConnection.Transaction();
-    if (!tra) tra = FAutoTransaction = FConnection.StartAutoTransaction();
+    if (!tra) {
+        FAutoTransaction = FConnection.StartAutoTransaction();
+        tra = FAutoTransaction;
+    }
     try {
         BuildInput(tra);
         const bool cursor = FStatement->getFlags(&st) & ::Firebird::IStatement::FLAG_HAS_CURSOR;
         if (cursor) {
-            FCursor = FStatement->openCursor(&st, tra, FIn, FInBuffer.data(), FOut, 0);
+            FCursor.Reset(FStatement->openCursor(&st, tra, FIn, FInBuffer.data(), FOut, 0));
             FRowsAffected = 0;
             return;  // an own transaction ends with the cursor
         }
         const bool returns = !FColumns.empty();
-        FStatement->execute(&st, tra, FIn, FInBuffer.data(), returns ? FOut : nullptr,
+        FStatement->execute(&st, tra, FIn, FInBuffer.data(), returns ? FOut.Get() : nullptr,
                             returns ? FOutBuffer.data() : nullptr);
         FRowsAffected = static_cast<std::int64_t>(FStatement->getAffectedRecords(&st));
         if (returns) {
@@ -519,21 +508,17 @@ Variant TFbStatement::Decode(std::size_t Index, ITransaction* Tra) const {
         case SQL_BLOB: {
             ISC_QUAD id = Read<ISC_QUAD>(p);
             auto& st = FConnection.St();
-            auto* blob = FConnection.Attachment()->openBlob(&st, Tra, &id, 0, nullptr);
+            TFbRef<::Firebird::IBlob> blob(FConnection.Attachment()->openBlob(&st, Tra, &id, 0, nullptr));
             std::string data;
-            try {
-                char buffer[BlobSegment];
-                for (;;) {
-                    unsigned got = 0;
-                    const int rc = blob->getSegment(&st, sizeof buffer, buffer, &got);
-                    if (rc != ::Firebird::IStatus::RESULT_OK && rc != ::Firebird::IStatus::RESULT_SEGMENT) break;
-                    data.append(buffer, got);
-                }
-                blob->close(&st);
-            } catch (...) {
-                blob->release();
-                throw;
+            char buffer[BlobSegment];
+            for (;;) {
+                unsigned got = 0;
+                const int rc = blob->getSegment(&st, sizeof buffer, buffer, &got);
+                if (rc != ::Firebird::IStatus::RESULT_OK && rc != ::Firebird::IStatus::RESULT_SEGMENT) break;
+                data.append(buffer, got);
             }
+            blob->close(&st);
+            blob.Forget();
             if (s.SubType == 1) return Variant(std::move(data));
             return Variant(Rtl::TBytes(data.begin(), data.end()));
         }
@@ -544,12 +529,12 @@ Variant TFbStatement::Decode(std::size_t Index, ITransaction* Tra) const {
 void TFbStatement::Close() {
     FSingletonReady = FOnSingleton = FOnCursorRow = FRowDecoded = false;
     if (FCursor) {
-        auto* cursor = FCursor;
-        FCursor = nullptr;
+        auto cursor = std::move(FCursor);  // gone either way
         try {
             cursor->close(&FConnection.St());
+            cursor.Forget();
         } catch (const FbException& e) {
-            cursor->release();
+            cursor.Reset();
             try {
                 EndAutoTransaction(false);
             } catch (...) {

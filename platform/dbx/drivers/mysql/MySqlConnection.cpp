@@ -35,7 +35,7 @@ void TMySqlConnection::Connect(const TDriverParams& Params) {
     Disconnect();
     ReadCommonParams(Params);
     FPassword = Params.Value("Password");
-    MYSQL* m = mysql_init(nullptr);
+    TMySqlHandle m(mysql_init(nullptr));
     if (!m) throw EDriverError(DriverName() + ": out of memory");
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const std::string host = Params.Value("HostName", "localhost");
@@ -52,11 +52,9 @@ void TMySqlConnection::Connect(const TDriverParams& Params) {
     if (!mysql_real_connect(m, host.c_str(), user.c_str(), FPassword.c_str(),
                             database.empty() || create ? nullptr : database.c_str(), port,
                             socket.empty() ? nullptr : socket.c_str(), flags)) {
-        EDriverError error(HideSecret(mysql_error(m), FPassword), static_cast<int>(mysql_errno(m)));
-        mysql_close(m);
-        throw error;
+        throw EDriverError(HideSecret(mysql_error(m), FPassword), static_cast<int>(mysql_errno(m)));
     }
-    FMySql = m;
+    FMySql = std::move(m);
     if (create) {
         ExecuteDirect("CREATE DATABASE IF NOT EXISTS " + QuoteIdentifier(database) + " CHARACTER SET utf8mb4");
         if (mysql_select_db(FMySql, database.c_str()) != 0) RaiseError();
@@ -74,9 +72,7 @@ void TMySqlConnection::DropDatabase() {
 }
 
 void TMySqlConnection::Disconnect() {
-    if (!FMySql) return;
-    mysql_close(FMySql);
-    FMySql = nullptr;
+    FMySql.Reset();
 }
 
 std::string TMySqlConnection::ServerVersion() const { return FMySql ? mysql_get_server_info(FMySql) : ""; }

@@ -5,8 +5,22 @@
 
 #include "dbx/Driver.h"
 #include "dbx/drivers/DriverUtil.h"
+#include "dbx/drivers/NativeHandle.h"
 
 namespace Zavolant::Dbx::MySql {
+
+struct TClose {
+    void operator()(MYSQL* MySql) const { mysql_close(MySql); }
+};
+struct TStmtClose {
+    void operator()(MYSQL_STMT* Stmt) const { mysql_stmt_close(Stmt); }
+};
+struct TFreeResult {
+    void operator()(MYSQL_RES* Result) const { mysql_free_result(Result); }
+};
+using TMySqlHandle = DriverUtil::TNativeHandle<MYSQL, TClose>;
+using TStmtHandle = DriverUtil::TNativeHandle<MYSQL_STMT, TStmtClose>;
+using TResultHandle = DriverUtil::TNativeHandle<MYSQL_RES, TFreeResult>;
 
 class TMySqlConnection : public TDriverConnection {
 public:
@@ -15,7 +29,7 @@ public:
 
     void Connect(const TDriverParams& Params) override;
     void Disconnect() override;
-    bool Connected() const override { return FMySql != nullptr; }
+    bool Connected() const override { return FMySql.Get() != nullptr; }
     void StartTransaction(TIsolationLevel Level) override;
     void Commit() override;
     void Rollback() override;
@@ -39,7 +53,7 @@ public:
     void SetLastKey(std::int64_t Key) { FLastKey = Key; }
 
 private:
-    MYSQL* FMySql = nullptr;
+    TMySqlHandle FMySql;
     std::string FPassword;
     std::int64_t FLastKey = 0;
 };
@@ -77,8 +91,8 @@ private:
     void DecodeCell(std::size_t Index, TCellRef& Ref) const;
 
     TMySqlConnection& FConnection;
-    MYSQL_STMT* FStmt = nullptr;
-    MYSQL_RES* FMeta = nullptr;
+    TStmtHandle FStmt;
+    TResultHandle FMeta;  // declared after the statement: freed before it
     std::vector<MYSQL_BIND> FParamBinds, FResultBinds;
     std::vector<TBuffer> FParams, FResults;
     std::vector<enum_field_types> FFieldTypes;

@@ -78,16 +78,12 @@ TMySqlStatement::~TMySqlStatement() {
         Close();
     } catch (...) {
     }
-    if (FMeta) mysql_free_result(FMeta);
-    if (FStmt) mysql_stmt_close(FStmt);
 }
 
 void TMySqlStatement::Prepare(const std::string& Sql) {
     Close();
-    if (FMeta) mysql_free_result(FMeta);
-    FMeta = nullptr;
-    if (FStmt) mysql_stmt_close(FStmt);
-    FStmt = mysql_stmt_init(FConnection.Handle());
+    FMeta.Reset();
+    FStmt.Reset(mysql_stmt_init(FConnection.Handle()));
     if (!FStmt) FConnection.RaiseError();
     my_bool updateMaxLength = 1;
     mysql_stmt_attr_set(FStmt, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
@@ -101,8 +97,7 @@ void TMySqlStatement::Prepare(const std::string& Sql) {
 }
 
 void TMySqlStatement::Describe() {
-    if (FMeta) mysql_free_result(FMeta);
-    FMeta = mysql_stmt_result_metadata(FStmt);
+    FMeta.Reset(mysql_stmt_result_metadata(FStmt));
     FColumns.clear();
     FFieldTypes.clear();
     if (!FMeta) return;

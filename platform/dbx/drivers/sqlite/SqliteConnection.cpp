@@ -32,14 +32,11 @@ void TSqliteConnection::Connect(const TDriverParams& Params) {
     // lock (taken on every column read) is left out.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (!IsTrue(Params.Value("FailIfMissing"))) flags |= SQLITE_OPEN_CREATE;
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(database.c_str(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close_v2(db);
-        throw EDriverError(text + ": " + database, rc);
-    }
-    FDb = db;
+    TDbHandle db;
+    const int rc = sqlite3_open_v2(database.c_str(), db.Receive(), flags, nullptr);
+    if (rc != SQLITE_OK)
+        throw EDriverError(std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ": " + database, rc);
+    FDb = std::move(db);
     sqlite3_extended_result_codes(FDb, 1);
     // Another connection may hold the file briefly; wait instead of failing.
     sqlite3_busy_timeout(FDb, Rtl::StrToIntDef(Params.Value("BusyTimeout"), 10000));
@@ -48,10 +45,7 @@ void TSqliteConnection::Connect(const TDriverParams& Params) {
 }
 
 void TSqliteConnection::Disconnect() {
-    if (!FDb) return;
-    // Statements still open keep the handle alive until they are finalized.
-    sqlite3_close_v2(FDb);
-    FDb = nullptr;
+    FDb.Reset();
 }
 
 sqlite3* TSqliteConnection::Handle() const {

@@ -4,8 +4,19 @@
 
 #include "dbx/Driver.h"
 #include "dbx/drivers/DriverUtil.h"
+#include "dbx/drivers/NativeHandle.h"
 
 namespace Zavolant::Dbx::Sqlite {
+
+struct TCloseDb {
+    // Statements still open keep the database alive until they are finalized.
+    void operator()(sqlite3* Db) const { sqlite3_close_v2(Db); }
+};
+struct TFinalize {
+    void operator()(sqlite3_stmt* Stmt) const { sqlite3_finalize(Stmt); }
+};
+using TDbHandle = DriverUtil::TNativeHandle<sqlite3, TCloseDb>;
+using TStmtHandle = DriverUtil::TNativeHandle<sqlite3_stmt, TFinalize>;
 
 class TSqliteConnection : public TDriverConnection {
 public:
@@ -14,7 +25,7 @@ public:
 
     void Connect(const TDriverParams& Params) override;
     void Disconnect() override;
-    bool Connected() const override { return FDb != nullptr; }
+    bool Connected() const override { return FDb.Get() != nullptr; }
     void StartTransaction(TIsolationLevel Level) override;
     void Commit() override;
     void Rollback() override;
@@ -32,13 +43,12 @@ public:
     void Exec(const char* Sql);
 
 private:
-    sqlite3* FDb = nullptr;
+    TDbHandle FDb;
 };
 
 class TSqliteStatement : public DriverUtil::TColumnsStatement {
 public:
     explicit TSqliteStatement(TSqliteConnection& Connection) : TColumnsStatement("Sqlite"), FConnection(Connection) {}
-    ~TSqliteStatement() override;
 
     void Prepare(const std::string& Sql) override;
     int ParamCount() const override;
@@ -65,7 +75,7 @@ private:
     };
 
     TSqliteConnection& FConnection;
-    sqlite3_stmt* FStmt = nullptr;
+    TStmtHandle FStmt;
     std::vector<TBoundValue> FBound;
     std::vector<bool> FUntyped;  // no declared type: described from the first row
     bool FRowReady = false;      // Execute already stepped onto the first row

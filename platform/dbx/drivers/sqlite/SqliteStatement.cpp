@@ -8,22 +8,19 @@ namespace Zavolant::Dbx::Sqlite {
 
 using Rtl::Variant;
 
-TSqliteStatement::~TSqliteStatement() { sqlite3_finalize(FStmt); }
-
 sqlite3_stmt* TSqliteStatement::Stmt() const {
     if (!FStmt) throw EDriverError("Sqlite: the statement is not prepared");
     return FStmt;
 }
 
 void TSqliteStatement::Prepare(const std::string& Sql) {
-    sqlite3_finalize(FStmt);
-    FStmt = nullptr;
+    FStmt.Reset();
     FBound.clear();
     FColumns.clear();
     FRowReady = FOnRow = FRowDecoded = false;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v3(FConnection.Handle(), Sql.c_str(), static_cast<int>(Sql.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &FStmt, &tail);
+                                      SQLITE_PREPARE_PERSISTENT, FStmt.Receive(), &tail);
     if (rc != SQLITE_OK) FConnection.RaiseError(rc);
     if (!FStmt) throw EDriverError("Sqlite: the statement text holds no statement");
     // Sized once: growing it later would move short texts that SQLite points at.
