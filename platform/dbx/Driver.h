@@ -185,6 +185,7 @@ public:
     // generated statements, the tests) ask here rather than compare driver
     // names. Each virtual has a default for the common case; the non-virtual
     // helpers are built on the virtuals, so a wrapper forwards only those.
+    // Everything here but ProcedureCall answers without a connection.
 
     // The character that quotes an identifier.
     virtual char QuoteChar() const { return '"'; }
