@@ -158,7 +158,7 @@ TDataPacket TDataSetProvider::RowRequest(const TDataPacket& Row, Variant& OwnerD
     TDataPacket answer;
     for (const TPacketField& f : Row.Fields()) answer.AddField(f);
     if (Row.RowCount() > 0) {
-        TSqlBuilder sql(source->PSGetQuoteChar());
+        TSqlBuilder sql(*source);
         TParams params;
         std::string text = sql.RefreshStatement(TableName(), Row, params);
         std::unique_ptr<TDataSet> rs;

@@ -43,7 +43,7 @@ struct TDataSetProvider::Resolver {
     std::unique_ptr<TUpdateStatements> Statements;  // made at the first generated statement
 
     Resolver(TDataSetProvider& P, TDataSet& S, TCustomClientDataSet& D)
-        : Provider(P), Source(S), Delta(D), Sql(S.PSGetQuoteChar()) {}
+        : Provider(P), Source(S), Delta(D), Sql(S) {}
 
     // The generated statement of the current delta record.
     void Generate(TUpdateKind Kind) {

@@ -1,6 +1,7 @@
 #include "datasnap/ProviderSql.h"
 
 #include "db/Field.h"
+#include "db/FieldClasses.h"
 #include "db/FieldTypeFacts.h"
 
 namespace Zavolant::DataSnap {
@@ -10,25 +11,31 @@ using Rtl::Variant;
 
 bool ComparableType(TFieldType Type) { return FieldTypeFacts(Type).Comparable; }
 
-std::string TSqlBuilder::Quote(const std::string& Name) const {
-    if (FQuote.empty()) return Name;
-    std::string out = FQuote;
-    for (std::size_t i = 0; i < Name.size(); ++i) {
-        if (Name.compare(i, FQuote.size(), FQuote) == 0) out += FQuote;
-        out += Name[i];
-    }
-    return out + FQuote;
-}
-
 // --- generated insert, update and delete
 
-TUpdateStatements::TUpdateStatements(const TSqlBuilder& Sql, std::string Table, TDataSet& Delta)
-    : FTable(std::move(Table)) {
+TUpdateStatements::TUpdateStatements(const TSqlBuilder& Sql, const std::string& Table, TDataSet& Delta)
+    : FTable(Sql.QuoteTable(Table)) {
+    int autoInc = -1, key = -1, keys = 0;
     for (TField* f : *Delta.Fields()) {
         if (f->FieldKind() != fkData || f->FieldNo() <= 0) continue;
+        const int i = static_cast<int>(FColumns.size());
         FColumns.push_back({f, Sql.Quote(f->FieldName()), ComparableType(f->DataType()) && !f->IsBlob(),
                             f->DataType() == ftAutoInc});
+        if (FColumns.back().AutoInc && autoInc < 0) autoInc = i;
+        if (f->ProviderFlags().Contains(pfInKey)) {
+            key = i;
+            ++keys;
+        }
     }
+    // The server generates the auto-increment column's value, or else that of
+    // a key made of one integer column (an identity or a trigger's).
+    if (autoInc >= 0) {
+        FKeyColumn = autoInc;
+    } else if (keys == 1) {
+        const TField* f = FColumns[static_cast<std::size_t>(key)].Field;
+        if (dynamic_cast<const TIntegerField*>(f) || dynamic_cast<const TLargeintField*>(f)) FKeyColumn = key;
+    }
+    if (FKeyColumn >= 0) FReturning = Sql.Returning(FColumns[static_cast<std::size_t>(FKeyColumn)].Field->FieldName());
 }
 
 void TUpdateStatements::Take(std::size_t Column, char Use, Variant&& Value) {
@@ -150,7 +157,11 @@ std::unique_ptr<TUpdateStatements::TStatement> TUpdateStatements::Build() const 
         }
     }
     switch (FKey[0]) {
-        case 'I': st->Text = "insert into " + FTable + " (" + written + ") values (" + marks + ")"; break;
+        case 'I':
+            st->Text = "insert into " + FTable + " (" + written + ") values (" + marks + ")";
+            // Only an insert that leaves the key to the server asks for it.
+            if (FKeyColumn >= 0 && !(FKey[static_cast<std::size_t>(FKeyColumn) + 1] & uSet)) st->Text += FReturning;
+            break;
         case 'M': st->Text = "update " + FTable + " set " + written + " where " + where; break;
         default: st->Text = "delete from " + FTable + " where " + where; break;
     }
@@ -185,7 +196,7 @@ std::string TSqlBuilder::RefreshStatement(const std::string& Table, const TDataP
         p->SetValue(v);
     }
     if (where.empty()) DatabaseError("Cannot update or delete record - no key specified");
-    return "select " + cols + " from " + Table + " where " + where;
+    return "select " + cols + " from " + QuoteTable(Table) + " where " + where;
 }
 
 }  // namespace Zavolant::DataSnap

@@ -1,7 +1,8 @@
 #pragma once
 // The statements a provider generates for delta records, and for reading one
-// record again. Identifiers are quoted with the source's quote character;
-// every value goes into Params in the order of its "?" marker.
+// record again. Names are quoted as the source's dialect says (its driver's,
+// for a SQL dataset); every value goes into Params in the order of its "?"
+// marker.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -11,22 +12,27 @@
 #include "datasnap/DataPacket.h"
 #include "db/DataSet.h"
 #include "db/Params.h"
+#include "db/ProviderSupport.h"
 
 namespace Zavolant::DataSnap {
 
 class TSqlBuilder {
 public:
-    explicit TSqlBuilder(std::string QuoteChar) : FQuote(std::move(QuoteChar)) {}
+    explicit TSqlBuilder(Db::TProviderSupport& Source) : FSource(Source) {}
 
-    // The name between quote characters, embedded ones doubled.
-    std::string Quote(const std::string& Name) const;
+    // A column name (as the catalog stores it) quoted.
+    std::string Quote(const std::string& Name) const { return FSource.PSQuoteIdentifier(Name); }
+    // A table name as written in SQL (maybe "schema.table"), quoted.
+    std::string QuoteTable(const std::string& Name) const { return FSource.PSQuoteTableName(Name); }
+    // What an insert ends with to yield the key the server makes for KeyField.
+    std::string Returning(const std::string& KeyField) const { return FSource.PSGetReturningClause(KeyField); }
 
     // Selects the packet's fields of the record whose key (or, without key
     // fields, whose comparable values) are those of the packet's first row.
     std::string RefreshStatement(const std::string& Table, const TDataPacket& Row, Db::TParams& Params) const;
 
 private:
-    std::string FQuote;
+    Db::TProviderSupport& FSource;
 };
 
 // The insert, update and delete statements of one delta's records. A text
@@ -42,12 +48,15 @@ public:
         Db::TParams Params;
     };
 
-    TUpdateStatements(const TSqlBuilder& Sql, std::string Table, Db::TDataSet& Delta);
+    TUpdateStatements(const TSqlBuilder& Sql, const std::string& Table, Db::TDataSet& Delta);
     TUpdateStatements(const TUpdateStatements&) = delete;
     TUpdateStatements& operator=(const TUpdateStatements&) = delete;
 
     // The statement of the delta's current record with its values bound;
-    // nullptr for a modification that changed no value.
+    // nullptr for a modification that changed no value. An insert that
+    // leaves the generated key to the server asks for it where the server
+    // yields it only so (a returning clause), so that the connection's last
+    // generated key is this insert's.
     TStatement* ForRecord(Db::TUpdateKind Kind, Db::TUpdateMode Mode);
 
 private:
@@ -66,8 +75,12 @@ private:
     // The text and parameter list of the shape in FKey.
     std::unique_ptr<TStatement> Build() const;
 
-    const std::string FTable;
+    const std::string FTable;  // quoted
     std::vector<TColumn> FColumns;
+    // The column whose value the server generates, and the clause an insert
+    // that leaves it to the server ends with ("" when none is needed).
+    int FKeyColumn = -1;
+    std::string FReturning;
     std::unordered_map<std::string, std::unique_ptr<TStatement>> FShapes;
     // Scratch of the current record: its shape key and values in "?" order.
     std::string FKey;

@@ -4,6 +4,7 @@
 // the positional form drivers bind ("?").
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -148,5 +149,10 @@ private:
 // The one table a SELECT names ("" when none or several): the first FROM
 // outside quotes and parentheses followed by a single table reference.
 std::string GetTableNameFromSQL(const std::string& SQL);
+
+// Name between Quote characters, embedded ones doubled; Name itself when
+// Quote is empty. The one spelling of a quoted identifier: the drivers'
+// dialects and the provider's statements without a driver both use it.
+std::string QuoteSQLName(std::string_view Name, std::string_view Quote);
 
 }  // namespace Zavolant::Db

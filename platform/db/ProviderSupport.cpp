@@ -9,6 +9,8 @@ int TProviderSupport::PSExecuteStatement(const std::string&, TParams*, std::uniq
     DatabaseError("This dataset cannot run SQL statements");
 }
 
+std::string TProviderSupport::PSQuoteIdentifier(const std::string& Name) { return QuoteSQLName(Name, PSGetQuoteChar()); }
+
 void TProviderSupport::PSSetParams(TParams* AParams) {
     if (AParams && AParams->Count() > 0) DatabaseError("This dataset takes no parameters");
 }

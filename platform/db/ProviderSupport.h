@@ -29,8 +29,21 @@ public:
     virtual void PSStartTransaction() {}
     virtual void PSEndTransaction(bool Commit) {}
     virtual bool PSInTransaction() { return false; }
-    // Quote character for identifiers in generated statements.
+    // Quote character for identifiers.
     virtual std::string PSGetQuoteChar() { return "\""; }
+    // How the provider's generated statements write names and ask for a key
+    // the server generates; a SQL dataset answers from its driver's dialect.
+    // PSQuoteIdentifier quotes a column name as the catalog stores it (a
+    // field's name); PSQuoteTableName a table name as written in SQL, maybe
+    // "schema.table". PSGetReturningClause is what an insert must end with so
+    // that it yields the key the server makes for KeyField ("" when the
+    // server reports keys without one, or not at all). The defaults, for a
+    // dataset with no server whose folding of names is unknown, quote
+    // columns with PSGetQuoteChar, leave the table name as written and ask
+    // for no key.
+    virtual std::string PSQuoteIdentifier(const std::string& Name);
+    virtual std::string PSQuoteTableName(const std::string& Name) { return Name; }
+    virtual std::string PSGetReturningClause(const std::string& KeyField) { return ""; }
     virtual bool PSIsSQLBased() { return false; }
     // A hook before the provider generates SQL for one delta record: true
     // when the dataset applied it itself.

@@ -158,4 +158,14 @@ std::string GetTableNameFromSQL(const std::string& SQL) {
     return "";
 }
 
+std::string QuoteSQLName(std::string_view Name, std::string_view Quote) {
+    if (Quote.empty()) return std::string(Name);
+    std::string out(Quote);
+    for (std::size_t i = 0; i < Name.size(); ++i) {
+        if (Name.compare(i, Quote.size(), Quote) == 0) out += Quote;
+        out += Name[i];
+    }
+    return out += Quote;
+}
+
 }  // namespace Zavolant::Db

@@ -151,6 +151,15 @@ enum TIndexTypeBits { itNonUnique = 1, itUnique = 2, itPrimary = 4 };
 enum class TProcedureType { Executable = 1, Selectable = 2 };
 enum class TParamDirection { Input = 1, Output = 2, InputOutput = 3, Result = 4 };
 
+// How a server stores a name written without quotes.
+enum class TNameCase { AsWritten, Upper, Lower };
+
+enum class TGeneratedKeyStyle {
+    None,       // the server yields no generated key
+    Reported,   // the server reports the key of the latest insert afterwards
+    Returning,  // an insert yields its key only through a returning clause it carries
+};
+
 class TDriverConnection {
 public:
     virtual ~TDriverConnection() = default;
@@ -177,14 +186,57 @@ public:
     virtual std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
                                                          const std::string& ObjectName, const std::string& Pattern) = 0;
 
-    // Server quirks.
+    // --- Dialect: how this server spells names and calls procedures, and how
+    // it yields a key it generates. Callers (the SQL dataset, the provider's
+    // generated statements, the tests) ask here rather than compare driver
+    // names. Each virtual has a default for the common case; the non-virtual
+    // helpers are built on the virtuals, so a wrapper forwards only those.
+    // Everything here but ProcedureCall answers without a connection.
+
+    // The character that quotes an identifier.
     virtual char QuoteChar() const { return '"'; }
-    std::string QuoteIdentifier(std::string_view Name) const;  // embedded quote chars doubled
-    // Servers have either auto-generated values they can report afterwards or
-    // only sequences; the second kind reports false here.
-    virtual bool SupportsLastGeneratedKey() const { return false; }
-    virtual std::int64_t LastGeneratedKey();  // EDriverError when unsupported
+    // How the server stores a name written without quotes.
+    virtual TNameCase UnquotedNameCase() const { return TNameCase::AsWritten; }
+    // Name as the catalog stores it, between quote characters, embedded quote
+    // characters doubled: "o'na""me" for o'na"me.
+    std::string QuoteIdentifier(std::string_view Name) const;
+    // A table or procedure name as written in SQL, possibly qualified
+    // ("schema.table"; dots inside quotes belong to the part). Each part
+    // written unquoted is folded as the server folds it; a part already
+    // between this server's quote characters is taken as quoted (it keeps
+    // its case, its doubled quotes are undone). StoredNameParts gives each
+    // part as the catalog stores it, QuoteTableName the name with every part
+    // quoted, so a name is never pasted into a statement raw.
+    std::vector<std::string> StoredNameParts(std::string_view Written) const;
+    std::string QuoteTableName(std::string_view Written) const;
+
+    // The statement that calls Procedure (written as in SQL) with parameters
+    // of the given directions, in order (a function result is not among
+    // them). Text has one "?" for each Input and InputOutput parameter, in
+    // order. Outputs come back as the row the call yields, or, where
+    // OutputQuery is not empty, as the one row of that query run right after
+    // the call. The default raises EDriverError: no stored procedures.
+    struct TProcedureCall {
+        std::string Text;
+        std::string OutputQuery;
+    };
+    virtual TProcedureCall ProcedureCall(std::string_view Procedure, const std::vector<TParamDirection>& Params);
     virtual bool SupportsStoredProcedures() const { return false; }
+
+    // How the server yields a key it generated for an insert (identity,
+    // auto-increment, trigger), and the clause an insert must end with to
+    // yield it: " RETURNING <column>" with the Returning style, else "".
+    // KeyColumn is the column's stored name.
+    virtual TGeneratedKeyStyle GeneratedKeyStyle() const { return TGeneratedKeyStyle::None; }
+    virtual std::string ReturningClause(std::string_view KeyColumn) const;
+    bool SupportsLastGeneratedKey() const { return GeneratedKeyStyle() != TGeneratedKeyStyle::None; }
+    // The key the latest insert on this connection generated, taken from
+    // that insert alone: the server's report (Reported), or what the insert's
+    // returning clause gave back (Returning; an insert without one leaves no
+    // key). 0 when there is none; EDriverError with the style None.
+    virtual std::int64_t LastGeneratedKey();
+
+    // --- The server and its database.
     virtual std::string ServerVersion() const { return ""; }
     // Drops the database this connection is attached to and disconnects
     // (tests and tools make scratch databases with "CreateDatabase=True").

@@ -143,7 +143,7 @@ void TCustomSQLDataSet::FreeStatement() {
     FStatementSQL.clear();
     FReusable = false;
     FParamNames.clear();
-    FOutVariables.clear();
+    FOutputQuery.clear();
 }
 
 void TCustomSQLDataSet::SetCommandText(const std::string& Value) {
@@ -209,7 +209,7 @@ TSQLConnection& TCustomSQLDataSet::CheckConnection() {
 std::string TCustomSQLDataSet::NativeCommand() {
     switch (FCommandType) {
         case ctTable: return "select * from " + FCommandText;
-        case ctStoredProc: return StoredProcCall(FOutVariables);
+        case ctStoredProc: return StoredProcCall();
         case ctQuery: break;
     }
     if (!FParamCheck) {
@@ -292,7 +292,7 @@ int TCustomSQLDataSet::ExecSQL(bool ExecDirect) {
     } else {
         ExecuteCursor();
         rows = FStatement->RowsAffected();
-        if (FCommandType == ctStoredProc) ReadOutputParams(FOutVariables);
+        if (FCommandType == ctStoredProc) ReadOutputParams();
         FStatement->Close();
         if (!FReusable) FreeStatement();
     }
@@ -304,7 +304,8 @@ int TCustomSQLDataSet::ExecSQL(bool ExecDirect) {
 
 void TCustomSQLDataSet::DescribeProcedureParams() {
     TDriverConnection& driver = *CheckConnection().DriverConnection();
-    auto list = driver.OpenSchema(TSchemaKind::ProcedureParams, FSchemaName, FCommandText, "");
+    const auto [schema, name] = CatalogName(FCommandText);
+    auto list = driver.OpenSchema(TSchemaKind::ProcedureParams, schema, name, "");
     auto reader = TDBXReader::FromStatement(*list);
     const int cName = reader->ColumnIndex("PARAM_NAME"), cType = reader->ColumnIndex("PARAM_TYPE"),
               cData = reader->ColumnIndex("PARAM_DATATYPE"), cPrecision = reader->ColumnIndex("PARAM_PRECISION"),
@@ -328,50 +329,35 @@ void TCustomSQLDataSet::DescribeProcedureParams() {
     FParams->Assign(list2);
 }
 
-std::string TCustomSQLDataSet::StoredProcCall(std::vector<std::string>& OutVariables) {
+std::string TCustomSQLDataSet::StoredProcCall() {
     TDriverConnection& driver = *CheckConnection().DriverConnection();
     if (!driver.SupportsStoredProcedures()) Db::DatabaseErrorFmt(SNoStoredProcedures, {driver.DriverName()}, this);
     if (FParamCheck && FParams->Count() == 0) DescribeProcedureParams();
-    OutVariables.clear();
-    std::string args;
-    auto add = [&](const std::string& a) {
-        if (!args.empty()) args += ", ";
-        args += a;
-    };
-    const bool mysql = Rtl::SameText(driver.DriverName(), "MySQL");
+    std::vector<TParamDirection> directions;
     for (const auto& p : *FParams) {
         if (p->ParamType() == Db::ptResult) continue;
-        if (IsOutput(p->ParamType())) {
-            // MariaDB hands outputs back through session variables.
-            if (mysql) {
-                OutVariables.push_back("@zv_out_" + std::to_string(OutVariables.size() + 1));
-                add(OutVariables.back());
-            }
-            continue;
-        }
-        add("?");
+        directions.push_back(IsOutput(p->ParamType())           ? TParamDirection::Output
+                             : p->ParamType() == Db::ptInputOutput ? TParamDirection::InputOutput
+                                                                   : TParamDirection::Input);
     }
-    if (mysql) return "CALL " + FCommandText + "(" + args + ")";
-    // Firebird: a procedure that suspends rows is selected from, any other executed.
-    auto procs = driver.OpenSchema(TSchemaKind::Procedures, FSchemaName, "", "");
-    auto reader = TDBXReader::FromStatement(*procs);
-    bool selectable = false;
-    while (reader->Next())
-        if (Rtl::SameText(reader->GetString(reader->ColumnIndex("PROC_NAME")), FCommandText))
-            selectable = reader->GetInt32(reader->ColumnIndex("PROC_TYPE")) ==
-                         static_cast<int>(TProcedureType::Selectable);
-    const std::string list = args.empty() ? "" : "(" + args + ")";
-    return (selectable ? "SELECT * FROM " : "EXECUTE PROCEDURE ") + FCommandText + list;
+    TDriverConnection::TProcedureCall call = driver.ProcedureCall(FCommandText, directions);
+    FOutputQuery = std::move(call.OutputQuery);
+    return call.Text;
 }
 
-void TCustomSQLDataSet::ReadOutputParams(const std::vector<std::string>& OutVariables) {
+std::pair<std::string, std::string> TCustomSQLDataSet::CatalogName(const std::string& Written) {
+    std::vector<std::string> parts = CheckConnection().DriverConnection()->StoredNameParts(Written);
+    std::string schema = FSchemaName;
+    if (schema.empty() && parts.size() > 1) schema = parts[parts.size() - 2];
+    return {schema, parts.back()};
+}
+
+void TCustomSQLDataSet::ReadOutputParams() {
     std::unique_ptr<TDriverStatement> outputs;
     TDriverStatement* source = FStatement.get();
-    if (!OutVariables.empty()) {
-        std::string sql;
-        for (const auto& v : OutVariables) sql += (sql.empty() ? "SELECT " : ", ") + v;
+    if (!FOutputQuery.empty()) {
         FStatement->Close();
-        outputs = FSQLConnection->DriverConnection()->Prepare(sql);
+        outputs = FSQLConnection->DriverConnection()->Prepare(FOutputQuery);
         outputs->Execute();
         source = outputs.get();
     }
@@ -532,15 +518,14 @@ std::string TCustomSQLDataSet::PSGetKeyFields() {
     if (!keys.empty() || !FGetMetadata) return keys;
     const std::string table = PSGetTableName();
     if (table.empty() || !FSQLConnection) return keys;
-    // Servers that fold unquoted names to capitals keep the table so.
-    for (const std::string& name : {table, Rtl::UpperCase(table)}) {
-        auto list = CheckConnection().DriverConnection()->OpenSchema(TSchemaKind::Indexes, FSchemaName, name, "");
-        auto reader = TDBXReader::FromStatement(*list);
-        const int cType = reader->ColumnIndex("INDEX_TYPE"), cColumn = reader->ColumnIndex("COLUMN_NAME");
-        while (reader->Next())
-            if (reader->GetInt32(cType) & itPrimary) AppendName(keys, reader->GetString(cColumn));
-        if (!keys.empty() || name == Rtl::UpperCase(table)) break;
-    }
+    // The table as the catalog stores it: the driver knows how its server
+    // folds a name written without quotes.
+    const auto [schema, name] = CatalogName(table);
+    auto list = CheckConnection().DriverConnection()->OpenSchema(TSchemaKind::Indexes, schema, name, "");
+    auto reader = TDBXReader::FromStatement(*list);
+    const int cType = reader->ColumnIndex("INDEX_TYPE"), cColumn = reader->ColumnIndex("COLUMN_NAME");
+    while (reader->Next())
+        if (reader->GetInt32(cType) & itPrimary) AppendName(keys, reader->GetString(cColumn));
     return keys;
 }
 
@@ -563,6 +548,21 @@ bool TCustomSQLDataSet::PSInTransaction() { return FSQLConnection && FSQLConnect
 std::string TCustomSQLDataSet::PSGetQuoteChar() {
     if (!FSQLConnection) return "\"";
     return CheckConnection().QuoteChar();
+}
+
+std::string TCustomSQLDataSet::PSQuoteIdentifier(const std::string& Name) {
+    if (!FSQLConnection) return TDataSet::PSQuoteIdentifier(Name);
+    return CheckConnection().DriverConnection()->QuoteIdentifier(Name);
+}
+
+std::string TCustomSQLDataSet::PSQuoteTableName(const std::string& Name) {
+    if (!FSQLConnection) return TDataSet::PSQuoteTableName(Name);
+    return CheckConnection().DriverConnection()->QuoteTableName(Name);
+}
+
+std::string TCustomSQLDataSet::PSGetReturningClause(const std::string& KeyField) {
+    if (!FSQLConnection) return "";
+    return CheckConnection().DriverConnection()->ReturningClause(KeyField);
 }
 
 void TCustomSQLDataSet::PSReset() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/DataSet.h"
@@ -84,6 +85,10 @@ public:
     void PSEndTransaction(bool Commit) override;
     bool PSInTransaction() override;
     std::string PSGetQuoteChar() override;
+    // Names and generated keys as the connection's driver spells them.
+    std::string PSQuoteIdentifier(const std::string& Name) override;
+    std::string PSQuoteTableName(const std::string& Name) override;
+    std::string PSGetReturningClause(const std::string& KeyField) override;
     bool PSIsSQLBased() override { return true; }
     void PSReset() override;
     void PSSetParams(Db::TParams* AParams) override;
@@ -116,8 +121,11 @@ private:
     void BindParams();
     void ExecuteCursor();
     void DescribeProcedureParams();
-    std::string StoredProcCall(std::vector<std::string>& OutVariables);
-    void ReadOutputParams(const std::vector<std::string>& OutVariables);
+    std::string StoredProcCall();
+    void ReadOutputParams();
+    // An object name as written (maybe "schema.name") as the catalog
+    // stores it: its schema (FSchemaName unless the name gives one) and name.
+    std::pair<std::string, std::string> CatalogName(const std::string& Written);
 
     TSQLConnection* FSQLConnection = nullptr;
     std::string FCommandText;
@@ -132,7 +140,7 @@ private:
     std::string FStatementSQL;              // the text FStatement was prepared from
     bool FReusable = false;                 // FStatement serves later runs
     std::vector<std::string> FParamNames;   // per "?", the parameter it binds
-    std::vector<std::string> FOutVariables; // stored procedure outputs read afterwards
+    std::string FOutputQuery;               // reads a stored procedure's outputs after the call
     int FRowsAffected = 0;
     bool FStartedTransaction = false;
     TDBXTransaction* FPSTransaction = nullptr;

@@ -233,11 +233,13 @@ TEST(RefreshStatement, BindsKeysEvenWhenNull) {
         Variant Id;
         const char* Where;
     } cases[] = {{Variant(5), "\"ID\" = ?"}, {Variant::Null(), "\"ID\" = ?"}};
+    // A source with no server: columns in double quotes, the table as written.
+    Db::TProviderSupport plain;
     for (const auto& c : cases) {
         TDataPacket r = row;
         r.AppendRow({c.Id, Variant::Null()});
         TParams params;
-        std::string text = TSqlBuilder("\"").RefreshStatement("T", r, params);
+        std::string text = TSqlBuilder(plain).RefreshStatement("T", r, params);
         EXPECT_EQ(std::string("select \"ID\", \"NAME\" from T where ") + c.Where, text);
         ASSERT_EQ(1, params.Count());
         EXPECT_EQ(ftInteger, params.Items(0)->DataType());
@@ -247,7 +249,7 @@ TEST(RefreshStatement, BindsKeysEvenWhenNull) {
     noKey.AddField("NAME", ftString, 20);
     noKey.AppendRow({Variant::Null()});
     TParams params;
-    EXPECT_EQ("select \"NAME\" from T where \"NAME\" is null", TSqlBuilder("\"").RefreshStatement("T", noKey, params));
+    EXPECT_EQ("select \"NAME\" from T where \"NAME\" is null", TSqlBuilder(plain).RefreshStatement("T", noKey, params));
     EXPECT_EQ(0, params.Count());
 }
 

@@ -216,5 +216,59 @@ TEST_P(ProviderTest, RefreshRecordReadsTheServerValues) {
     EXPECT_EQ("1a", ClientRows());
 }
 
+// The key the server makes for a row the provider inserts is the one the
+// connection reports after that insert, each time: where the server yields it
+// only through the statement, the generated insert asks for it.
+TEST_P(ProviderTest, GeneratedInsertReportsItsOwnKey) {
+    CreateTable("CDS_AUTO", GetParam().AutoKey + ", NAME VARCHAR(20)");
+    Source->SetCommandText("select ID, NAME from CDS_AUTO");
+    Client->Open();
+    Client->FieldByName("ID")->SetRequired(false);  // the server fills it in
+    for (const char* name : {"first", "second"}) {
+        // An insert with a key of its own comes before each.
+        Conn->ExecuteDirect(std::string("insert into CDS_AUTO (ID, NAME) values (") + (name[0] == 'f' ? "50" : "60") +
+                            ", 'x" + name + "')");
+        Client->Append();
+        Client->FieldByName("NAME")->SetAsString(name);
+        Client->Post();
+        ASSERT_EQ(0, Client->ApplyUpdates(0)) << name;
+        const std::int64_t key = Conn->LastGeneratedKey();
+        auto q = Query(std::string("select ID from CDS_AUTO where NAME = '") + name + "'");
+        q->Open();
+        ASSERT_FALSE(q->Eof()) << name;
+        EXPECT_EQ(q->Fields()->Fields(0)->AsLargeInt(), key) << name;
+    }
+}
+
+// The table name reaches the generated statements quoted by the driver's
+// rule, never pasted raw: a name that is no valid SQL unquoted still works.
+TEST_P(ProviderTest, TableNameIsQuotedByTheDriversRule) {
+    const std::string written = "cds it's";
+    const std::string quoted = Dialect().QuoteIdentifier(Stored(written));
+    CreateTable(quoted, "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20)");
+    Conn->ExecuteDirect("insert into " + quoted + " (ID, NAME) values (1, 'a')");
+    Conn->ExecuteDirect("insert into " + quoted + " (ID, NAME) values (3, 'c')");
+    Source->SetCommandText("select ID, NAME from " + quoted + " order by ID");
+    Provider->OnGetTableName = [&](Rtl::TObject*, TDataSet*, std::string& Name) { Name = written; };
+    Client->Open();
+    Client->AppendRecord({2, "b"});
+    ASSERT_TRUE(Client->Locate("ID", 1, {}));
+    Client->Edit();
+    Client->FieldByName("NAME")->SetAsString("a2");
+    Client->Post();
+    ASSERT_TRUE(Client->Locate("ID", 3, {}));
+    Client->Delete();
+    ASSERT_EQ(0, Client->ApplyUpdates(0));
+    auto q = Query("select ID, NAME from " + quoted + " order by ID");
+    q->Open();
+    std::string rows;
+    for (; !q->Eof(); q->Next()) rows += q->Fields()->Fields(0)->AsString() + q->Fields()->Fields(1)->AsString() + ",";
+    EXPECT_EQ("1a2,2b,", rows);
+    Conn->ExecuteDirect("update " + quoted + " set NAME = 'server' where ID = 2");
+    ASSERT_TRUE(Client->Locate("ID", 2, {}));
+    Client->RefreshRecord();
+    EXPECT_EQ("server", Client->FieldByName("NAME")->AsString());
+}
+
 }  // namespace
 }  // namespace Zavolant::DataSnap

@@ -2,7 +2,9 @@
 // record per driver, not in forked tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -66,9 +68,7 @@ protected:
     }
 
     // A name as the catalog stores it when written unquoted.
-    std::string Stored(const std::string& Name) const {
-        return GetParam().UpperCaseNames ? Rtl::UpperCase(Name) : Name;
-    }
+    std::string Stored(const std::string& Name) const { return C->StoredNameParts(Name).back(); }
 
     Variant Scalar(const std::string& Sql) {
         auto s = C->Prepare(Sql);
@@ -368,7 +368,7 @@ TEST_P(DriverTest, LastGeneratedKeyIsReported) {
     const auto& p = GetParam();
     ASSERT_TRUE(C->SupportsLastGeneratedKey());
     CreateTable("zv_keys", p.AutoKey + ", NAME VARCHAR(10)");
-    auto insert = C->Prepare("INSERT INTO zv_keys (NAME) VALUES (?)" + p.Returning);
+    auto insert = C->Prepare("INSERT INTO zv_keys (NAME) VALUES (?)" + C->ReturningClause("ID"));
     std::set<std::int64_t> keys;
     for (const char* name : {"a", "b", "c"}) {
         insert->Bind(0, Variant(name));
@@ -383,6 +383,177 @@ TEST_P(DriverTest, LastGeneratedKeyIsReported) {
         keys.insert(key);
     }
     EXPECT_EQ(keys.size(), 3u);
+}
+
+// An insert the way the provider generates one: it leaves the key to the
+// server and carries the clause the dialect asks for. The key reported after
+// it is its own, each time; where a key comes only through the clause, an
+// insert without it leaves none rather than the one before.
+TEST_P(DriverTest, GeneratedKeyBelongsToItsInsert) {
+    const auto& p = GetParam();
+    CreateTable("zv_genkey", p.AutoKey + ", NAME VARCHAR(10)");
+    const std::string table = C->QuoteTableName("zv_genkey");
+    auto keyOf = C->Prepare("SELECT ID FROM " + table + " WHERE NAME = ?");
+    auto generated = C->Prepare("insert into " + table + " (" + C->QuoteIdentifier(Stored("NAME")) +
+                                ") values (?)" + C->ReturningClause(Stored("ID")));
+    std::int64_t previous = 0;
+    for (const char* name : {"first", "second"}) {
+        // Another insert with a key of its own comes between.
+        C->ExecuteDirect("INSERT INTO zv_genkey (ID, NAME) VALUES (" + std::to_string(previous + 100) + ", 'x" +
+                         name + "')");
+        generated->Bind(0, Variant(name));
+        generated->Execute();
+        generated->Close();
+        const std::int64_t key = C->LastGeneratedKey();
+        keyOf->Bind(0, Variant(name));
+        keyOf->Execute();
+        ASSERT_TRUE(keyOf->Fetch()) << name;
+        EXPECT_EQ(key, keyOf->Value(0).AsInt64()) << name;
+        keyOf->Close();
+        EXPECT_NE(key, previous) << name;
+        previous = key;
+    }
+    if (C->GeneratedKeyStyle() == TGeneratedKeyStyle::Returning) {
+        C->ExecuteDirect("INSERT INTO zv_genkey (NAME) VALUES ('none')");
+        EXPECT_EQ(C->LastGeneratedKey(), 0) << "an insert that asked for no key has none";
+    }
+}
+
+// What each driver's dialect says, as a test must expect it: "|" in a
+// written name and in an expected text stands for the server's quote
+// character.
+struct DialectExpected {
+    char Quote;
+    TNameCase Folding;
+    TGeneratedKeyStyle Keys;
+};
+
+const DialectExpected& ExpectedDialect(const std::string& Driver) {
+    static const std::map<std::string, DialectExpected> expected{
+        {"Sqlite", {'"', TNameCase::AsWritten, TGeneratedKeyStyle::Reported}},
+        {"Firebird", {'"', TNameCase::Upper, TGeneratedKeyStyle::Returning}},
+        {"MySQL", {'`', TNameCase::AsWritten, TGeneratedKeyStyle::Reported}},
+    };
+    return expected.at(Driver);
+}
+
+std::string WithQuote(std::string Text, char Quote) {
+    std::replace(Text.begin(), Text.end(), '|', Quote);
+    return Text;
+}
+
+TEST_P(DriverTest, DialectQuotesAndFoldsNames) {
+    const DialectExpected& d = ExpectedDialect(GetParam().Driver);
+    EXPECT_EQ(C->QuoteChar(), d.Quote);
+    EXPECT_EQ(C->UnquotedNameCase(), d.Folding);
+    EXPECT_EQ(C->GeneratedKeyStyle(), d.Keys);
+    EXPECT_EQ(C->SupportsLastGeneratedKey(), d.Keys != TGeneratedKeyStyle::None);
+    EXPECT_EQ(C->ReturningClause("ID"), d.Keys == TGeneratedKeyStyle::Returning ? WithQuote(" RETURNING |ID|", d.Quote) : "");
+
+    // An identifier is quoted as stored: embedded quote characters doubled.
+    const std::pair<const char*, const char*> identifiers[] = {
+        {"ID", "|ID|"}, {"o'name", "|o'name|"}, {"a|b", "|a||b|"}, {"||", "||||||"}, {"Mixed Case", "|Mixed Case|"},
+    };
+    for (const auto& [name, quoted] : identifiers)
+        EXPECT_EQ(C->QuoteIdentifier(WithQuote(name, d.Quote)), WithQuote(quoted, d.Quote)) << name;
+
+    // A name as written in SQL: unquoted parts folded, quoted parts kept.
+    const struct {
+        const char* Written;
+        const char* AsWritten;  // quoted, on a server that keeps unquoted names as written
+        const char* Upper;      // on one that stores them in capitals
+    } names[] = {
+        {"zv_t", "|zv_t|", "|ZV_T|"},
+        {"Sch.zv_t", "|Sch|.|zv_t|", "|SCH|.|ZV_T|"},
+        {"|Mixed T|", "|Mixed T|", "|Mixed T|"},
+        {"|a.b|.c", "|a.b|.|c|", "|a.b|.|C|"},
+        {"sch.|it||s|", "|sch|.|it||s|", "|SCH|.|it||s|"},
+        {"o'x", "|o'x|", "|O'X|"},
+    };
+    for (const auto& n : names) {
+        const std::string written = WithQuote(n.Written, d.Quote);
+        const std::string expected = WithQuote(d.Folding == TNameCase::Upper ? n.Upper : n.AsWritten, d.Quote);
+        EXPECT_EQ(C->QuoteTableName(written), expected) << n.Written;
+    }
+    const std::vector<std::string> parts = C->StoredNameParts(WithQuote("Sch.|Zv ||t|", d.Quote));
+    EXPECT_EQ(parts, (std::vector<std::string>{d.Folding == TNameCase::Upper ? "SCH" : "Sch",
+                                               WithQuote("Zv |t", d.Quote)}));
+
+    // The rule holds on the server: a table created under a quoted name that
+    // needs quoting is found again through QuoteTableName.
+    CreateTable(C->QuoteIdentifier("zv it's"), "ID INT NOT NULL PRIMARY KEY");
+    C->ExecuteDirect("INSERT INTO " + C->QuoteTableName(C->QuoteIdentifier("zv it's")) + " VALUES (1)");
+    CreateTable("zv_Folded", "ID INT NOT NULL PRIMARY KEY");
+    C->ExecuteDirect("INSERT INTO " + C->QuoteTableName("zv_Folded") + " VALUES (2)");
+    EXPECT_EQ(Scalar("SELECT ID FROM zv_Folded").AsInteger(), 2);
+}
+
+// The call text of a procedure and its parameters, per server; a server
+// without procedures says so.
+TEST_P(DriverTest, ProcedureCallFitsTheServer) {
+    const auto& p = GetParam();
+    const std::vector<TParamDirection> inOut{TParamDirection::Input, TParamDirection::Output};
+    if (!p.Procedures) {
+        EXPECT_THROW(C->ProcedureCall("zv_twice", inOut), EDriverError);
+        return;
+    }
+    const std::vector<std::string> drops{"PROCEDURE zv_twice", "PROCEDURE zv_upto"};
+    auto drop = [&] {
+        for (const auto& what : drops) {
+            try {
+                C->ExecuteDirect("DROP " + what);
+            } catch (const EDriverError&) {
+            }
+        }
+    };
+    drop();
+    const bool firebird = p.Driver == "Firebird";  // its procedure language differs
+    struct Case {
+        std::string Procedure;
+        std::vector<TParamDirection> Params;
+        std::string Text, OutputQuery;
+    };
+    std::vector<Case> cases;
+    if (firebird) {
+        C->ExecuteDirect("CREATE PROCEDURE zv_twice (A INTEGER) RETURNS (B INTEGER) AS BEGIN B = A * 2; END");
+        C->ExecuteDirect("CREATE PROCEDURE zv_upto (N INTEGER) RETURNS (I INTEGER) AS BEGIN I = 1; "
+                         "WHILE (I <= N) DO BEGIN SUSPEND; I = I + 1; END END");
+        cases = {
+            {"zv_twice", inOut, "EXECUTE PROCEDURE \"ZV_TWICE\"(?)", ""},
+            {"zv_upto", inOut, "SELECT * FROM \"ZV_UPTO\"(?)", ""},
+            {"zv_twice", {TParamDirection::Output}, "EXECUTE PROCEDURE \"ZV_TWICE\"", ""},
+        };
+    } else {
+        C->ExecuteDirect("CREATE PROCEDURE zv_twice (IN A INTEGER, OUT B INTEGER) BEGIN SET B = A * 2; END");
+        cases = {
+            {"zv_twice", inOut, "CALL `zv_twice`(?, @zv_out_1)", "SELECT @zv_out_1"},
+            {"sch.zv_p",
+             {TParamDirection::Output, TParamDirection::InputOutput, TParamDirection::Output},
+             "CALL `sch`.`zv_p`(@zv_out_1, ?, @zv_out_2)",
+             "SELECT @zv_out_1, @zv_out_2"},
+            {"zv_twice", {}, "CALL `zv_twice`()", ""},
+        };
+    }
+    for (const auto& c : cases) {
+        const auto call = C->ProcedureCall(c.Procedure, c.Params);
+        EXPECT_EQ(call.Text, c.Text) << c.Procedure;
+        EXPECT_EQ(call.OutputQuery, c.OutputQuery) << c.Procedure;
+    }
+    // The first call text runs: its output comes back as the call's row or
+    // through the output query.
+    const auto call = C->ProcedureCall("zv_twice", inOut);
+    auto run = C->Prepare(call.Text);
+    run->Bind(0, Variant(21));
+    run->Execute();
+    if (!call.OutputQuery.empty()) {
+        run->Close();
+        run = C->Prepare(call.OutputQuery);
+        run->Execute();
+    }
+    ASSERT_TRUE(run->Fetch());
+    EXPECT_EQ(run->Value(0).AsInteger(), 42);
+    run.reset();
+    drop();
 }
 
 TEST_P(DriverTest, AnotherStatementRunsWhileOneIsRead) {

@@ -450,7 +450,7 @@ TEST_P(SQLDataSetTest, SelectIdentityReadsTheGeneratedKey) {
     }
     CreateTable("zv_auto", GetParam().AutoKey + ", NAME VARCHAR(10)");
     for (const char* name : {"a", "b"}) {
-        auto insert = Query("INSERT INTO zv_auto (NAME) VALUES (:NAME)" + GetParam().Returning);
+        auto insert = Query("INSERT INTO zv_auto (NAME) VALUES (:NAME)" + Dialect().ReturningClause("ID"));
         insert->ParamByName("NAME")->SetAsString(name);
         insert->ExecSQL();
     }
@@ -467,7 +467,7 @@ TEST_P(SQLDataSetTest, ProviderSupport) {
     EXPECT_EQ(q->PSGetKeyFields(), Stored("ID"));
     q->SetGetMetadata(false);
     EXPECT_EQ(q->PSGetKeyFields(), "");
-    EXPECT_EQ(q->PSGetQuoteChar(), GetParam().QuoteChar);
+    EXPECT_EQ(q->PSGetQuoteChar(), std::string(1, Dialect().QuoteChar()));
 
     Db::TParams params;
     params.CreateParam(Db::ftString, "NAME", Db::ptInput)->SetAsString("x");

@@ -172,6 +172,31 @@ std::unique_ptr<TDriverStatement> TFbConnection::CreateStatement() {
     return std::make_unique<TFbStatement>(*this);
 }
 
+TDriverConnection::TProcedureCall TFbConnection::ProcedureCall(std::string_view Procedure,
+                                                               const std::vector<TParamDirection>& Params) {
+    const std::vector<std::string> parts = StoredNameParts(Procedure);
+    auto procs = OpenSchema(TSchemaKind::Procedures, "", "", parts.back());
+    int cName = -1, cType = -1;
+    for (int i = 0; i < procs->ColumnCount(); ++i) {
+        if (procs->Column(i).Name == "PROC_NAME") cName = i;
+        if (procs->Column(i).Name == "PROC_TYPE") cType = i;
+    }
+    bool selectable = false;
+    procs->Execute();
+    while (procs->Fetch())  // the name is a LIKE pattern: "_" matches any character
+        if (procs->Value(cName).AsString() == parts.back())
+            selectable = procs->Value(cType).AsInteger() == static_cast<int>(TProcedureType::Selectable);
+    std::string args;
+    for (TParamDirection direction : Params) {
+        if (direction == TParamDirection::Output) continue;  // outputs are the call's row
+        args += args.empty() ? "?" : ", ?";
+    }
+    TProcedureCall call;
+    call.Text = (selectable ? "SELECT * FROM " : "EXECUTE PROCEDURE ") + QuoteTableName(Procedure) +
+                (args.empty() ? "" : "(" + args + ")");
+    return call;
+}
+
 }  // namespace Zavolant::Dbx::Firebird
 
 namespace Zavolant::Dbx::Drivers {

@@ -40,11 +40,14 @@ public:
     std::unique_ptr<TDriverStatement> CreateStatement() override;
     std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
                                                  const std::string& ObjectName, const std::string& Pattern) override;
+    TNameCase UnquotedNameCase() const override { return TNameCase::Upper; }
     // Firebird has sequences and identity columns but reports no key after an
-    // insert: the key is the first integer an INSERT ... RETURNING gave back
-    // on this connection (0 before any).
-    bool SupportsLastGeneratedKey() const override { return true; }
+    // insert: an insert yields the key only through its RETURNING clause, and
+    // the key is the integer the latest insert returned (0 when it returned none).
+    TGeneratedKeyStyle GeneratedKeyStyle() const override { return TGeneratedKeyStyle::Returning; }
     std::int64_t LastGeneratedKey() override { return FLastKey; }
+    // A procedure that suspends rows is selected from, any other executed.
+    TProcedureCall ProcedureCall(std::string_view Procedure, const std::vector<TParamDirection>& Params) override;
     bool SupportsStoredProcedures() const override { return true; }
     std::string ServerVersion() const override { return FServerVersion; }
     void DropDatabase() override;

@@ -361,8 +361,8 @@ void TFbStatement::Execute() {
             FSingletonRow.clear();
             for (std::size_t i = 0; i < FColumns.size(); ++i) FSingletonRow.push_back(Decode(i, tra));
             FSingletonReady = true;
-            if (FInsert) RememberKey();
         }
+        if (FInsert) RememberKey();
     } catch (const FbException& e) {
         try {
             EndAutoTransaction(false);
@@ -379,9 +379,13 @@ void TFbStatement::Execute() {
     EndAutoTransaction(true);
 }
 
+// An insert's key is what its RETURNING clause gave back; an insert without
+// one leaves no key rather than an earlier insert's.
 void TFbStatement::RememberKey() {
-    const Variant& key = FSingletonRow.front();
-    if (key.Type() == Rtl::TVarType::Integer || key.Type() == Rtl::TVarType::Int64) FConnection.SetLastKey(key.AsInt64());
+    const bool returned = !FColumns.empty() && !FSingletonRow.empty() &&
+                          (FSingletonRow.front().Type() == Rtl::TVarType::Integer ||
+                           FSingletonRow.front().Type() == Rtl::TVarType::Int64);
+    FConnection.SetLastKey(returned ? FSingletonRow.front().AsInt64() : 0);
 }
 
 bool TFbStatement::Fetch() {

@@ -110,6 +110,25 @@ std::unique_ptr<TDriverStatement> TMySqlConnection::CreateStatement() {
     return std::make_unique<TMySqlStatement>(*this);
 }
 
+TDriverConnection::TProcedureCall TMySqlConnection::ProcedureCall(std::string_view Procedure,
+                                                                  const std::vector<TParamDirection>& Params) {
+    TProcedureCall call;
+    std::string args;
+    int outputs = 0;
+    for (TParamDirection direction : Params) {
+        if (!args.empty()) args += ", ";
+        if (direction != TParamDirection::Output) {
+            args += "?";
+            continue;
+        }
+        const std::string variable = "@zv_out_" + std::to_string(++outputs);
+        args += variable;
+        call.OutputQuery += (call.OutputQuery.empty() ? "SELECT " : ", ") + variable;
+    }
+    call.Text = "CALL " + QuoteTableName(Procedure) + "(" + args + ")";
+    return call;
+}
+
 }  // namespace Zavolant::Dbx::MySql
 
 namespace Zavolant::Dbx::Drivers {

@@ -33,7 +33,8 @@ public:
     std::unique_ptr<TDriverStatement> CreateStatement() override;
     std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
                                                  const std::string& ObjectName, const std::string& Pattern) override;
-    bool SupportsLastGeneratedKey() const override { return true; }
+    // sqlite3_last_insert_rowid: the rowid of the latest successful insert.
+    TGeneratedKeyStyle GeneratedKeyStyle() const override { return TGeneratedKeyStyle::Reported; }
     std::int64_t LastGeneratedKey() override;
     std::string ServerVersion() const override { return sqlite3_libversion(); }
     void DropDatabase() override;  // removes the file and its journals
