@@ -14,13 +14,7 @@ ZV_IMPLEMENT_CLASS(TField, Rtl::TComponent)
 TField::TField(Rtl::TComponent* AOwner) : Rtl::TComponent(AOwner) {}
 
 TField::~TField() {
-    if (FLookupDataSet) FLookupDataSet->RemoveFreeNotification(this);
     if (FDataSet) FDataSet->FFields->Remove(this);
-}
-
-void TField::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
-    Rtl::TComponent::Notification(AComponent, Operation);
-    if (Operation == Rtl::opRemove && AComponent == FLookupDataSet) FLookupDataSet = nullptr;
 }
 
 void TField::SetDataSet(TDataSet* ADataSet) {
@@ -61,10 +55,7 @@ void TField::CheckTypeSize(int Value) {
 }
 
 void TField::SetLookupDataSet(TDataSet* Value) {
-    if (Value == FLookupDataSet) return;
-    if (FLookupDataSet) FLookupDataSet->RemoveFreeNotification(this);
     FLookupDataSet = Value;
-    if (Value) Value->FreeNotification(this);
 }
 
 bool TField::CanModify() const {

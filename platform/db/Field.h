@@ -13,6 +13,7 @@
 #include "db/DBError.h"
 #include "db/FieldTypes.h"
 #include "rtl/Component.h"
+#include "rtl/ComponentRef.h"
 #include "rtl/Variant.h"
 
 namespace Zavolant::Db {
@@ -216,7 +217,6 @@ protected:
     [[noreturn]] void AccessError(const char* TypeName) const;
     // "%s is not a valid value for field '%s'. The allowed range is %s to %s".
     [[noreturn]] void RangeError(const std::string& Value, const std::string& Min, const std::string& Max) const;
-    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override;
 
 private:
     friend class TDataSet;
@@ -239,7 +239,7 @@ private:
     TProviderFlags FProviderFlags{pfInUpdate, pfInWhere};
     TAutoRefreshFlag FAutoGenerateValue = arNone;
     std::string FDefaultExpression;
-    TDataSet* FLookupDataSet = nullptr;
+    Rtl::TComponentRef<TDataSet> FLookupDataSet{this};
     std::string FKeyFields;
     std::string FLookupKeyFields;
     std::string FLookupResultField;

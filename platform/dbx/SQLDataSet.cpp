@@ -106,16 +106,10 @@ void TCustomSQLDataSet::SetSQLConnection(TSQLConnection* Value) {
     if (Value == FSQLConnection) return;
     if (Active()) Close();
     FreeStatement();
-    if (FSQLConnection) {
-        FSQLConnection->UnRegisterClient(this);
-        RemoveFreeNotification(FSQLConnection);
-    }
+    if (FSQLConnection) FSQLConnection->UnRegisterClient(this);
     FPSTransaction = nullptr;
     FSQLConnection = Value;
-    if (FSQLConnection) {
-        FSQLConnection->RegisterClient(this);
-        FreeNotification(FSQLConnection);
-    }
+    if (FSQLConnection) FSQLConnection->RegisterClient(this);
     FieldDefs()->SetUpdated(false);
 }
 
@@ -123,10 +117,10 @@ void TCustomSQLDataSet::Notification(Rtl::TComponent* AComponent, Rtl::TOperatio
     Db::TDataSet::Notification(AComponent, Operation);
     if (Operation == Rtl::opRemove && AComponent == FSQLConnection) {
         // The connection normally detaches its datasets itself before it
-        // goes; this is the last resort, touching nothing of it.
+        // goes; this is the last resort, touching nothing of it. The member
+        // clears itself afterwards.
         FStatement.reset();
         FCursorOpen = false;
-        FSQLConnection = nullptr;
         FPSTransaction = nullptr;
     }
 }

@@ -21,6 +21,7 @@
 #include "dbx/SQLConnection.h"
 #include "dbx/SchemaInfo.h"
 #include "rtl/Classes.h"
+#include "rtl/ComponentRef.h"
 
 namespace Zavolant::Dbx {
 
@@ -119,7 +120,7 @@ private:
     std::string StoredProcCall(std::vector<std::string>& OutVariables);
     void ReadOutputParams(const std::vector<std::string>& OutVariables);
 
-    TSQLConnection* FSQLConnection = nullptr;
+    Rtl::TComponentRef<TSQLConnection> FSQLConnection{this};
     std::string FCommandText;
     TSQLCommandType FCommandType = ctQuery;
     bool FParamCheck = true;

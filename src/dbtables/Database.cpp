@@ -55,7 +55,6 @@ TZAVODatabase::~TZAVODatabase() {
     DetachConnection();
     if (FSession) {
         FSession->RemoveDatabase(this);
-        RemoveFreeNotification(FSession);
         FSession = nullptr;
     }
     FTransaction.reset();
@@ -70,15 +69,11 @@ TZAVOSQLConnection* TZAVODatabase::GetSQLConnection() {
         // A component that outlived an earlier default session joins the
         // current one, which now holds its connection.
         if (session != FSession) {
-            if (FSession) {
-                FSession->RemoveDatabase(this);
-                RemoveFreeNotification(FSession);
-            }
+            if (FSession) FSession->RemoveDatabase(this);
             session->AddDatabase(this);
             FSession = session;
         }
         FSQLConnection = session->AddConnection(this);
-        FSQLConnection->FreeNotification(this);
     }
     // An open connection is switched to another alias only through
     // SetAliasName, which disconnects its users first; a component with a
@@ -92,9 +87,8 @@ void TZAVODatabase::DetachConnection() {
     TZAVOSQLConnection* connection = FSQLConnection;
     if (!connection) return;
     FSQLConnection = nullptr;
-    // The free-notification link stays: should this component still be
-    // among the references (it asked twice), the connection drops it when
-    // the component dies.
+    // Should this component still be among the references (it asked twice),
+    // the connection drops it when the component dies.
     if (auto* session = dynamic_cast<TZAVOSession*>(connection->Owner()))
         session->ReleaseConnection(this);
     else
@@ -104,14 +98,13 @@ void TZAVODatabase::DetachConnection() {
 void TZAVODatabase::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
     Db::TCustomConnection::Notification(AComponent, Operation);
     if (Operation != Rtl::opRemove || !AComponent) return;
-    if (FSQLConnection && AComponent == FSQLConnection) {
+    if (AComponent == FSQLConnection) {
         // The connection is gone (its session was freed): so are its
-        // transaction and this component's connection to the server.
-        FSQLConnection = nullptr;
+        // transaction and this component's connection to the server. The
+        // member clears itself.
         FTransaction.reset();
         FConnected = false;
     }
-    if (FSession && AComponent == FSession) FSession = nullptr;
     for (int i = ClientCount() - 1; i >= 0; --i)
         if (Clients(i) == AComponent) UnRegisterClient(Clients(i));
 }

@@ -19,6 +19,7 @@
 #include "dbtables/SQLConnection.h"
 #include "dbtables/Transaction.h"
 #include "rtl/Classes.h"
+#include "rtl/ComponentRef.h"
 
 namespace Zavolant {
 
@@ -137,9 +138,9 @@ private:
     void ForgetTransaction();
     std::string TransIsolationKey();
 
-    TZAVOSQLConnection* FSQLConnection = nullptr;
+    Rtl::TComponentRef<TZAVOSQLConnection> FSQLConnection{this};
     // The session this component joined; cleared when that session dies.
-    TZAVOSession* FSession = nullptr;
+    Rtl::TComponentRef<TZAVOSession> FSession{this};
     std::string FSessionName;
     std::string FDatabaseName;
     std::string FSchemaName;

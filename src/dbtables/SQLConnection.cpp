@@ -24,9 +24,14 @@ TZAVOSQLConnection::~TZAVOSQLConnection() { FReferences.Clear(); }
 void TZAVOSQLConnection::AddReference(Db::TCustomConnection* Database) {
     ZV_ASSERT(Database, "ZAVODbTables");
     FReferences.Add(Database);
+    // A reference that dies leaves the list (Notification).
+    FreeNotification(Database);
 }
 
-void TZAVOSQLConnection::RemoveReference(Db::TCustomConnection* Database) { FReferences.Remove(Database); }
+void TZAVOSQLConnection::RemoveReference(Db::TCustomConnection* Database) {
+    FReferences.Remove(Database);
+    if (FReferences.IndexOf(Database) < 0) RemoveFreeNotification(Database);
+}
 
 void TZAVOSQLConnection::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
     Dbx::TSQLConnection::Notification(AComponent, Operation);

@@ -12,33 +12,27 @@ using namespace Zavolant::Testing;
 
 namespace {
 
-// A dataset registered with a database component that tells it when its
-// cursor closes, as the library's datasets do.
-class TClientQuery : public Dbx::TSQLQuery {
+// A SQL query that belongs to a database component as the library's
+// datasets do.
+class TClientQuery : public Dbx::TSQLQuery, public TZAVODatabaseClient {
 public:
-    TClientQuery(TZAVODatabase& Database, const std::string& Sql) : Dbx::TSQLQuery(nullptr), FDatabase(&Database) {
+    TClientQuery(TZAVODatabase& Database, const std::string& Sql)
+        : Dbx::TSQLQuery(nullptr), TZAVODatabaseClient(this) {
         SetSQLConnection(Database.SQLConnection());
         SQL()->SetText(Sql);
-        Database.RegisterClient(this);
+        SetDatabase(&Database);
     }
     ~TClientQuery() override {
+        Destroying();
         Close();
-        if (FDatabase) FDatabase->UnRegisterClient(this);
     }
-    TZAVODatabase* Database() const { return FDatabase; }
+    using TZAVODatabaseClient::SetDatabase;
 
 protected:
     void CloseCursor() override {
         Dbx::TSQLQuery::CloseCursor();
-        if (FDatabase) FDatabase->DataSetClosed(this);
+        DataSetClosed();
     }
-    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override {
-        Dbx::TSQLQuery::Notification(AComponent, Operation);
-        if (Operation == Rtl::opRemove && AComponent == FDatabase) FDatabase = nullptr;
-    }
-
-private:
-    TZAVODatabase* FDatabase;
 };
 
 class DatabaseTest : public DbTablesTest {
@@ -566,6 +560,27 @@ TEST_F(DatabaseTest, NoPointerOutlivesItsComponent) {
     EXPECT_EQ(second->ClientCount(), 1);
     second.reset();
     EXPECT_EQ(query->Database(), nullptr);
+}
+
+TEST_F(DatabaseTest, ADataSetChangesItsComponentOnlyWhileClosed) {
+    auto first = MakeDatabase("First", "A", "Main");
+    auto second = MakeDatabase("Second", "A", "Other");
+    first->Open();
+    auto query = std::make_unique<TClientQuery>(*first, "SELECT 1");
+    query->Open();
+    EXPECT_EQ(ErrorOf([&] { query->SetDatabase(second.get()); }),
+              "Cannot perform this operation on an open dataset");
+    EXPECT_EQ(query->Database(), first.get());
+    EXPECT_EQ(first->DataSetCount(), 1);
+
+    query->Close();
+    query->SetDatabase(second.get());
+    EXPECT_EQ(first->DataSetCount(), 0) << "left the former component";
+    EXPECT_EQ(second->DataSetCount(), 1);
+    first.reset();
+    EXPECT_EQ(query->Database(), second.get()) << "the former component's death no longer concerns it";
+    query.reset();
+    EXPECT_EQ(second->ClientCount(), 0) << "a dataset that goes leaves its component";
 }
 
 TEST_F(DatabaseTest, DestructionClosesAndGivesBackTheConnection) {
