@@ -4,6 +4,7 @@
 
 #include "db/DBScreen.h"
 #include "dbtables/Session.h"
+#include "dbx/Driver.h"
 #include "dbx/SQLDataSet.h"
 #include "rtl/SysUtils.h"
 
@@ -14,8 +15,6 @@ ZV_IMPLEMENT_CLASS(TZAVODatabase, Db::TCustomConnection)
 ZV_IMPLEMENT_CLASS(TDatabase, TZAVODatabase)
 
 namespace {
-
-const char* const IsolationWords[] = {"dirtyread", "readcommitted", "repeatableread"};
 
 // Replaces the first line of that name, else appends; the line is kept as
 // written, so "Name=" (remove the parameter) survives.
@@ -257,22 +256,25 @@ void TZAVODatabase::MergeParamsIntoSQLConnection() {
     }
 }
 
-std::string TZAVODatabase::TransIsolationKey() {
-    return Rtl::Format("%s TransIsolation", {GetSQLConnection()->DriverName()});
-}
+// The words and the key are the driver layer's, which reads them at connect.
+std::string TZAVODatabase::TransIsolationKey() { return Dbx::TransIsolationParam(GetSQLConnection()->DriverName()); }
 
 TTransIsolation TZAVODatabase::GetTransIsolation() {
     const std::string key = TransIsolationKey();
-    const std::string word = FSQLConnection->Params()->Values(key);
-    if (word.empty()) return tiReadCommitted;
-    for (int i = 0; i < 3; ++i)
-        if (Rtl::SameText(word, IsolationWords[i])) return static_cast<TTransIsolation>(i);
+    switch (Dbx::IsolationFromWord(FSQLConnection->Params()->Values(key))) {
+        case Dbx::TIsolationLevel::DirtyRead: return tiDirtyRead;
+        case Dbx::TIsolationLevel::RepeatableRead: return tiRepeatableRead;
+        case Dbx::TIsolationLevel::ReadCommitted: break;
+    }
     return tiReadCommitted;
 }
 
 void TZAVODatabase::SetTransIsolation(TTransIsolation Value) {
     const std::string key = TransIsolationKey();
-    FSQLConnection->Params()->SetValues(key, IsolationWords[static_cast<int>(Value)]);
+    const Dbx::TIsolationLevel level = Value == tiDirtyRead        ? Dbx::TIsolationLevel::DirtyRead
+                                       : Value == tiRepeatableRead ? Dbx::TIsolationLevel::RepeatableRead
+                                                                   : Dbx::TIsolationLevel::ReadCommitted;
+    FSQLConnection->Params()->SetValues(key, Dbx::IsolationWord(level));
 }
 
 // --- plain properties
@@ -303,12 +305,7 @@ void TZAVODatabase::UpdateDataSetsSchemaName() {
 
 void TZAVODatabase::SetDirectory(const std::string& Value) {
     FDirectory = Value;
-    throw Rtl::Exception("TZAVODatabase.SetDirectory not implemented");
-}
-
-void TDatabase::SetDirectory(const std::string& Value) {
-    FDirectory = Value;
-    throw Rtl::Exception("TDatabase.SetDirectory not implemented");
+    throw Rtl::Exception(Rtl::Format("%s.SetDirectory not implemented", {ClassName()}));
 }
 
 // --- transactions

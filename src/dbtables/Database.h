@@ -75,7 +75,8 @@ public:
     const std::string& SchemaName() const { return FSchemaName; }
     void SetSchemaName(const std::string& Value);
     const std::string& Directory() const { return FDirectory; }
-    // Stores the path, then raises "TZAVODatabase.SetDirectory not implemented".
+    // Stores the path, then raises "<class>.SetDirectory not implemented"
+    // naming the component's class (TZAVODatabase or TDatabase).
     void SetDirectory(const std::string& Value);
 
     // Always the default session.
@@ -166,13 +167,6 @@ class TDatabase : public TZAVODatabase {
     ZV_DECLARE_CLASS(TDatabase)
 public:
     using TZAVODatabase::TZAVODatabase;
-
-    const std::string& Directory() const { return FDirectory; }
-    // Stores the path, then raises "TDatabase.SetDirectory not implemented".
-    void SetDirectory(const std::string& Value);
-
-private:
-    std::string FDirectory;
 };
 
 }  // namespace Zavolant

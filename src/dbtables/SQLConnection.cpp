@@ -41,9 +41,7 @@ void TZAVOSQLConnection::Notification(Rtl::TComponent* AComponent, Rtl::TOperati
         if (static_cast<Rtl::TComponent*>(FReferences[i]) == AComponent) FReferences.Delete(i);
 }
 
-bool TZAVOSQLConnection::IsMetadataVersion40() const {
-    return DBXConnection() && DBXConnection()->DatabaseMetaData()->MetaDataVersion() == "4.0";
-}
+bool TZAVOSQLConnection::IsMetadataVersion40() const { return IsMetaDataVersion40(); }
 
 void TZAVOSQLConnection::CheckDatabaseNameUnique(Db::TCustomConnection* Database) {
     ZV_ASSERT(Database, "ZAVODbTables");

@@ -174,6 +174,9 @@ TEST_F(DatabaseTest, Messages) {
          "TZAVODatabase.SetDirectory not implemented"},
         {"old directory", [](TZAVODatabase&, TDatabase& old) { old.SetDirectory("/data"); },
          "TDatabase.SetDirectory not implemented"},
+        {"old directory through the newer class",
+         [](TZAVODatabase&, TDatabase& old) { static_cast<TZAVODatabase&>(old).SetDirectory("/data"); },
+         "TDatabase.SetDirectory not implemented"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
@@ -199,7 +202,9 @@ TEST_F(DatabaseTest, DirectoryKeepsTheValueItRefused) {
     EXPECT_THROW(old.SetDirectory("/two"), Rtl::Exception);
     EXPECT_EQ(db.Directory(), "/one");
     EXPECT_EQ(old.Directory(), "/two");
-    EXPECT_EQ(static_cast<TZAVODatabase&>(old).Directory(), "") << "TDatabase keeps its own field";
+    EXPECT_EQ(static_cast<TZAVODatabase&>(old).Directory(), "/two") << "one field, whichever class is asked";
+    EXPECT_THROW(static_cast<TZAVODatabase&>(old).SetDirectory("/three"), Rtl::Exception);
+    EXPECT_EQ(old.Directory(), "/three");
 }
 
 TEST_F(DatabaseTest, AfterLoadParamsSeesTheAliasAndItsChangesWin) {
@@ -249,6 +254,29 @@ TEST_F(DatabaseTest, TransIsolationWords) {
         EXPECT_EQ(db->TransIsolation(), value);
     }
     EXPECT_EQ(db->SQLConnection()->Params()->Values("Sqlite TransIsolation"), "repeatableread");
+}
+
+// The component writes the words and the key that the driver layer reads at
+// connect: one table serves both.
+TEST_F(DatabaseTest, TheIsolationTheComponentWritesIsTheDriversDefault) {
+    const struct {
+        TTransIsolation Component;
+        Dbx::TIsolationLevel Driver;
+    } levels[] = {{tiDirtyRead, Dbx::TIsolationLevel::DirtyRead},
+                  {tiReadCommitted, Dbx::TIsolationLevel::ReadCommitted},
+                  {tiRepeatableRead, Dbx::TIsolationLevel::RepeatableRead}};
+    auto db = MakeDatabase("Db", "A", "Main");
+    db->Open();
+    for (const auto& l : levels) {
+        SCOPED_TRACE(Dbx::IsolationWord(l.Driver));
+        EXPECT_EQ(Dbx::IsolationFromWord(Dbx::IsolationWord(l.Driver)), l.Driver);
+        db->SetTransIsolation(l.Component);
+        EXPECT_EQ(db->SQLConnection()->Params()->Values(Dbx::TransIsolationParam("Sqlite")),
+                  Dbx::IsolationWord(l.Driver));
+        db->SQLConnection()->Close();
+        db->SQLConnection()->Open();
+        EXPECT_EQ(db->SQLConnection()->DriverConnection()->DefaultIsolation(), l.Driver);
+    }
 }
 
 TEST_F(DatabaseTest, TransIsolationSetWhileClosedLastsOnlyWhenFileOrParamsHoldIt) {
