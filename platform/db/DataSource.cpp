@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/DBConsts.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::Db {
@@ -37,7 +38,7 @@ bool TDataSource::IsLinkedTo(const TDataSet* ADataSet) const {
 
 void TDataSource::SetDataSet(TDataSet* ADataSet) {
     if (ADataSet == FDataSet) return;
-    if (ADataSet && IsLinkedTo(ADataSet)) DatabaseError("Circular datalinks are not allowed", this);
+    if (ADataSet && IsLinkedTo(ADataSet)) DatabaseError(SCircularDataLink, this);
     if (FDataSet) FDataSet->RemoveDataSource(this);
     FDataSet = ADataSet;
     if (FDataSet) FDataSet->AddDataSource(this);

@@ -1,5 +1,6 @@
 #include "dbx/SQLDataSet.h"
 
+#include "db/DBConsts.h"
 #include "db/Field.h"
 #include "dbx/MemoryStatement.h"
 #include "rtl/SysUtils.h"
@@ -249,7 +250,7 @@ void TCustomSQLDataSet::BindParams() {
         if (FCommandType == ctStoredProc && IsOutput(param->ParamType())) continue;
         BindParam(*FStatement, marker++, *param);
     }
-    if (marker < count) Db::DatabaseErrorFmt("No value for parameter %d", {marker + 1}, this);
+    if (marker < count) Db::DatabaseErrorFmt(SNoParameterValue, {marker + 1}, this);
 }
 
 void TCustomSQLDataSet::ExecuteCursor() {
@@ -452,13 +453,13 @@ void TCustomSQLDataSet::InternalFirst() {
 }
 
 void TCustomSQLDataSet::InternalLast() {
-    Db::DatabaseError("Operation not allowed on a unidirectional dataset", this);
+    Db::DatabaseError(Db::SDataSetUnidirectional, this);
 }
 
 Db::TGetResult TCustomSQLDataSet::GetRecord(Db::TGetMode GetMode) {
     switch (GetMode) {
         case Db::gmCurrent: return FOnRow ? Db::grOK : Db::grError;
-        case Db::gmPrior: Db::DatabaseError("Operation not allowed on a unidirectional dataset", this);
+        case Db::gmPrior: Db::DatabaseError(Db::SDataSetUnidirectional, this);
         case Db::gmNext: break;
     }
     if (FPendingFirst) {

@@ -4,6 +4,7 @@
 
 #include "db/DBScreen.h"
 #include "dbtables/Session.h"
+#include "dbtables/ZAVOConsts.h"
 #include "dbx/Driver.h"
 #include "dbx/SQLDataSet.h"
 #include "rtl/SysUtils.h"
@@ -168,7 +169,7 @@ void TZAVODatabase::SetConnected(bool Value) {
 }
 
 void TZAVODatabase::DoConnect() {
-    if (AliasName().empty()) Db::DatabaseErrorFmt("Alias name required for \"%s\" component", {Name()});
+    if (AliasName().empty()) Db::DatabaseErrorFmt(SAliasNameRequired, {Name()});
     if (FDatabaseName.empty()) Db::DatabaseErrorFmt("Database name required for \"%s\" Alias", {AliasName()});
     TZAVOSQLConnection* connection = GetSQLConnection();
     connection->CheckDatabaseNameUnique(this);
@@ -176,7 +177,7 @@ void TZAVODatabase::DoConnect() {
         // The alias read above may have been the connection's, not this
         // component's own: without one of its own there is nothing to load.
         if (connection->ConnectionName().empty())
-            Db::DatabaseErrorFmt("Alias name required for \"%s\" component", {Name()});
+            Db::DatabaseErrorFmt(SAliasNameRequired, {Name()});
         connection->UpdateDriverParams();
         if (AfterLoadParams) AfterLoadParams(this);
         MergeParamsIntoSQLConnection();

@@ -1,6 +1,7 @@
 #include "dbtables/SQLConnection.h"
 
 #include "dbtables/ConfigFile.h"
+#include "dbtables/ZAVOConsts.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 
@@ -49,8 +50,8 @@ void TZAVOSQLConnection::CheckDatabaseNameUnique(Db::TCustomConnection* Database
     for (auto* d : FReferences) anyConnected = anyConnected || d->Connected();
     if (!anyConnected) return;
     for (auto* d : FReferences)
-        if (d->Connected() && !MayShare(d)) Db::DatabaseError("Name not unique in this context");
-    if (!MayShare(Database)) Db::DatabaseError("Name not unique in this context");
+        if (d->Connected() && !MayShare(d)) Db::DatabaseError(SNameNotUnique);
+    if (!MayShare(Database)) Db::DatabaseError(SNameNotUnique);
 }
 
 void TZAVOSQLConnection::TryClose(Db::TCustomConnection* Database) {
