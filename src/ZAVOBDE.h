@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "db/FieldTypes.h"
+
 namespace Zavolant::BDE {
 
 // The engine API's basic types.
@@ -34,9 +36,13 @@ using PWORD = Word*;
 
 static_assert(sizeof(Boolean) == 1, "Boolean must be one byte");
 
-// The dataset framework's four-byte enumerations that field descriptors use.
-enum FLDVchk : std::uint32_t { fldvNOCHECKS, fldvHASCHECKS, fldvUNKNOWN };
-enum FLDRights : std::uint32_t { fldrREADWRITE, fldrREADONLY, fldrNONE, fldrUNKNOWN };
+// The dataset framework's four-byte enumerations that field descriptors use:
+// the very types of Zavolant::Db, so that code seeing both namespaces names
+// one type.
+using Db::FLDVchk;
+using Db::FLDRights;
+using enum Db::FLDVchk;
+using enum Db::FLDRights;
 
 // A variant array descriptor, known here only by address.
 struct TVarArray;

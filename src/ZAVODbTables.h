@@ -4,6 +4,7 @@
 // header per class or area.
 #include "dbtables/ConfigFile.h"
 #include "dbtables/Database.h"
+#include "dbtables/DatabaseClient.h"
 #include "dbtables/EngineErrors.h"
 #include "dbtables/SQLConnection.h"
 #include "dbtables/Session.h"

@@ -30,7 +30,6 @@ TClientDataSet::~TClientDataSet() {
 void TCustomClientDataSet::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
     TDataSet::Notification(AComponent, Operation);
     if (Operation != Rtl::opRemove) return;
-    if (AComponent == FProvider) FProvider = nullptr;
     if (FMasterLink && AComponent == MasterSource()) SetMasterSource(nullptr);
 }
 
@@ -39,10 +38,7 @@ void TCustomClientDataSet::SetActive(bool Value) { TDataSet::SetActive(Value); }
 // --- provider
 
 void TCustomClientDataSet::SetProvider(TDataSetProvider* Value) {
-    if (Value == FProvider) return;
-    if (FProvider) FProvider->RemoveFreeNotification(this);
     FProvider = Value;
-    if (FProvider) FProvider->FreeNotification(this);
 }
 
 std::string TCustomClientDataSet::ProviderName() const { return FProvider ? FProvider->Name() : std::string(); }

@@ -25,6 +25,7 @@
 #include "db/DataSet.h"
 #include "db/IndexDefs.h"
 #include "db/Params.h"
+#include "rtl/ComponentRef.h"
 
 namespace Zavolant::Db { class TDataSource; class TMasterDataLink; }
 
@@ -287,7 +288,7 @@ private:
     void DropChangesOf(TRecId Rec);
     void FinishBulkChange(TRecId Keep);
 
-    TDataSetProvider* FProvider = nullptr;
+    Rtl::TComponentRef<TDataSetProvider> FProvider{this};
     std::string FCommandText;
     std::unique_ptr<Db::TParams> FParams;
     bool FFetchPending = false;

@@ -31,17 +31,13 @@ TDataSetProvider::~TDataSetProvider() {
 void TDataSetProvider::SetDataSet(TDataSet* Value) {
     if (Value == FDataSet) return;
     Reset();
-    if (FDataSet) FDataSet->RemoveFreeNotification(this);
     FDataSet = Value;
-    if (FDataSet) FDataSet->FreeNotification(this);
 }
 
 void TDataSetProvider::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
     Rtl::TComponent::Notification(AComponent, Operation);
-    if (Operation == Rtl::opRemove && AComponent == FDataSet) {
-        FDataSet = nullptr;
-        FOpenedSource = FStarted = FAtEnd = false;
-    }
+    // The member clears itself; what was read from the source goes with it.
+    if (Operation == Rtl::opRemove && AComponent == FDataSet) FOpenedSource = FStarted = FAtEnd = false;
 }
 
 TDataSet* TDataSetProvider::CheckDataSet() const {

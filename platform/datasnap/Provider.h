@@ -13,6 +13,7 @@
 #include "datasnap/DataPacket.h"
 #include "db/DataSet.h"
 #include "rtl/Component.h"
+#include "rtl/ComponentRef.h"
 #include "rtl/Sets.h"
 
 namespace Zavolant::Db { class TParams; }
@@ -148,7 +149,7 @@ private:
     void OpenSource();
     TDataPacket MetaDataOf(Db::TDataSet* Source) const;
 
-    Db::TDataSet* FDataSet = nullptr;
+    Rtl::TComponentRef<Db::TDataSet> FDataSet{this};
     TProviderOptions FOptions;
     Db::TUpdateMode FUpdateMode = Db::upWhereAll;
     bool FOpenedSource = false;

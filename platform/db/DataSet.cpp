@@ -1,4 +1,5 @@
 // TDataSet: construction, open and close, state, fields and notices.
+#include "db/DBConsts.h"
 #include "db/DataSet.h"
 
 #include "db/FieldTypeFacts.h"
@@ -41,11 +42,11 @@ void TDataSet::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operati
 // --- checks
 
 void TDataSet::CheckActive() const {
-    if (!Active()) DatabaseError("Cannot perform this operation on a closed dataset", this);
+    if (!Active()) DatabaseError(SDataSetClosed, this);
 }
 
 void TDataSet::CheckInactive() const {
-    if (Active()) DatabaseError("Cannot perform this operation on an open dataset", this);
+    if (Active()) DatabaseError(SDataSetOpen, this);
 }
 
 void TDataSet::CheckCanModify() const {
@@ -190,7 +191,7 @@ void TDataSet::BindFields(bool Binding) {
         }
         if (f->FFieldKind == fkData) {
             int i = FFieldDefs->IndexOf(f->FieldName());
-            if (i < 0) DatabaseErrorFmt("Field '%s' not found", {f->DisplayName()}, this);
+            if (i < 0) DatabaseErrorFmt(SFieldNotFound, {f->DisplayName()}, this);
             TFieldDef* def = FFieldDefs->Items(i);
             if (!FDefaultFields && !CompatibleFieldTypes(def->DataType(), f->DataType())) {
                 // Persistent fields must match the column's type.

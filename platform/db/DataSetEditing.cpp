@@ -1,4 +1,5 @@
 // TDataSet: edit, insert, post, cancel, delete and their error handling.
+#include "db/DBConsts.h"
 #include "db/DataSet.h"
 #include "rtl/Exceptions.h"
 
@@ -25,7 +26,7 @@ void TDataSet::CheckOperation(const std::function<void()>& Operation, const TDat
 void TDataSet::UpdateRecord() {
     if (FState != dsEdit && FState != dsInsert && FState != dsSetKey && FState != dsCalcFields &&
         FState != dsFilter && FState != dsNewValue && FState != dsInternalCalc)
-        DatabaseError("Dataset not in edit or insert mode", this);
+        DatabaseError(SNotEditing, this);
     DataEvent(deUpdateRecord);
 }
 

@@ -1,13 +1,14 @@
 // TDataSet: moving the cursor, bookmarks, refreshing.
 #include <algorithm>
 
+#include "db/DBConsts.h"
 #include "db/DataSet.h"
 
 namespace Zavolant::Db {
 
 namespace {
 void CheckBiDirectional(const TDataSet* DataSet) {
-    if (DataSet->IsUniDirectional()) DatabaseError("Operation not allowed on a unidirectional dataset", DataSet);
+    if (DataSet->IsUniDirectional()) DatabaseError(SDataSetUnidirectional, DataSet);
 }
 }  // namespace
 

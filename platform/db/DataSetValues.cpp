@@ -1,5 +1,6 @@
 // TDataSet: where a field's value is read and written in each state, and the
 // calculated and lookup values of the current record.
+#include "db/DBConsts.h"
 #include "db/DataSet.h"
 #include "db/FilterExpression.h"
 
@@ -28,7 +29,7 @@ void TDataSet::SetFieldValue(TField* Field, const Variant& Value) {
     switch (FState) {
         case dsEdit: case dsInsert: case dsSetKey: case dsCalcFields: case dsFilter: case dsNewValue:
         case dsInternalCalc: break;
-        default: DatabaseError("Dataset not in edit or insert mode", this);
+        default: DatabaseError(SNotEditing, this);
     }
     if (FState == dsNewValue) {
         SetStateFieldValue(dsNewValue, Field, Value);
@@ -49,7 +50,7 @@ void TDataSet::StoreFieldValue(TField* Field, const Variant& Value) {
     } else if (FBufferMode == BufferMode::Edit) {
         FEditValues[idx] = std::move(stored);
     } else {
-        DatabaseError("Dataset not in edit or insert mode", this);
+        DatabaseError(SNotEditing, this);
     }
     if (FState != dsCalcFields && FState != dsInternalCalc && FState != dsFilter) {
         DataEvent(deFieldChange, Field);
@@ -83,7 +84,7 @@ Variant TDataSet::GetStateFieldValue(TDataSetState AState, const TField* Field) 
 void TDataSet::SetStateFieldValue(TDataSetState AState, TField* Field, const Variant& Value) {
     if (Field->FFieldKind != fkData && Field->FFieldKind != fkInternalCalc) return;
     if (AState != dsNewValue || FBufferMode != BufferMode::Edit)
-        DatabaseError("Dataset not in edit or insert mode", this);
+        DatabaseError(SNotEditing, this);
     StoreFieldValue(Field, Field->ConvertValue(Value));
 }
 

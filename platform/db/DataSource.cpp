@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/DBConsts.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::Db {
@@ -37,16 +38,10 @@ bool TDataSource::IsLinkedTo(const TDataSet* ADataSet) const {
 
 void TDataSource::SetDataSet(TDataSet* ADataSet) {
     if (ADataSet == FDataSet) return;
-    if (ADataSet && IsLinkedTo(ADataSet)) DatabaseError("Circular datalinks are not allowed", this);
-    if (FDataSet) {
-        FDataSet->RemoveDataSource(this);
-        FDataSet->RemoveFreeNotification(this);
-    }
+    if (ADataSet && IsLinkedTo(ADataSet)) DatabaseError(SCircularDataLink, this);
+    if (FDataSet) FDataSet->RemoveDataSource(this);
     FDataSet = ADataSet;
-    if (FDataSet) {
-        FDataSet->AddDataSource(this);
-        FDataSet->FreeNotification(this);
-    }
+    if (FDataSet) FDataSet->AddDataSource(this);
     UpdateState();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/DataSet.h"
+#include "rtl/ComponentRef.h"
 
 namespace Zavolant::Db {
 
@@ -51,7 +52,7 @@ private:
     void DataEvent(TDataEvent Event, const void* Info);
     void UpdateState();
 
-    TDataSet* FDataSet = nullptr;
+    Rtl::TComponentRef<TDataSet> FDataSet{this};
     bool FEnabled = true;
     bool FAutoEdit = true;
     TDataSetState FState = dsInactive;

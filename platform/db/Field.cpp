@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/DBConsts.h"
 #include "db/DataSet.h"
 #include "rtl/SysUtils.h"
 
@@ -14,13 +15,7 @@ ZV_IMPLEMENT_CLASS(TField, Rtl::TComponent)
 TField::TField(Rtl::TComponent* AOwner) : Rtl::TComponent(AOwner) {}
 
 TField::~TField() {
-    if (FLookupDataSet) FLookupDataSet->RemoveFreeNotification(this);
     if (FDataSet) FDataSet->FFields->Remove(this);
-}
-
-void TField::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
-    Rtl::TComponent::Notification(AComponent, Operation);
-    if (Operation == Rtl::opRemove && AComponent == FLookupDataSet) FLookupDataSet = nullptr;
 }
 
 void TField::SetDataSet(TDataSet* ADataSet) {
@@ -34,7 +29,7 @@ void TField::SetDataSet(TDataSet* ADataSet) {
 void TField::SetFieldName(const std::string& Value) {
     if (FDataSet && !Rtl::SameText(Value, FFieldName)) {
         TField* other = FDataSet->FindField(Value);
-        if (other && other != this) DatabaseErrorFmt("Duplicate field name '%s'", {Value}, FDataSet);
+        if (other && other != this) DatabaseErrorFmt(SDuplicateFieldName, {Value}, FDataSet);
     }
     FFieldName = Value;
     if (FDataSet) FDataSet->FFields->Rehash();
@@ -57,14 +52,11 @@ void TField::SetSize(int Value) {
 }
 
 void TField::CheckTypeSize(int Value) {
-    if (Value != 0 && !IsBlob()) DatabaseError("Invalid field size");
+    if (Value != 0 && !IsBlob()) DatabaseError(SInvalidFieldSize);
 }
 
 void TField::SetLookupDataSet(TDataSet* Value) {
-    if (Value == FLookupDataSet) return;
-    if (FLookupDataSet) FLookupDataSet->RemoveFreeNotification(this);
     FLookupDataSet = Value;
-    if (Value) Value->FreeNotification(this);
 }
 
 bool TField::CanModify() const {
@@ -85,13 +77,13 @@ void TField::RangeError(const std::string& Value, const std::string& Min, const 
 // --- raw access
 
 bool TField::GetData(Variant& V) const {
-    if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", {DisplayName()});
+    if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     V = FDataSet->GetFieldValue(this);
     return !V.IsNull() && !V.IsEmpty();
 }
 
 void TField::SetData(const Variant& V) {
-    if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", {DisplayName()});
+    if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     FDataSet->SetFieldValue(this, V);
 }
 
@@ -230,22 +222,22 @@ void TField::SetText(const std::string& Value) {
 // --- other versions of the record
 
 Variant TField::OldValue() const {
-    if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", {DisplayName()});
+    if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     return FDataSet->GetStateFieldValue(dsOldValue, this);
 }
 
 Variant TField::NewValue() const {
-    if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", {DisplayName()});
+    if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     return FDataSet->GetStateFieldValue(dsNewValue, this);
 }
 
 void TField::SetNewValue(const Variant& Value) {
-    if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", {DisplayName()});
+    if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     FDataSet->SetStateFieldValue(dsNewValue, this, Value);
 }
 
 Variant TField::CurValue() const {
-    if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", {DisplayName()});
+    if (!FDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     return FDataSet->GetStateFieldValue(dsCurValue, this);
 }
 
@@ -277,7 +269,7 @@ TField* TFields::FindField(const std::string& FieldName) const {
 
 TField* TFields::FieldByName(const std::string& FieldName) const {
     TField* f = FindField(FieldName);
-    if (!f) DatabaseErrorFmt("Field '%s' not found", {FieldName}, FDataSet);
+    if (!f) DatabaseErrorFmt(SFieldNotFound, {FieldName}, FDataSet);
     return f;
 }
 
@@ -289,7 +281,7 @@ TField* TFields::FieldByNumber(int FieldNo) const {
 
 void TFields::Add(TField* Field) {
     if (!Field->FFieldName.empty() && FindField(Field->FFieldName))
-        DatabaseErrorFmt("Duplicate field name '%s'", {Field->FFieldName}, FDataSet);
+        DatabaseErrorFmt(SDuplicateFieldName, {Field->FFieldName}, FDataSet);
     Field->FDataSet = FDataSet;
     FList.push_back(Field);
     Field->FIndex = Count() - 1;

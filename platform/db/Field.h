@@ -14,6 +14,7 @@
 #include "db/FieldTypes.h"
 #include "db/FieldValueRef.h"
 #include "rtl/Component.h"
+#include "rtl/ComponentRef.h"
 #include "rtl/Variant.h"
 
 namespace Zavolant::Db {
@@ -197,7 +198,6 @@ protected:
     [[noreturn]] void AccessError(const char* TypeName) const;
     // "%s is not a valid value for field '%s'. The allowed range is %s to %s".
     [[noreturn]] void RangeError(const std::string& Value, const std::string& Min, const std::string& Max) const;
-    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override;
 
 private:
     friend class TDataSet;
@@ -221,7 +221,7 @@ private:
     TProviderFlags FProviderFlags{pfInUpdate, pfInWhere};
     TAutoRefreshFlag FAutoGenerateValue = arNone;
     std::string FDefaultExpression;
-    TDataSet* FLookupDataSet = nullptr;
+    Rtl::TComponentRef<TDataSet> FLookupDataSet{this};
     std::string FKeyFields;
     std::string FLookupKeyFields;
     std::string FLookupResultField;

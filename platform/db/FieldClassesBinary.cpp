@@ -1,4 +1,5 @@
 // Byte-string fields and blobs. Memo classes keep their value as text.
+#include "db/DBConsts.h"
 #include "db/FieldClasses.h"
 
 namespace Zavolant::Db {
@@ -21,7 +22,7 @@ std::string ToText(const Rtl::TBytes& B) { return std::string(B.begin(), B.end()
 TBinaryField::TBinaryField(Rtl::TComponent* AOwner) : TField(AOwner) {}
 
 void TBinaryField::CheckTypeSize(int Value) {
-    if (Value < 0) DatabaseError("Invalid field size");
+    if (Value < 0) DatabaseError(SInvalidFieldSize);
 }
 
 Variant TBinaryField::ConvertValue(const Variant& V) const {
@@ -48,7 +49,7 @@ TVarBytesField::TVarBytesField(Rtl::TComponent* AOwner) : TBytesField(AOwner) { 
 TBlobField::TBlobField(Rtl::TComponent* AOwner) : TField(AOwner) { SetDataType(ftBlob); }
 
 void TBlobField::CheckTypeSize(int Value) {
-    if (Value < 0) DatabaseError("Invalid field size");
+    if (Value < 0) DatabaseError(SInvalidFieldSize);
 }
 
 Variant TBlobField::ConvertValue(const Variant& V) const {

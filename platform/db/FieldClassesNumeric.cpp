@@ -3,8 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "db/DBConsts.h"
 #include "db/DataSet.h"
 #include "db/FieldClasses.h"
+#include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::Db {
@@ -50,14 +52,14 @@ std::int64_t VariantToInt64(const Variant& V) {
             std::string s = Rtl::Trim(V.AsString());
             std::int64_t i;
             if (Rtl::TryStrToInt64(s, i)) return i;
-            throw Rtl::EConvertError("'" + s + "' is not a valid integer value");
+            throw Rtl::EConvertError(Rtl::Format(Rtl::SInvalidInteger, {s}));
         }
         case Rtl::TVarType::Boolean: return V.AsBoolean() ? 1 : 0;
         case Rtl::TVarType::Double:
         case Rtl::TVarType::Date: {
             std::int64_t i;
             if (RoundToInt64(V.AsDouble(), i)) return i;
-            throw Rtl::EConvertError("'" + V.AsString() + "' is not a valid integer value");
+            throw Rtl::EConvertError(Rtl::Format(Rtl::SInvalidInteger, {V.AsString()}));
         }
         case Rtl::TVarType::Currency: {
             std::int64_t scaled = V.AsCurrency().Scaled;
@@ -66,7 +68,7 @@ std::int64_t VariantToInt64(const Variant& V) {
         case Rtl::TVarType::Bcd: {
             std::int64_t i;
             if (V.AsBcd().ToScaled(0, i)) return i;
-            throw Rtl::EConvertError("'" + V.AsString() + "' is not a valid integer value");
+            throw Rtl::EConvertError(Rtl::Format(Rtl::SInvalidInteger, {V.AsString()}));
         }
         default: return V.AsInt64();
     }
@@ -249,13 +251,13 @@ double TFloatField::GetAsFloat() const {
 std::int64_t TFloatField::GetAsLargeInt() const {
     double d = GetAsFloat();
     std::int64_t i;
-    if (!RoundToInt64(d, i)) throw Rtl::EConvertError("'" + Rtl::FloatToStr(d) + "' is not a valid integer value");
+    if (!RoundToInt64(d, i)) throw Rtl::EConvertError(Rtl::Format(Rtl::SInvalidInteger, {Rtl::FloatToStr(d)}));
     return i;
 }
 std::int32_t TFloatField::GetAsInteger() const {
     std::int64_t i = GetAsLargeInt();
     if (i < Int32Min || i > Int32Max)
-        throw Rtl::EConvertError("'" + Rtl::FloatToStr(GetAsFloat()) + "' is not a valid integer value");
+        throw Rtl::EConvertError(Rtl::Format(Rtl::SInvalidInteger, {Rtl::FloatToStr(GetAsFloat())}));
     return static_cast<std::int32_t>(i);
 }
 Rtl::TCurrency TFloatField::GetAsCurrency() const { return Rtl::TCurrency::FromDouble(GetAsFloat()); }
@@ -282,7 +284,7 @@ TExtendedField::TExtendedField(Rtl::TComponent* AOwner) : TFloatField(AOwner) {
 TCustomBcdField::TCustomBcdField(Rtl::TComponent* AOwner) : TNumericField(AOwner) {}
 
 void TCustomBcdField::CheckTypeSize(int Value) {
-    if (Value < 0 || Value > FMaxScale) DatabaseError("Invalid field size");
+    if (Value < 0 || Value > FMaxScale) DatabaseError(SInvalidFieldSize);
 }
 
 Variant TCustomBcdField::ConvertValue(const Variant& V) const {
@@ -310,13 +312,13 @@ std::string TCustomBcdField::GetAsString() const {
 std::int64_t TCustomBcdField::GetAsLargeInt() const {
     std::int64_t i;
     Rtl::TBcd b = GetAsBCD();
-    if (!b.ToScaled(0, i)) throw Rtl::EConvertError("'" + b.ToString() + "' is not a valid integer value");
+    if (!b.ToScaled(0, i)) throw Rtl::EConvertError(Rtl::Format(Rtl::SInvalidInteger, {b.ToString()}));
     return i;
 }
 std::int32_t TCustomBcdField::GetAsInteger() const {
     std::int64_t i = GetAsLargeInt();
     if (i < Int32Min || i > Int32Max)
-        throw Rtl::EConvertError("'" + GetAsBCD().ToString() + "' is not a valid integer value");
+        throw Rtl::EConvertError(Rtl::Format(Rtl::SInvalidInteger, {GetAsBCD().ToString()}));
     return static_cast<std::int32_t>(i);
 }
 double TCustomBcdField::GetAsFloat() const { return GetAsBCD().ToDouble(); }

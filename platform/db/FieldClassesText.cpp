@@ -1,4 +1,5 @@
 // Text fields: the value is a UTF-8 string cut to Size characters.
+#include "db/DBConsts.h"
 #include "db/DataSet.h"
 #include "db/FieldClasses.h"
 #include "rtl/SysUtils.h"
@@ -33,7 +34,7 @@ TStringField::TStringField(Rtl::TComponent* AOwner) : TField(AOwner) {
 }
 
 void TStringField::CheckTypeSize(int Value) {
-    if (Value < 0) DatabaseError("Invalid field size");
+    if (Value < 0) DatabaseError(SInvalidFieldSize);
 }
 
 void TStringField::SetFixedChar(bool Value) {

@@ -1,5 +1,6 @@
 #include "db/FieldDefs.h"
 
+#include "db/DBConsts.h"
 #include "db/DataSet.h"
 #include "db/FieldClasses.h"
 #include "db/FieldTypeFacts.h"
@@ -32,12 +33,12 @@ TField* TFieldDef::CreateField(Rtl::TComponent* Owner, const std::string& FieldN
     TDataSet* ds = FOwner ? FOwner->DataSet() : nullptr;
     std::string name = FieldName.empty() ? FName : FieldName;
     TFieldClass cls = FieldClass();
-    if (!cls || !cls->Create) DatabaseErrorFmt("Field '%s' is of an unknown type", {name}, ds);
+    if (!cls || !cls->Create) DatabaseErrorFmt(SFieldUnknownType, {name}, ds);
     Rtl::TComponent* made = cls->Create(Owner);
     auto* field = dynamic_cast<TField*>(made);
     if (!field) {
         delete made;
-        DatabaseErrorFmt("Field '%s' is of an unknown type", {name}, ds);
+        DatabaseErrorFmt(SFieldUnknownType, {name}, ds);
     }
     try {
         field->SetSize(FSize);
@@ -71,7 +72,7 @@ void TFieldDef::Assign(const TFieldDef& Source) {
 
 TFieldDef* TFieldDefs::Add(const std::string& Name, TFieldType DataType, int Size, bool Required) {
     if (Name.empty()) DatabaseError("Field name missing", FDataSet);
-    if (IndexOf(Name) >= 0) DatabaseErrorFmt("Duplicate field name '%s'", {Name}, FDataSet);
+    if (IndexOf(Name) >= 0) DatabaseErrorFmt(SDuplicateFieldName, {Name}, FDataSet);
     return Append(std::make_unique<TFieldDef>(this, Name, DataType, Size, Required, Count() + 1));
 }
 
@@ -81,7 +82,7 @@ TFieldDef* TFieldDefs::AddFieldDef() {
 
 TFieldDef* TFieldDefs::Find(const std::string& Name) const {
     int i = IndexOf(Name);
-    if (i < 0) DatabaseErrorFmt("Field '%s' not found", {Name}, FDataSet);
+    if (i < 0) DatabaseErrorFmt(SFieldNotFound, {Name}, FDataSet);
     return Items(i);
 }
 

@@ -72,8 +72,8 @@ enum TGetMode { gmCurrent, gmNext, gmPrior };
 enum TGetResult { grOK, grBOF, grEOF, grError };
 
 // Four-byte enumerations of the older engine's field descriptors.
-enum FLDVchk : std::int32_t { fldvNOCHECKS, fldvHASCHECKS, fldvUNKNOWN };
-enum FLDRights : std::int32_t { fldrREADWRITE, fldrREADONLY, fldrNONE, fldrUNKNOWN };
+enum FLDVchk : std::uint32_t { fldvNOCHECKS, fldvHASCHECKS, fldvUNKNOWN };
+enum FLDRights : std::uint32_t { fldrREADWRITE, fldrREADONLY, fldrNONE, fldrUNKNOWN };
 
 // Screen cursor values passed to ScreenCursorProc.
 constexpr int crDefault = 0;

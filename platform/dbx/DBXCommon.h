@@ -30,6 +30,8 @@ inline constexpr const char* STransactionActive = "A transaction is already acti
 inline constexpr const char* SNoCursor = "Cursor not returned from Query";
 inline constexpr const char* SNoStoredProcedures = "Driver %s does not support stored procedures";
 inline constexpr const char* SEmptySQLStatement = "No SQL statement available";
+inline constexpr const char* SNoParameterValue = "No value for parameter %d";
+inline constexpr const char* SColumnIndexOutOfRange = "Column index out of range";
 
 // The metadata version a connection reports unless its parameters name
 // another ("MetaDataVersion=3.0" selects the older schema column names).

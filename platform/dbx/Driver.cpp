@@ -28,10 +28,21 @@ const char* ColumnTypeName(TColumnType Type) {
     return "Unknown";
 }
 
+namespace {
+// In the order of TIsolationLevel.
+const char* const IsolationWords[] = {"dirtyread", "readcommitted", "repeatableread"};
+}  // namespace
+
 TIsolationLevel IsolationFromWord(std::string_view Word) {
-    if (Rtl::SameText(Word, "dirtyread")) return TIsolationLevel::DirtyRead;
-    if (Rtl::SameText(Word, "repeatableread")) return TIsolationLevel::RepeatableRead;
+    for (int i = 0; i < 3; ++i)
+        if (Rtl::SameText(Word, IsolationWords[i])) return static_cast<TIsolationLevel>(i);
     return TIsolationLevel::ReadCommitted;
+}
+
+const char* IsolationWord(TIsolationLevel Level) { return IsolationWords[static_cast<int>(Level)]; }
+
+std::string TransIsolationParam(std::string_view DriverName) {
+    return std::string(DriverName) + " TransIsolation";
 }
 
 // --- parameters
@@ -159,7 +170,7 @@ void TDriverConnection::DropDatabase() {
 }
 
 void TDriverConnection::ReadCommonParams(const TDriverParams& Params) {
-    FDefaultIsolation = IsolationFromWord(Params.Value(FDriverName + " TransIsolation"));
+    FDefaultIsolation = IsolationFromWord(Params.Value(TransIsolationParam(FDriverName)));
 }
 
 std::unique_ptr<TDriverConnection> TDriver::Connect(const TDriverParams& Params) const {

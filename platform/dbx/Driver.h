@@ -44,6 +44,11 @@ enum class TIsolationLevel { DirtyRead, ReadCommitted, RepeatableRead };
 // "dirtyread", "readcommitted", "repeatableread" in any case; anything else
 // (also an empty word) is ReadCommitted.
 TIsolationLevel IsolationFromWord(std::string_view Word);
+// The word a connection's parameters hold for Level (lower case).
+const char* IsolationWord(TIsolationLevel Level);
+// The parameter that names a driver's default isolation:
+// "<DriverName> TransIsolation".
+std::string TransIsolationParam(std::string_view DriverName);
 
 struct TColumnDesc {
     std::string Name;

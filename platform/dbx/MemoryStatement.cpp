@@ -1,5 +1,7 @@
 #include "dbx/MemoryStatement.h"
 
+#include "dbx/DBXCommon.h"
+
 namespace Zavolant::Dbx {
 
 void TMemoryStatement::AddRow(std::vector<Rtl::Variant> Row) {
@@ -14,7 +16,7 @@ void TMemoryStatement::Bind(int, const Rtl::Variant&, TColumnType) {
 }
 
 const TColumnDesc& TMemoryStatement::Column(int Index) const {
-    if (Index < 0 || Index >= ColumnCount()) throw EDriverError("Column index out of range");
+    if (Index < 0 || Index >= ColumnCount()) throw EDriverError(SColumnIndexOutOfRange);
     return FColumns[static_cast<std::size_t>(Index)];
 }
 
@@ -25,7 +27,7 @@ bool TMemoryStatement::Fetch() {
 
 Rtl::Variant TMemoryStatement::Value(int Index) const {
     if (FCurrent < 0 || FCurrent >= static_cast<long>(FRows.size())) throw EDriverError("No current row");
-    if (Index < 0 || Index >= ColumnCount()) throw EDriverError("Column index out of range");
+    if (Index < 0 || Index >= ColumnCount()) throw EDriverError(SColumnIndexOutOfRange);
     return FRows[static_cast<std::size_t>(FCurrent)][static_cast<std::size_t>(Index)];
 }
 

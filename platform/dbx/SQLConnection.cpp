@@ -248,8 +248,8 @@ int TSQLConnection::Execute(const std::string& SQL, Db::TParams* Params, std::un
     TDriverStatement& statement = CachedStatement(SQL);
     const int count = statement.ParamCount();
     if (Params && Params->Count() < count)
-        Db::DatabaseErrorFmt("No value for parameter %d", {Params->Count() + 1}, this);
-    if (!Params && count > 0) Db::DatabaseErrorFmt("No value for parameter %d", {1}, this);
+        Db::DatabaseErrorFmt(SNoParameterValue, {Params->Count() + 1}, this);
+    if (!Params && count > 0) Db::DatabaseErrorFmt(SNoParameterValue, {1}, this);
     for (int i = 0; i < count; ++i) BindParam(statement, i, *Params->Items(i));
     statement.Execute();
     const auto rows = statement.RowsAffected();

@@ -1,5 +1,6 @@
 #include "dbx/SQLDataSet.h"
 
+#include "db/DBConsts.h"
 #include "db/Field.h"
 #include "dbx/MemoryStatement.h"
 #include "rtl/SysUtils.h"
@@ -106,16 +107,10 @@ void TCustomSQLDataSet::SetSQLConnection(TSQLConnection* Value) {
     if (Value == FSQLConnection) return;
     if (Active()) Close();
     FreeStatement();
-    if (FSQLConnection) {
-        FSQLConnection->UnRegisterClient(this);
-        RemoveFreeNotification(FSQLConnection);
-    }
+    if (FSQLConnection) FSQLConnection->UnRegisterClient(this);
     FPSTransaction = nullptr;
     FSQLConnection = Value;
-    if (FSQLConnection) {
-        FSQLConnection->RegisterClient(this);
-        FreeNotification(FSQLConnection);
-    }
+    if (FSQLConnection) FSQLConnection->RegisterClient(this);
     FieldDefs()->SetUpdated(false);
 }
 
@@ -123,10 +118,10 @@ void TCustomSQLDataSet::Notification(Rtl::TComponent* AComponent, Rtl::TOperatio
     Db::TDataSet::Notification(AComponent, Operation);
     if (Operation == Rtl::opRemove && AComponent == FSQLConnection) {
         // The connection normally detaches its datasets itself before it
-        // goes; this is the last resort, touching nothing of it.
+        // goes; this is the last resort, touching nothing of it. The member
+        // clears itself afterwards.
         FStatement.reset();
         FCursorOpen = false;
-        FSQLConnection = nullptr;
         FPSTransaction = nullptr;
     }
 }
@@ -256,7 +251,7 @@ void TCustomSQLDataSet::BindParams() {
         if (FCommandType == ctStoredProc && IsOutput(param->ParamType())) continue;
         BindParam(*FStatement, marker++, *param);
     }
-    if (marker < count) Db::DatabaseErrorFmt("No value for parameter %d", {marker + 1}, this);
+    if (marker < count) Db::DatabaseErrorFmt(SNoParameterValue, {marker + 1}, this);
 }
 
 void TCustomSQLDataSet::ExecuteCursor() {
@@ -448,13 +443,13 @@ void TCustomSQLDataSet::InternalFirst() {
 }
 
 void TCustomSQLDataSet::InternalLast() {
-    Db::DatabaseError("Operation not allowed on a unidirectional dataset", this);
+    Db::DatabaseError(Db::SDataSetUnidirectional, this);
 }
 
 Db::TGetResult TCustomSQLDataSet::GetRecord(Db::TGetMode GetMode) {
     switch (GetMode) {
         case Db::gmCurrent: return FOnRow ? Db::grOK : Db::grError;
-        case Db::gmPrior: Db::DatabaseError("Operation not allowed on a unidirectional dataset", this);
+        case Db::gmPrior: Db::DatabaseError(Db::SDataSetUnidirectional, this);
         case Db::gmNext: break;
     }
     if (FPendingFirst) {

@@ -22,6 +22,7 @@
 #include "dbx/SQLConnection.h"
 #include "dbx/SchemaInfo.h"
 #include "rtl/Classes.h"
+#include "rtl/ComponentRef.h"
 
 namespace Zavolant::Dbx {
 
@@ -127,7 +128,7 @@ private:
     // stores it: its schema (FSchemaName unless the name gives one) and name.
     std::pair<std::string, std::string> CatalogName(const std::string& Written);
 
-    TSQLConnection* FSQLConnection = nullptr;
+    Rtl::TComponentRef<TSQLConnection> FSQLConnection{this};
     std::string FCommandText;
     TSQLCommandType FCommandType = ctQuery;
     bool FParamCheck = true;

@@ -76,10 +76,7 @@ TSchemaKind DriverKind(TSchemaType Kind) {
 // A driver row read by column name.
 struct Row {
     const TDBXReader& R;
-    Variant V(const char* Name) const {
-        int i = R.ColumnIndex(Name);
-        return i < 0 ? Variant::Null() : R.Value(i);
-    }
+    const Variant& V(const char* Name) const { return SchemaValue(R, Name); }
     int I(const char* Name) const {
         Variant v = V(Name);
         return v.IsNull() ? 0 : v.AsInteger();
@@ -223,6 +220,12 @@ Layout NewerLayout(TSchemaType Kind) {
 }
 
 }  // namespace
+
+const Rtl::Variant& SchemaValue(const TDBXReader& Reader, const char* Name) {
+    const int i = Reader.ColumnIndex(Name);
+    if (i < 0) Db::DatabaseErrorFmt("Schema list column '%s' not found", {Name});
+    return Reader.Value(i);
+}
 
 std::unique_ptr<TDriverStatement> OpenSchemaList(TDriverConnection& Connection, TSchemaType Kind, bool Newer,
                                                  const std::string& SchemaName, const std::string& ObjectName,

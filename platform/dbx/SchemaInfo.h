@@ -45,6 +45,13 @@ Db::TFieldType FieldTypeOfColumn(TColumnType Type);
 // The column type a parameter of a field type is sent as.
 TColumnType ColumnTypeOfField(Db::TFieldType Type);
 
+class TDBXReader;
+
+// The value in the reader's current row of the driver's catalog column Name
+// (ASCII case ignored). A name the row lacks raises EDatabaseError "Schema
+// list column '<Name>' not found": a misspelt name must not read as Null.
+const Rtl::Variant& SchemaValue(const TDBXReader& Reader, const char* Name);
+
 // The list of Kind (not stNoSchema), read into memory. SchemaName, ObjectName
 // and Pattern reach the driver as bound parameters.
 std::unique_ptr<TDriverStatement> OpenSchemaList(TDriverConnection& Connection, TSchemaType Kind, bool Newer,

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "rtl/Exceptions.h"
+#include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::Rtl {
@@ -62,7 +63,7 @@ TBcd TBcd::FromInt64(std::int64_t Value) {
 }
 
 TBcd TBcd::FromDouble(double Value) {
-    if (!std::isfinite(Value)) throw EConvertError("'" + FloatToStr(Value) + "' is not a valid BCD value");
+    if (!std::isfinite(Value)) throw EConvertError(Format(SInvalidBcd, {FloatToStr(Value)}));
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific);
     return FromString(std::string(buf, r.ptr));
@@ -70,7 +71,7 @@ TBcd TBcd::FromDouble(double Value) {
 
 TBcd TBcd::FromString(const std::string& Text) {
     TBcd r;
-    if (!TryFromString(Text, r)) throw EConvertError("'" + Text + "' is not a valid BCD value");
+    if (!TryFromString(Text, r)) throw EConvertError(Format(SInvalidBcd, {Text}));
     return r;
 }
 

@@ -1,5 +1,6 @@
 #include "rtl/Classes.h"
 
+#include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::Rtl {
@@ -8,7 +9,6 @@ ZV_IMPLEMENT_CLASS(TStrings, TObject)
 ZV_IMPLEMENT_CLASS(TStringList, TStrings)
 
 namespace {
-const char* const SListIndexError = "List index out of bounds (%d)";
 const char* const SDuplicateString = "String list does not allow duplicates";
 const char* const SSortedListError = "Operation not allowed on sorted list";
 

@@ -36,13 +36,46 @@ TComponent::~TComponent() {
 
 void TComponent::SendRemoveNotifications() {
     // A notified component may remove itself from the list while we walk it.
+    std::vector<TComponent*> told;
     while (!FFreeNotifies.empty()) {
         TComponent* other = FFreeNotifies.back();
         FFreeNotifies.pop_back();
         other->ForgetFreeNotifier(this);
+        told.push_back(other);
         other->Notification(this, opRemove);
     }
+    // The holders of reference members hear of it once each (unless a link
+    // told them above), while their members still point here, so that they
+    // can tell which reference went; then the members are cleared. A holder
+    // may reassign a member while it is told.
+    while (!FReferrers.empty()) {
+        Detail::TComponentRefBase* ref = FReferrers.back();
+        TComponent* holder = ref->FHolder;
+        if (std::find(told.begin(), told.end(), holder) == told.end()) {
+            told.push_back(holder);
+            holder->Notification(this, opRemove);
+            continue;
+        }
+        FReferrers.pop_back();
+        ref->FTarget = nullptr;
+        ref->FClear(ref);
+    }
 }
+
+namespace Detail {
+
+void TComponentRefBase::Attach(TComponent* Target) {
+    if (Target == FTarget) return;
+    if (FTarget) {
+        auto& list = FTarget->FReferrers;
+        auto it = std::find(list.begin(), list.end(), this);
+        if (it != list.end()) list.erase(it);
+    }
+    FTarget = Target;
+    if (Target) Target->FReferrers.push_back(this);
+}
+
+}  // namespace Detail
 
 void TComponent::ForgetFreeNotifier(TComponent* AComponent) {
     auto it = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent);

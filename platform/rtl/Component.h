@@ -14,6 +14,9 @@ namespace Zavolant::Rtl {
 
 class TObject;
 class TComponent;
+namespace Detail {
+class TComponentRefBase;
+}
 
 // A class reference: the name, the parent class and, for components, a
 // virtual constructor taking the owner.
@@ -118,6 +121,7 @@ public:
     void SetTag(int Value) { FTag = Value; }
 
 private:
+    friend class Detail::TComponentRefBase;
     void SendRemoveNotifications();
     void ForgetFreeNotifier(TComponent* AComponent);
 
@@ -125,8 +129,40 @@ private:
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;
     std::vector<TComponent*> FFreeNotifies;
+    // The reference members (rtl/ComponentRef.h) that point at this component.
+    std::vector<Detail::TComponentRefBase*> FReferrers;
     TComponentState FComponentState;
     int FTag = 0;
 };
+
+namespace Detail {
+
+// The untyped half of TComponentRef (rtl/ComponentRef.h): a member of a
+// holder component that points at another component, listed with that
+// component so that its death clears the member. Unlike a free-notification
+// link it is counted per member, so dropping one reference never cuts a link
+// that another reference or a hand-made FreeNotification of the same pair
+// still needs.
+class TComponentRefBase {
+public:
+    TComponentRefBase(const TComponentRefBase&) = delete;
+    TComponentRefBase& operator=(const TComponentRefBase&) = delete;
+
+protected:
+    // Clear empties the typed pointer of the derived member.
+    TComponentRefBase(TComponent* Holder, void (*Clear)(TComponentRefBase*)) : FHolder(Holder), FClear(Clear) {}
+    ~TComponentRefBase() { Attach(nullptr); }
+    // Leaves the old target's list and joins the new one's.
+    void Attach(TComponent* Target);
+
+private:
+    TComponent* const FHolder;
+    void (*const FClear)(TComponentRefBase*);
+    TComponent* FTarget = nullptr;
+
+    friend class Rtl::TComponent;
+};
+
+}  // namespace Detail
 
 }  // namespace Zavolant::Rtl

@@ -7,6 +7,7 @@
 #include <sys/time.h>
 
 #include "rtl/Exceptions.h"
+#include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::Rtl {
@@ -152,18 +153,18 @@ bool IsValidTime(int Hour, int Min, int Sec, int MSec) {
 }
 
 TDateTime EncodeDate(int Year, int Month, int Day) {
-    if (!IsValidDate(Year, Month, Day)) throw EConvertError("Invalid argument to date encode");
+    if (!IsValidDate(Year, Month, Day)) throw EConvertError(SDateEncodeError);
     return TDateTime(static_cast<double>(DayNumber(Year, Month, Day)));
 }
 
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec) {
-    if (!IsValidTime(Hour, Min, Sec, MSec)) throw EConvertError("Invalid argument to time encode");
+    if (!IsValidTime(Hour, Min, Sec, MSec)) throw EConvertError(STimeEncodeError);
     return TDateTime(static_cast<double>(TimeMSecs(Hour, Min, Sec, MSec)) / static_cast<double>(MSecsPerDay));
 }
 
 TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Min, int Sec, int MSec) {
-    if (!IsValidDate(Year, Month, Day)) throw EConvertError("Invalid argument to date encode");
-    if (!IsValidTime(Hour, Min, Sec, MSec)) throw EConvertError("Invalid argument to time encode");
+    if (!IsValidDate(Year, Month, Day)) throw EConvertError(SDateEncodeError);
+    if (!IsValidTime(Hour, Min, Sec, MSec)) throw EConvertError(STimeEncodeError);
     return FromParts(DayNumber(Year, Month, Day), TimeMSecs(Hour, Min, Sec, MSec));
 }
 
@@ -246,9 +247,9 @@ TDateTime SQLTimeStampToDateTime(const TSQLTimeStamp& TimeStamp) {
 
 std::int64_t SQLTimeStampToMSecs(const TSQLTimeStamp& TimeStamp) {
     const TSQLTimeStamp& t = TimeStamp;
-    if (!IsValidDate(t.Year, t.Month, t.Day)) throw EConvertError("Invalid argument to date encode");
+    if (!IsValidDate(t.Year, t.Month, t.Day)) throw EConvertError(SDateEncodeError);
     if (t.Fractions >= 1000 || !IsValidTime(t.Hour, t.Minute, t.Second, static_cast<int>(t.Fractions)))
-        throw EConvertError("Invalid argument to time encode");
+        throw EConvertError(STimeEncodeError);
     std::int64_t days = DayNumber(t.Year, t.Month, t.Day) + DateDelta;
     return days * MSecsPerDay + TimeMSecs(t.Hour, t.Minute, t.Second, static_cast<int>(t.Fractions));
 }

@@ -1,5 +1,8 @@
 #include "rtl/Exceptions.h"
 
+#include "rtl/RtlConsts.h"
+#include "rtl/SysUtils.h"
+
 namespace Zavolant::Rtl {
 
 void AbstractError() { throw EAbstractError("Abstract Error"); }
@@ -10,7 +13,7 @@ void AssertionFailed(const char* unit, const char* file, int line, const char* c
 }
 
 void ListIndexError(long long index) {
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    throw EListError(Format(SListIndexError, {static_cast<std::int64_t>(index)}));
 }
 
 }  // namespace Zavolant::Rtl

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::Rtl {
@@ -99,7 +100,7 @@ bool ReadTextFile(const std::string& FileName, std::string& Text) {
     std::error_code ec;
     auto status = std::filesystem::status(FileName, ec);
     if (ec || !std::filesystem::exists(status)) return false;
-    if (std::filesystem::is_directory(status)) FileError("Cannot read file", FileName, EISDIR);
+    if (std::filesystem::is_directory(status)) FileError(SCannotReadFile, FileName, EISDIR);
     // Devices and pipes could block or never end.
     if (!std::filesystem::is_regular_file(status))
         throw EIniFileException("Cannot read file \"" + FileName + "\": not a regular file");
@@ -107,7 +108,7 @@ bool ReadTextFile(const std::string& FileName, std::string& Text) {
     if (!in) FileError("Cannot open file", FileName, errno);
     std::ostringstream buffer;
     buffer << in.rdbuf();
-    if (in.bad()) FileError("Cannot read file", FileName, errno);
+    if (in.bad()) FileError(SCannotReadFile, FileName, errno);
     std::string raw = buffer.str();
     if (auto nul = raw.find('\0'); nul != std::string::npos)
         throw EIniFileException("File \"" + FileName + "\" is not a text file (it holds a NUL byte at offset " +
@@ -135,12 +136,12 @@ void WriteFileAtomically(const std::string& FileName, const std::string& Content
     if (dir.empty()) dir = ".";
     std::string tmp = dir + "/." + fs::path(target).filename().string() + ".tmp.XXXXXX";
     int fd = ::mkstemp(tmp.data());
-    if (fd < 0) FileError("Cannot write file", FileName, errno);
+    if (fd < 0) FileError(SCannotWriteFile, FileName, errno);
 
     auto fail = [&](int err) {
         ::close(fd);
         ::unlink(tmp.c_str());
-        FileError("Cannot write file", FileName, err);
+        FileError(SCannotWriteFile, FileName, err);
     };
     mode_t mode = exists ? (old.st_mode & 07777) : static_cast<mode_t>(NewFileMode);
     if (::fchmod(fd, mode) != 0) fail(errno);
@@ -164,12 +165,12 @@ void WriteFileAtomically(const std::string& FileName, const std::string& Content
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
-        FileError("Cannot write file", FileName, err);
+        FileError(SCannotWriteFile, FileName, err);
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
-        FileError("Cannot write file", FileName, err);
+        FileError(SCannotWriteFile, FileName, err);
     }
     // Make the rename itself durable.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rtl/IniFiles.h"
+#include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::Rtl {
@@ -129,7 +130,7 @@ void MakeFolders(const std::string& Folder, const std::string& StoreFile) {
         if (part.empty()) continue;
         path += "/" + part;
         if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-            StoreError("Cannot write", StoreFile, "cannot create folder \"" + path + "\": " + std::strerror(errno));
+            StoreError(SCannotWriteStore, StoreFile, "cannot create folder \"" + path + "\": " + std::strerror(errno));
     }
 }
 
@@ -177,7 +178,7 @@ public:
         try {
             WriteFileAtomically(FileName, text, 0600);
         } catch (const EInOutError& e) {
-            StoreError("Cannot write", FileName, e.Message());
+            StoreError(SCannotWriteStore, FileName, e.Message());
         }
     }
 
@@ -213,10 +214,10 @@ private:
         MakeFolders(folder, FileName);
         std::string lock = FileName + ".lock";
         FLockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (FLockFd < 0) StoreError("Cannot write", FileName, "cannot open \"" + lock + "\": " + std::strerror(errno));
+        if (FLockFd < 0) StoreError(SCannotWriteStore, FileName, "cannot open \"" + lock + "\": " + std::strerror(errno));
         while (::flock(FLockFd, LOCK_EX) != 0) {
             if (errno != EINTR)
-                StoreError("Cannot write", FileName, "cannot lock \"" + lock + "\": " + std::strerror(errno));
+                StoreError(SCannotWriteStore, FileName, "cannot lock \"" + lock + "\": " + std::strerror(errno));
         }
     }
 
@@ -409,7 +410,7 @@ std::string TRegistry::ReadString(const std::string& Name) {
     store.Load(false);
     RegValue* v = FindValue(store.Find(FCurrentPath), Name);
     if (!v) return "";
-    if (v->Type != rdString) throw ERegistryException("Invalid data type for '" + Name + "'");
+    if (v->Type != rdString) throw ERegistryException(Format(SInvalidRegType, {Name}));
     return v->Text;
 }
 
@@ -420,14 +421,14 @@ int TRegistry::ReadInteger(const std::string& Name) {
         store.Load(false);
         v = FindValue(store.Find(FCurrentPath), Name);
     }
-    if (!v || v->Type != rdInteger) throw ERegistryException("Invalid data type for '" + Name + "'");
+    if (!v || v->Type != rdInteger) throw ERegistryException(Format(SInvalidRegType, {Name}));
     return StrToInt(v->Text);
 }
 
 void TRegistry::CheckWritable(const std::string& Name) const {
-    if (!FKeyOpen) throw ERegistryException("Failed to set data for '" + Name + "': no key is open");
+    if (!FKeyOpen) throw ERegistryException(Format(SRegSetDataFailed, {Name}) + ": no key is open");
     if ((FKeyAccess & KEY_SET_VALUE) == 0)
-        throw ERegistryException("Failed to set data for '" + Name + "': the key \"\\" + FCurrentPath +
+        throw ERegistryException(Format(SRegSetDataFailed, {Name}) + ": the key \"\\" + FCurrentPath +
                                  "\" is open for reading only");
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "rtl/Exceptions.h"
+#include "rtl/RtlConsts.h"
 
 namespace Zavolant::Rtl {
 
@@ -153,7 +154,7 @@ std::string FormatGeneral(Decimal d, int Precision) {
 }
 
 [[noreturn]] void IntError(const std::string& S) {
-    throw EConvertError("'" + S + "' is not a valid integer value");
+    throw EConvertError(Format(SInvalidInteger, {S}));
 }
 
 std::string UnsignedText(const FormatArg& a, int Base) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "rtl/Exceptions.h"
+#include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::Rtl {
@@ -300,19 +301,19 @@ TBytes Variant::AsBytes() const {
 }
 
 int Variant::ArrayCount() const {
-    if (!IsArray()) throw EVariantError("Variant is not an array");
+    if (!IsArray()) throw EVariantError(SVarNotArray);
     return static_cast<int>(std::get<ArrayPtr>(FValue)->size());
 }
 
 const Variant& Variant::Item(int Index) const {
-    if (!IsArray()) throw EVariantError("Variant is not an array");
+    if (!IsArray()) throw EVariantError(SVarNotArray);
     const auto& items = *std::get<ArrayPtr>(FValue);
     if (Index < 0 || static_cast<size_t>(Index) >= items.size()) ListIndexError(Index);
     return items[static_cast<size_t>(Index)];
 }
 
 Variant& Variant::Item(int Index) {
-    if (!IsArray()) throw EVariantError("Variant is not an array");
+    if (!IsArray()) throw EVariantError(SVarNotArray);
     auto& ptr = std::get<ArrayPtr>(FValue);
     if (Index < 0 || static_cast<size_t>(Index) >= ptr->size()) ListIndexError(Index);
     // Copies share their items until one of them writes.

@@ -4,6 +4,8 @@
 
 #include "db/DBScreen.h"
 #include "dbtables/Session.h"
+#include "dbtables/ZAVOConsts.h"
+#include "dbx/Driver.h"
 #include "dbx/SQLDataSet.h"
 #include "rtl/SysUtils.h"
 
@@ -14,8 +16,6 @@ ZV_IMPLEMENT_CLASS(TZAVODatabase, Db::TCustomConnection)
 ZV_IMPLEMENT_CLASS(TDatabase, TZAVODatabase)
 
 namespace {
-
-const char* const IsolationWords[] = {"dirtyread", "readcommitted", "repeatableread"};
 
 // Replaces the first line of that name, else appends; the line is kept as
 // written, so "Name=" (remove the parameter) survives.
@@ -55,7 +55,6 @@ TZAVODatabase::~TZAVODatabase() {
     DetachConnection();
     if (FSession) {
         FSession->RemoveDatabase(this);
-        RemoveFreeNotification(FSession);
         FSession = nullptr;
     }
     FTransaction.reset();
@@ -70,15 +69,11 @@ TZAVOSQLConnection* TZAVODatabase::GetSQLConnection() {
         // A component that outlived an earlier default session joins the
         // current one, which now holds its connection.
         if (session != FSession) {
-            if (FSession) {
-                FSession->RemoveDatabase(this);
-                RemoveFreeNotification(FSession);
-            }
+            if (FSession) FSession->RemoveDatabase(this);
             session->AddDatabase(this);
             FSession = session;
         }
         FSQLConnection = session->AddConnection(this);
-        FSQLConnection->FreeNotification(this);
     }
     // An open connection is switched to another alias only through
     // SetAliasName, which disconnects its users first; a component with a
@@ -92,9 +87,8 @@ void TZAVODatabase::DetachConnection() {
     TZAVOSQLConnection* connection = FSQLConnection;
     if (!connection) return;
     FSQLConnection = nullptr;
-    // The free-notification link stays: should this component still be
-    // among the references (it asked twice), the connection drops it when
-    // the component dies.
+    // Should this component still be among the references (it asked twice),
+    // the connection drops it when the component dies.
     if (auto* session = dynamic_cast<TZAVOSession*>(connection->Owner()))
         session->ReleaseConnection(this);
     else
@@ -104,14 +98,13 @@ void TZAVODatabase::DetachConnection() {
 void TZAVODatabase::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
     Db::TCustomConnection::Notification(AComponent, Operation);
     if (Operation != Rtl::opRemove || !AComponent) return;
-    if (FSQLConnection && AComponent == FSQLConnection) {
+    if (AComponent == FSQLConnection) {
         // The connection is gone (its session was freed): so are its
-        // transaction and this component's connection to the server.
-        FSQLConnection = nullptr;
+        // transaction and this component's connection to the server. The
+        // member clears itself.
         FTransaction.reset();
         FConnected = false;
     }
-    if (FSession && AComponent == FSession) FSession = nullptr;
     for (int i = ClientCount() - 1; i >= 0; --i)
         if (Clients(i) == AComponent) UnRegisterClient(Clients(i));
 }
@@ -176,7 +169,7 @@ void TZAVODatabase::SetConnected(bool Value) {
 }
 
 void TZAVODatabase::DoConnect() {
-    if (AliasName().empty()) Db::DatabaseErrorFmt("Alias name required for \"%s\" component", {Name()});
+    if (AliasName().empty()) Db::DatabaseErrorFmt(SAliasNameRequired, {Name()});
     if (FDatabaseName.empty()) Db::DatabaseErrorFmt("Database name required for \"%s\" Alias", {AliasName()});
     TZAVOSQLConnection* connection = GetSQLConnection();
     connection->CheckDatabaseNameUnique(this);
@@ -184,7 +177,7 @@ void TZAVODatabase::DoConnect() {
         // The alias read above may have been the connection's, not this
         // component's own: without one of its own there is nothing to load.
         if (connection->ConnectionName().empty())
-            Db::DatabaseErrorFmt("Alias name required for \"%s\" component", {Name()});
+            Db::DatabaseErrorFmt(SAliasNameRequired, {Name()});
         connection->UpdateDriverParams();
         if (AfterLoadParams) AfterLoadParams(this);
         MergeParamsIntoSQLConnection();
@@ -264,22 +257,25 @@ void TZAVODatabase::MergeParamsIntoSQLConnection() {
     }
 }
 
-std::string TZAVODatabase::TransIsolationKey() {
-    return Rtl::Format("%s TransIsolation", {GetSQLConnection()->DriverName()});
-}
+// The words and the key are the driver layer's, which reads them at connect.
+std::string TZAVODatabase::TransIsolationKey() { return Dbx::TransIsolationParam(GetSQLConnection()->DriverName()); }
 
 TTransIsolation TZAVODatabase::GetTransIsolation() {
     const std::string key = TransIsolationKey();
-    const std::string word = FSQLConnection->Params()->Values(key);
-    if (word.empty()) return tiReadCommitted;
-    for (int i = 0; i < 3; ++i)
-        if (Rtl::SameText(word, IsolationWords[i])) return static_cast<TTransIsolation>(i);
+    switch (Dbx::IsolationFromWord(FSQLConnection->Params()->Values(key))) {
+        case Dbx::TIsolationLevel::DirtyRead: return tiDirtyRead;
+        case Dbx::TIsolationLevel::RepeatableRead: return tiRepeatableRead;
+        case Dbx::TIsolationLevel::ReadCommitted: break;
+    }
     return tiReadCommitted;
 }
 
 void TZAVODatabase::SetTransIsolation(TTransIsolation Value) {
     const std::string key = TransIsolationKey();
-    FSQLConnection->Params()->SetValues(key, IsolationWords[static_cast<int>(Value)]);
+    const Dbx::TIsolationLevel level = Value == tiDirtyRead        ? Dbx::TIsolationLevel::DirtyRead
+                                       : Value == tiRepeatableRead ? Dbx::TIsolationLevel::RepeatableRead
+                                                                   : Dbx::TIsolationLevel::ReadCommitted;
+    FSQLConnection->Params()->SetValues(key, Dbx::IsolationWord(level));
 }
 
 // --- plain properties
@@ -310,12 +306,7 @@ void TZAVODatabase::UpdateDataSetsSchemaName() {
 
 void TZAVODatabase::SetDirectory(const std::string& Value) {
     FDirectory = Value;
-    throw Rtl::Exception("TZAVODatabase.SetDirectory not implemented");
-}
-
-void TDatabase::SetDirectory(const std::string& Value) {
-    FDirectory = Value;
-    throw Rtl::Exception("TDatabase.SetDirectory not implemented");
+    throw Rtl::Exception(Rtl::Format("%s.SetDirectory not implemented", {ClassName()}));
 }
 
 // --- transactions

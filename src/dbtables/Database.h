@@ -19,6 +19,7 @@
 #include "dbtables/SQLConnection.h"
 #include "dbtables/Transaction.h"
 #include "rtl/Classes.h"
+#include "rtl/ComponentRef.h"
 
 namespace Zavolant {
 
@@ -74,7 +75,8 @@ public:
     const std::string& SchemaName() const { return FSchemaName; }
     void SetSchemaName(const std::string& Value);
     const std::string& Directory() const { return FDirectory; }
-    // Stores the path, then raises "TZAVODatabase.SetDirectory not implemented".
+    // Stores the path, then raises "<class>.SetDirectory not implemented"
+    // naming the component's class (TZAVODatabase or TDatabase).
     void SetDirectory(const std::string& Value);
 
     // Always the default session.
@@ -137,9 +139,9 @@ private:
     void ForgetTransaction();
     std::string TransIsolationKey();
 
-    TZAVOSQLConnection* FSQLConnection = nullptr;
+    Rtl::TComponentRef<TZAVOSQLConnection> FSQLConnection{this};
     // The session this component joined; cleared when that session dies.
-    TZAVOSession* FSession = nullptr;
+    Rtl::TComponentRef<TZAVOSession> FSession{this};
     std::string FSessionName;
     std::string FDatabaseName;
     std::string FSchemaName;
@@ -165,13 +167,6 @@ class TDatabase : public TZAVODatabase {
     ZV_DECLARE_CLASS(TDatabase)
 public:
     using TZAVODatabase::TZAVODatabase;
-
-    const std::string& Directory() const { return FDirectory; }
-    // Stores the path, then raises "TDatabase.SetDirectory not implemented".
-    void SetDirectory(const std::string& Value);
-
-private:
-    std::string FDirectory;
 };
 
 }  // namespace Zavolant

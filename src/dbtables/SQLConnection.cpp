@@ -1,6 +1,7 @@
 #include "dbtables/SQLConnection.h"
 
 #include "dbtables/ConfigFile.h"
+#include "dbtables/ZAVOConsts.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 
@@ -24,9 +25,14 @@ TZAVOSQLConnection::~TZAVOSQLConnection() { FReferences.Clear(); }
 void TZAVOSQLConnection::AddReference(Db::TCustomConnection* Database) {
     ZV_ASSERT(Database, "ZAVODbTables");
     FReferences.Add(Database);
+    // A reference that dies leaves the list (Notification).
+    FreeNotification(Database);
 }
 
-void TZAVOSQLConnection::RemoveReference(Db::TCustomConnection* Database) { FReferences.Remove(Database); }
+void TZAVOSQLConnection::RemoveReference(Db::TCustomConnection* Database) {
+    FReferences.Remove(Database);
+    if (FReferences.IndexOf(Database) < 0) RemoveFreeNotification(Database);
+}
 
 void TZAVOSQLConnection::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
     Dbx::TSQLConnection::Notification(AComponent, Operation);
@@ -36,9 +42,7 @@ void TZAVOSQLConnection::Notification(Rtl::TComponent* AComponent, Rtl::TOperati
         if (static_cast<Rtl::TComponent*>(FReferences[i]) == AComponent) FReferences.Delete(i);
 }
 
-bool TZAVOSQLConnection::IsMetadataVersion40() const {
-    return DBXConnection() && DBXConnection()->DatabaseMetaData()->MetaDataVersion() == "4.0";
-}
+bool TZAVOSQLConnection::IsMetadataVersion40() const { return IsMetaDataVersion40(); }
 
 void TZAVOSQLConnection::CheckDatabaseNameUnique(Db::TCustomConnection* Database) {
     ZV_ASSERT(Database, "ZAVODbTables");
@@ -46,8 +50,8 @@ void TZAVOSQLConnection::CheckDatabaseNameUnique(Db::TCustomConnection* Database
     for (auto* d : FReferences) anyConnected = anyConnected || d->Connected();
     if (!anyConnected) return;
     for (auto* d : FReferences)
-        if (d->Connected() && !MayShare(d)) Db::DatabaseError("Name not unique in this context");
-    if (!MayShare(Database)) Db::DatabaseError("Name not unique in this context");
+        if (d->Connected() && !MayShare(d)) Db::DatabaseError(SNameNotUnique);
+    if (!MayShare(Database)) Db::DatabaseError(SNameNotUnique);
 }
 
 void TZAVOSQLConnection::TryClose(Db::TCustomConnection* Database) {

@@ -36,8 +36,8 @@ public:
     void RemoveReference(Db::TCustomConnection* Database);
     int IndexOfReference(const Db::TCustomConnection* Database) const { return FReferences.IndexOf(Database); }
 
-    // True when open and the connection object reports the metadata version
-    // "4.0" exactly.
+    // The older spelling of IsMetaDataVersion40: true when open with the
+    // newer metadata interface.
     bool IsMetadataVersion40() const;
     // Raises "Name not unique in this context" when Database may not connect
     // beside the components already connected.

@@ -105,6 +105,7 @@ void TZAVOSession::AddDatabase(TZAVODatabase* Database) {
 void TZAVOSession::RemoveDatabase(TZAVODatabase* Database) {
     FDatabases.Remove(Database);
     FCreated.Remove(Database);
+    RemoveFreeNotification(Database);
 }
 
 TZAVODatabase* TZAVOSession::FindDatabase(const std::string& DatabaseName) {

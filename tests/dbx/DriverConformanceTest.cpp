@@ -34,41 +34,19 @@ Rtl::TBytes Bytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-class DriverTest : public ::testing::TestWithParam<Backend> {
+// The shared fixture's scratch database and connection; the cases speak to
+// the connection's driver directly. Tables made with CreateTable are dropped
+// at the end as there.
+class DriverTest : public Testing::SqlTest {
 protected:
-    static void TearDownTestSuite() { Databases().clear(); }
-
     void SetUp() override {
         ASSERT_TRUE(Registered);
-        auto& db = Databases()[GetParam().Driver];
-        if (!db) db = std::make_unique<Zavolant::Testing::ScratchDatabase>(GetParam().Driver);
-        FParams = db->Params();
-        C = FindDriver(GetParam().Driver)->Connect(FParams);
+        SqlTest::SetUp();
+        if (HasFatalFailure()) return;
+        FParams = Databases()[GetParam().Driver]->Params();
+        C = Conn->DriverConnection();
+        ASSERT_NE(C, nullptr);
     }
-
-    void TearDown() override {
-        if (!C || !C->Connected()) return;
-        if (C->InTransaction()) C->Rollback();
-        for (auto it = FTables.rbegin(); it != FTables.rend(); ++it) {
-            try {
-                C->ExecuteDirect("DROP TABLE " + *it);
-            } catch (const EDriverError&) {
-            }
-        }
-    }
-
-    // Creates a table that the test's end drops again.
-    void CreateTable(const std::string& Name, const std::string& Columns) {
-        try {
-            C->ExecuteDirect("DROP TABLE " + Name);
-        } catch (const EDriverError&) {
-        }
-        C->ExecuteDirect("CREATE TABLE " + Name + " (" + Columns + ")");
-        FTables.push_back(Name);
-    }
-
-    // A name as the catalog stores it when written unquoted.
-    std::string Stored(const std::string& Name) const { return C->StoredNameParts(Name).back(); }
 
     Variant Scalar(const std::string& Sql) {
         auto s = C->Prepare(Sql);
@@ -77,14 +55,9 @@ protected:
         return s->Value(0);
     }
 
-    static std::map<std::string, std::unique_ptr<Zavolant::Testing::ScratchDatabase>>& Databases() {
-        static std::map<std::string, std::unique_ptr<Zavolant::Testing::ScratchDatabase>> databases;
-        return databases;
-    }
-
+    // The parameters of the scratch database, for further connections.
     TDriverParams FParams;
-    std::unique_ptr<TDriverConnection> C;
-    std::vector<std::string> FTables;
+    TDriverConnection* C = nullptr;
 };
 
 // --- values

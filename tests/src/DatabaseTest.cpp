@@ -12,33 +12,27 @@ using namespace Zavolant::Testing;
 
 namespace {
 
-// A dataset registered with a database component that tells it when its
-// cursor closes, as the library's datasets do.
-class TClientQuery : public Dbx::TSQLQuery {
+// A SQL query that belongs to a database component as the library's
+// datasets do.
+class TClientQuery : public Dbx::TSQLQuery, public TZAVODatabaseClient {
 public:
-    TClientQuery(TZAVODatabase& Database, const std::string& Sql) : Dbx::TSQLQuery(nullptr), FDatabase(&Database) {
+    TClientQuery(TZAVODatabase& Database, const std::string& Sql)
+        : Dbx::TSQLQuery(nullptr), TZAVODatabaseClient(this) {
         SetSQLConnection(Database.SQLConnection());
         SQL()->SetText(Sql);
-        Database.RegisterClient(this);
+        SetDatabase(&Database);
     }
     ~TClientQuery() override {
+        Destroying();
         Close();
-        if (FDatabase) FDatabase->UnRegisterClient(this);
     }
-    TZAVODatabase* Database() const { return FDatabase; }
+    using TZAVODatabaseClient::SetDatabase;
 
 protected:
     void CloseCursor() override {
         Dbx::TSQLQuery::CloseCursor();
-        if (FDatabase) FDatabase->DataSetClosed(this);
+        DataSetClosed();
     }
-    void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override {
-        Dbx::TSQLQuery::Notification(AComponent, Operation);
-        if (Operation == Rtl::opRemove && AComponent == FDatabase) FDatabase = nullptr;
-    }
-
-private:
-    TZAVODatabase* FDatabase;
 };
 
 class DatabaseTest : public DbTablesTest {
@@ -180,6 +174,9 @@ TEST_F(DatabaseTest, Messages) {
          "TZAVODatabase.SetDirectory not implemented"},
         {"old directory", [](TZAVODatabase&, TDatabase& old) { old.SetDirectory("/data"); },
          "TDatabase.SetDirectory not implemented"},
+        {"old directory through the newer class",
+         [](TZAVODatabase&, TDatabase& old) { static_cast<TZAVODatabase&>(old).SetDirectory("/data"); },
+         "TDatabase.SetDirectory not implemented"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
@@ -205,7 +202,9 @@ TEST_F(DatabaseTest, DirectoryKeepsTheValueItRefused) {
     EXPECT_THROW(old.SetDirectory("/two"), Rtl::Exception);
     EXPECT_EQ(db.Directory(), "/one");
     EXPECT_EQ(old.Directory(), "/two");
-    EXPECT_EQ(static_cast<TZAVODatabase&>(old).Directory(), "") << "TDatabase keeps its own field";
+    EXPECT_EQ(static_cast<TZAVODatabase&>(old).Directory(), "/two") << "one field, whichever class is asked";
+    EXPECT_THROW(static_cast<TZAVODatabase&>(old).SetDirectory("/three"), Rtl::Exception);
+    EXPECT_EQ(old.Directory(), "/three");
 }
 
 TEST_F(DatabaseTest, AfterLoadParamsSeesTheAliasAndItsChangesWin) {
@@ -255,6 +254,29 @@ TEST_F(DatabaseTest, TransIsolationWords) {
         EXPECT_EQ(db->TransIsolation(), value);
     }
     EXPECT_EQ(db->SQLConnection()->Params()->Values("Sqlite TransIsolation"), "repeatableread");
+}
+
+// The component writes the words and the key that the driver layer reads at
+// connect: one table serves both.
+TEST_F(DatabaseTest, TheIsolationTheComponentWritesIsTheDriversDefault) {
+    const struct {
+        TTransIsolation Component;
+        Dbx::TIsolationLevel Driver;
+    } levels[] = {{tiDirtyRead, Dbx::TIsolationLevel::DirtyRead},
+                  {tiReadCommitted, Dbx::TIsolationLevel::ReadCommitted},
+                  {tiRepeatableRead, Dbx::TIsolationLevel::RepeatableRead}};
+    auto db = MakeDatabase("Db", "A", "Main");
+    db->Open();
+    for (const auto& l : levels) {
+        SCOPED_TRACE(Dbx::IsolationWord(l.Driver));
+        EXPECT_EQ(Dbx::IsolationFromWord(Dbx::IsolationWord(l.Driver)), l.Driver);
+        db->SetTransIsolation(l.Component);
+        EXPECT_EQ(db->SQLConnection()->Params()->Values(Dbx::TransIsolationParam("Sqlite")),
+                  Dbx::IsolationWord(l.Driver));
+        db->SQLConnection()->Close();
+        db->SQLConnection()->Open();
+        EXPECT_EQ(db->SQLConnection()->DriverConnection()->DefaultIsolation(), l.Driver);
+    }
 }
 
 TEST_F(DatabaseTest, TransIsolationSetWhileClosedLastsOnlyWhenFileOrParamsHoldIt) {
@@ -566,6 +588,27 @@ TEST_F(DatabaseTest, NoPointerOutlivesItsComponent) {
     EXPECT_EQ(second->ClientCount(), 1);
     second.reset();
     EXPECT_EQ(query->Database(), nullptr);
+}
+
+TEST_F(DatabaseTest, ADataSetChangesItsComponentOnlyWhileClosed) {
+    auto first = MakeDatabase("First", "A", "Main");
+    auto second = MakeDatabase("Second", "A", "Other");
+    first->Open();
+    auto query = std::make_unique<TClientQuery>(*first, "SELECT 1");
+    query->Open();
+    EXPECT_EQ(ErrorOf([&] { query->SetDatabase(second.get()); }),
+              "Cannot perform this operation on an open dataset");
+    EXPECT_EQ(query->Database(), first.get());
+    EXPECT_EQ(first->DataSetCount(), 1);
+
+    query->Close();
+    query->SetDatabase(second.get());
+    EXPECT_EQ(first->DataSetCount(), 0) << "left the former component";
+    EXPECT_EQ(second->DataSetCount(), 1);
+    first.reset();
+    EXPECT_EQ(query->Database(), second.get()) << "the former component's death no longer concerns it";
+    query.reset();
+    EXPECT_EQ(second->ClientCount(), 0) << "a dataset that goes leaves its component";
 }
 
 TEST_F(DatabaseTest, DestructionClosesAndGivesBackTheConnection) {

@@ -211,6 +211,23 @@ TEST_F(SQLConnectionPartTest, MetadataVersion40OnlyWhileOpen) {
     EXPECT_FALSE(Conn.IsMetadataVersion40());
 }
 
+// The library's spelling and the connection's answer alike for every
+// version a connections file may name, so that a dataset and the schema
+// lists never disagree about the column names.
+TEST_F(SQLConnectionPartTest, BothSpellingsOfTheMetadataVersionAgree) {
+    for (const char* line : {"", "MetaDataVersion=4.0", "MetaDataVersion=3.0", "MetaDataVersion=4.00",
+                             "MetaDataVersion= 4.0", "metadataversion=4.0"}) {
+        SCOPED_TRACE(line);
+        Conn.Close();
+        WriteConnections("DriverName=Sqlite\nDatabase=" + Dir.File("a.db") + "\n" + line + "\n");
+        Conn.UpdateDriverParams();
+        EXPECT_EQ(Conn.IsMetadataVersion40(), Conn.IsMetaDataVersion40()) << "closed";
+        Conn.Open();
+        EXPECT_EQ(Conn.IsMetadataVersion40(), Conn.IsMetaDataVersion40());
+        EXPECT_EQ(Conn.IsMetadataVersion40(), Conn.MetaDataVersion() == Dbx::DefaultMetaDataVersion);
+    }
+}
+
 TEST_F(SQLConnectionPartTest, IsAComponentClassOfItsOwn) {
     Rtl::TComponent owner(nullptr);
     Rtl::TComponent* made = TZAVOSQLConnection::StaticClass()->Create(&owner);

@@ -1,0 +1,9 @@
+#pragma once
+// The library's message texts that more than one place raises, by name. A
+// text with a %s takes its argument through Format.
+namespace Zavolant {
+
+inline constexpr const char* SAliasNameRequired = "Alias name required for \"%s\" component";
+inline constexpr const char* SNameNotUnique = "Name not unique in this context";
+
+}  // namespace Zavolant
