@@ -165,20 +165,24 @@ void TCustomClientDataSet::ApplyFieldMetadata() {
 
 void TCustomClientDataSet::InternalOpen() {
     ResetStore();
+    UpdateRange();
     FCursorOpen = true;
     FFetchPending = false;
     std::unique_ptr<TDataPacket> data = std::move(FPendingData);
     if (data) {
         FRows.Load(*data);
+        FRows.RebuildView();
     } else if (FDeltaData) {
         FRows.LoadChangeLog(*FDeltaData);
+        FRows.RebuildView();
     } else if (FProvider && FPacketRecords != 0) {
+        // Each packet is shown as it comes: the view is complete afterwards.
         FFetchPending = true;
         FetchPacket(FPacketRecords);
-    } else if (FProvider) {
-        FFetchPending = !FProvider->SourceAtEnd();
+    } else {
+        if (FProvider) FFetchPending = !FProvider->SourceAtEnd();
+        FRows.RebuildView();
     }
-    RebuildView();
     FRows.SetPos(-1);
 }
 

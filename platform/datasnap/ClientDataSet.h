@@ -234,6 +234,8 @@ private:
     void ApplyFieldMetadata();
     // The master range from the master link, then the view made again.
     void RebuildView();
+    // The master range alone.
+    void UpdateRange();
     void UpdateIndexColumns();
     void ApplyIndex();
     int ColumnOf(const Db::TField* Field) const { return Field->FieldNo() - 1; }

@@ -46,6 +46,11 @@ std::size_t TCustomClientDataSet::MemoryUsage() const { return FRows.MemoryUsage
 // --- view
 
 void TCustomClientDataSet::RebuildView() {
+    UpdateRange();
+    FRows.RebuildView();
+}
+
+void TCustomClientDataSet::UpdateRange() {
     std::vector<std::pair<int, Variant>> range;
     if (FMasterLink && FMasterLink->Active() && !FMasterLink->Fields().empty()) {
         const auto& masters = FMasterLink->Fields();
@@ -63,7 +68,6 @@ void TCustomClientDataSet::RebuildView() {
         }
     }
     FRows.SetRange(std::move(range));
-    FRows.RebuildView();
 }
 
 namespace {

@@ -39,6 +39,7 @@ void TClientRows::DropRecords() {
     FChangeSeq = 0;
     FPos = -1;
     ++FGeneration;
+    FPlain = FStore.SlotCount() == 0;
 }
 
 TClientRows::TRecId TClientRows::AddRecord(TSlot Cur, TSlot Base, TUpdateStatus Status) {
@@ -66,7 +67,9 @@ void TClientRows::AppendRows(TDataPacket& Packet) {
             slot = FStore.NewSlot();
             for (int c = 0; c < cols; ++c) FStore.Set(slot, c, std::move(values[static_cast<std::size_t>(c)]));
         }
-        FOrder.push_back(AddRecord(slot, slot, usUnmodified));
+        TRecId rec = AddRecord(slot, slot, usUnmodified);
+        FOrder.push_back(rec);
+        if (rec != slot) FPlain = false;
     }
 }
 
@@ -78,6 +81,7 @@ void TClientRows::Load(TDataPacket& Packet) {
 }
 
 void TClientRows::LoadChangeLog(const TDataPacket& Packet) {
+    FPlain = false;  // versions of one record take two slots; RebuildView looks again
     int cols = std::min(Packet.FieldCount(), FStore.ColumnCount());
     auto fill = [&](TSlot slot, int row, bool onlyAssigned) {
         auto values = Packet.Row(row);
@@ -194,6 +198,17 @@ void TClientRows::RebuildView() {
     for (TRecId rec : FOrder)
         if (Visible(FRecords[rec])) FView.push_back(rec);
     SortView();
+    FindPlain();
+}
+
+void TClientRows::FindPlain() {
+    FPlain = false;
+    if (HasIndex() || !FRange.empty() || !FStatusFilter.Empty() || FView.size() != FRecords.size() ||
+        FOrder.size() != FRecords.size())
+        return;
+    for (std::size_t i = 0; i < FView.size(); ++i)
+        if (FView[i] != i || FOrder[i] != i || FRecords[i].Cur != i) return;
+    FPlain = true;
 }
 
 void TClientRows::ShowAppended(std::size_t From, TRecId Keep) {

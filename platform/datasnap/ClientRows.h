@@ -186,11 +186,13 @@ public:
 private:
     struct TRecord {
         TSlot Cur = NoSlot;
-        TSlot Base = NoSlot;  // NoSlot: inserted
-        Db::TUpdateStatus Status = Db::usUnmodified;
-        bool Gone = false;              // inserted and deleted, or merged away
+        TSlot Base = NoSlot;            // NoSlot: inserted
         std::uint32_t FirstChange = 0;  // order of its first logged change (0: none)
+        Db::TUpdateStatus Status : 8 = Db::usUnmodified;
+        bool Gone : 1 = false;  // inserted and deleted, or merged away
     };
+    // A million fetched rows hold a million of these.
+    static_assert(sizeof(TRecord) <= 16);
     // One logged change and what the record was before it.
     struct TChange {
         TRecId Rec;
@@ -205,6 +207,7 @@ private:
     void DropRecords();
     bool Visible(const TRecord& R) const;
     void SortView();
+    void FindPlain();
     bool IndexLess(TRecId A, TRecId B) const;
     std::size_t SortedPosition(TRecId Rec) const;
     void PlaceInView(TRecId Rec, bool AtCursor);
@@ -219,7 +222,10 @@ private:
     void FinishBulkChange(TRecId Keep);
     // Whatever changes the view or a record's current slot, other than the
     // cursor position itself, calls ForgetSlot.
-    void ForgetSlot() { FSlotPos = NoSlotPos; }
+    void ForgetSlot() {
+        FSlotPos = NoSlotPos;
+        FPlain = false;
+    }
 
     TRecordStore FStore;
     std::vector<TRecord> FRecords;
@@ -231,6 +237,13 @@ private:
     // record is ever kept; NoSlotPos is none (it differs from both cracks).
     static constexpr int NoSlotPos = -2;
     mutable int FSlotPos = NoSlotPos;
+    // True while the view is the natural order, the natural order is the
+    // records by number and each record's current version is the slot of its
+    // own number — rows as fetched, nothing edited, nothing hidden: the
+    // record at view position P is then slot P, found without reading the
+    // view or the record.
+    // ForgetSlot clears it; RebuildView and loading find it again.
+    bool FPlain = true;
     mutable TSlot FSlot = NoSlot;
     std::vector<TChange> FChanges;
     std::uint32_t FChangeSeq = 0;
@@ -243,12 +256,12 @@ private:
 };
 
 inline void TClientRows::GetRef(int Column, Db::TFieldValueRef& Ref) const {
-    if (FPos != FSlotPos) {
+    if (FPos != FSlotPos) [[unlikely]] {
         if (!OnRecord()) {
             Ref.Kind = Db::TFieldValueRef::Null;
             return;
         }
-        FSlot = FRecords[FView[static_cast<std::size_t>(FPos)]].Cur;
+        FSlot = FPlain ? static_cast<TSlot>(FPos) : FRecords[FView[static_cast<std::size_t>(FPos)]].Cur;
         FSlotPos = FPos;
     }
     FStore.GetRef(FSlot, Column, Ref);
