@@ -12,6 +12,7 @@ using Rtl::Variant;
 
 ZV_IMPLEMENT_CLASS(TCustomClientDataSet, TDataSet)
 ZV_IMPLEMENT_CLASS(TClientDataSet, TCustomClientDataSet)
+ZV_IMPLEMENT_CLASS(TDeltaDataSet, TCustomClientDataSet)
 
 namespace {
 // Rows a fetch of "all" asks for at a time, so that no packet of the whole
@@ -160,29 +161,31 @@ void TCustomClientDataSet::ApplyFieldMetadata() {
 
 void TCustomClientDataSet::InternalOpen() {
     ResetStore();
+    UpdateRange();
     FCursorOpen = true;
     FFetchPending = false;
     std::unique_ptr<TDataPacket> data = std::move(FPendingData);
     if (data) {
-        LoadPacket(*data);
+        FRows.Load(*data);
+        FRows.RebuildView();
     } else if (FDeltaData) {
-        LoadChangeLogPacket(*FDeltaData);
+        FRows.LoadChangeLog(*FDeltaData);
+        FRows.RebuildView();
     } else if (FProvider && FPacketRecords != 0) {
+        // Each packet is shown as it comes: the view is complete afterwards.
         FFetchPending = true;
         FetchPacket(FPacketRecords);
-    } else if (FProvider) {
-        FFetchPending = !FProvider->SourceAtEnd();
+    } else {
+        if (FProvider) FFetchPending = !FProvider->SourceAtEnd();
+        FRows.RebuildView();
     }
-    RebuildView();
-    FPos = -1;
+    FRows.SetPos(-1);
 }
 
 void TCustomClientDataSet::InternalClose() {
     FCursorOpen = false;
     FPendingData.reset();
-    FStore.Clear();
-    DropRecords();
-    FNewValueWrites.clear();
+    FRows.Clear();
     FFetchPending = false;
 }
 
@@ -195,27 +198,22 @@ void TCustomClientDataSet::CloseCursor() {
 
 void TCustomClientDataSet::FetchPacket(int Count) {
     if (!MoreToFetch() || Count == 0) return;
-    TRecId current = OnRecord() ? CurrentRec() : NoSlot;
-    std::size_t before = FOrder.size();
+    TRecId current = OnRecord() ? CurrentRec() : NoRec;
+    std::size_t before = FRows.OrderCount();
     Variant owner;
     DoBeforeGetRecords(owner);
     FProvider->FetchRows(Count, Count < 0 ? FetchChunkRows : std::min(Count, FetchChunkRows),
-                         [this](TDataPacket& P) { AppendPacketRows(P); });
+                         [this](TDataPacket& P) { FRows.AppendRows(P); });
     FFetchPending = !FProvider->SourceAtEnd();
     DoAfterGetRecords(owner);
-    if (HasIndex() || !FRange.empty() || !FStatusFilter.Empty()) {
-        RebuildView();
-        if (current != NoSlot) KeepCursorOn(current);
-    } else {
-        for (std::size_t i = before; i < FOrder.size(); ++i) FView.push_back(FOrder[i]);
-    }
+    FRows.ShowAppended(before, current);
 }
 
 int TCustomClientDataSet::GetNextPacket() {
     CheckActive();
-    std::size_t before = FOrder.size();
+    std::size_t before = FRows.OrderCount();
     FetchPacket(FPacketRecords);
-    return static_cast<int>(FOrder.size() - before);
+    return static_cast<int>(FRows.OrderCount() - before);
 }
 
 void TCustomClientDataSet::FetchAll() {
@@ -241,14 +239,14 @@ void TCustomClientDataSet::DoAfterGetParams(Variant& O) { if (AfterGetParams) Af
 void TCustomClientDataSet::InternalRefresh() {
     if (!FProvider) return;
     if (UpdatesPending()) DatabaseError("Must apply updates before refreshing data", this);
-    int recNo = OnRecord() ? FPos : -1;
+    int recNo = OnRecord() ? FRows.Pos() : -1;
     FProvider->Reset();
     ResetStore();
     FFetchPending = true;
     FetchPacket(FPacketRecords == 0 ? 0 : FPacketRecords);
     if (FPacketRecords == 0) FFetchPending = !FProvider->SourceAtEnd();
     RebuildView();
-    FPos = std::min(recNo, static_cast<int>(FView.size()) - 1);
+    FRows.SetPos(std::min(recNo, FRows.ViewCount() - 1));
 }
 
 void TCustomClientDataSet::RefreshRecord() {
@@ -260,29 +258,50 @@ void TCustomClientDataSet::RefreshRecord() {
 }
 
 bool TCustomClientDataSet::ReadRecordAgain(TRecId Rec) {
-    TRecord& r = FRecords[Rec];
     TDataPacket row = MetaPacket();
-    std::vector<Variant> values;
-    for (int c = 0; c < FStore.ColumnCount(); ++c) values.push_back(FStore.Get(r.Base != NoSlot ? r.Base : r.Cur, c));
-    row.AppendRow(std::move(values));
+    row.AppendRow(FRows.KeyValues(Rec));
     Variant owner;
     DoBeforeRowRequest(owner);
     TDataPacket answer = FProvider->RowRequest(row, owner);
     DoAfterRowRequest(owner);
     if (answer.RowCount() == 0) return false;
-    // The server's values become the record's base; of a changed record the
-    // values it did not change follow them, its own changes stay on top. A
-    // pending insert has no base: its values stay as entered.
-    if (r.Base == NoSlot) return true;
-    ForgetSlot();
-    const bool separate = r.Cur != r.Base;
-    for (int c = 0; c < answer.FieldCount(); ++c) {
-        int col = FieldDefs()->IndexOf(answer.Field(c).Name);
-        if (col < 0) continue;
-        if (separate && FStore.SameValue(r.Base, r.Cur, col)) FStore.Set(r.Cur, col, answer.Value(0, c));
-        FStore.Set(r.Base, col, answer.Value(0, c));
-    }
+    std::vector<std::pair<int, Variant>> values;
+    for (int c = 0; c < answer.FieldCount(); ++c)
+        values.emplace_back(FieldDefs()->IndexOf(answer.Field(c).Name), answer.Value(0, c));
+    FRows.TakeServerValues(Rec, values);
     return true;
+}
+
+// --- serving as a provider's delta
+
+TDeltaDataSet::TDeltaDataSet(Rtl::TComponent* AOwner) : TCustomClientDataSet(AOwner) {
+    SetStatusFilter({usModified, usInserted, usDeleted});
+}
+
+TDeltaDataSet::~TDeltaDataSet() {
+    Destroying();
+    SetActive(false);
+}
+
+void TDeltaDataSet::OpenOn(const TDataPacket& Delta) {
+    FWritten.clear();
+    if (Delta.HasChangeLog()) {
+        OpenOnDelta(Delta);
+        return;
+    }
+    TDataPacket packet = Delta;
+    for (int i = 0; i < packet.FieldCount(); ++i) packet.Field(i).Hidden = false;
+    SetData(std::move(packet));
+}
+
+std::vector<std::pair<int, Variant>> TDeltaDataSet::TakeNewValues() {
+    std::vector<std::pair<int, Variant>> values;
+    for (int col : FWritten) {
+        TField* f = FieldByNumber(col + 1);
+        values.emplace_back(col, f ? f->NewValue() : Variant());
+    }
+    FWritten.clear();
+    return values;
 }
 
 }  // namespace Zavolant::DataSnap

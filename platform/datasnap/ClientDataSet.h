@@ -4,13 +4,9 @@
 // edits change the memory and, while LogChanges is on, are kept in a change
 // log until they are merged, cancelled or applied through the provider.
 //
-// Memory: a TRecordStore (one typed vector per column) holds every version
-// of every record. A record knows its base version (as fetched or last
-// merged; none for an insert) and its current one. The natural order lists
-// the records as fetched and inserted (deleted ones stay, hidden, so that
-// cancelling puts them back where they were); the view is what the cursor
-// walks: the natural order restricted by StatusFilter and the master range,
-// sorted by the index.
+// The rows, their view and the change log are a TClientRows (ClientRows.h);
+// this class is the dataset over them: fields, cursor hooks, the provider,
+// the index and master link settings, files and events.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -19,9 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "datasnap/ClientRows.h"
 #include "datasnap/DataPacket.h"
 #include "datasnap/Provider.h"
-#include "datasnap/RecordStore.h"
 #include "db/DataSet.h"
 #include "db/IndexDefs.h"
 #include "db/Params.h"
@@ -31,7 +27,6 @@ namespace Zavolant::Db { class TDataSource; class TMasterDataLink; }
 
 namespace Zavolant::DataSnap {
 
-enum TReconcileAction { raSkip, raAbort, raMerge, raCorrect, raCancel, raRefresh };
 enum TDataPacketFormat { dfBinary, dfXML, dfXMLUTF8 };
 
 class TCustomClientDataSet;
@@ -90,29 +85,32 @@ public:
     // --- change log
     Db::TUpdateStatus UpdateStatus() const override;
     // Changes in the log (each post and delete counts).
-    int ChangeCount() const { return static_cast<int>(FChanges.size()); }
-    bool UpdatesPending() const { return !FChanges.empty(); }
-    bool LogChanges() const { return FLogChanges; }
-    void SetLogChanges(bool Value) { FLogChanges = Value; }
-    // The changed records as a change-log packet, in the order of their first change.
-    TDataPacket Delta() const;
+    int ChangeCount() const { return FRows.ChangeCount(); }
+    bool UpdatesPending() const { return FRows.UpdatesPending(); }
+    bool LogChanges() const { return FRows.LogChanges(); }
+    void SetLogChanges(bool Value) { FRows.SetLogChanges(Value); }
+    // The changed records as a change-log packet, in the order of their
+    // first change, with the records it was taken from (for Reconcile).
+    TDeltaBatch Delta() const;
     // Sends Delta to the provider and reconciles the answer; the number of records that failed.
     int ApplyUpdates(int MaxErrors);
     // Sends Delta to the provider between the Before/AfterApplyUpdates events;
     // the change log is left as it is until Reconcile.
     virtual TApplyResult DoApplyUpdates(const TDataPacket& Delta, int MaxErrors, int& ErrorCount);
+    // Pairs the provider's answer to Sent's packet with Sent's records.
     // Applied records leave the log (their values become the base, with
     // values the provider sent back); failed ones go through OnReconcileError
     // and stay with their error unless the handler says otherwise. True when
-    // no record failed.
-    bool Reconcile(const TApplyResult& Result);
+    // no record failed. EDatabaseError when Result does not answer Sent or
+    // Sent was taken before the rows were loaded again.
+    bool Reconcile(const TDeltaBatch& Sent, const TApplyResult& Result);
     void MergeChangeLog();
     void CancelUpdates();
     // Undoes every change of the current record.
     void RevertRecord();
     // Undoes the last change; FollowChange moves the cursor to its record.
     bool UndoLastChange(bool FollowChange);
-    Db::TUpdateStatusSet StatusFilter() const { return FStatusFilter; }
+    Db::TUpdateStatusSet StatusFilter() const { return FRows.StatusFilter(); }
     void SetStatusFilter(Db::TUpdateStatusSet Value);
     // The last apply error of the current record ("" when none).
     std::string UpdateErrorMessage() const;
@@ -186,7 +184,7 @@ protected:
     void InternalClose() override;
     bool IsCursorOpen() const override { return FCursorOpen; }
     void InternalInitFieldDefs() override;
-    void InternalFirst() override { FPos = -1; }
+    void InternalFirst() override { FRows.SetPos(-1); }
     void InternalLast() override;
     Db::TGetResult GetRecord(Db::TGetMode GetMode) override;
     bool GetFieldData(const Db::TField* Field, Rtl::Variant& Value) override;
@@ -214,61 +212,36 @@ protected:
     virtual void DoBeforeGetParams(Rtl::Variant& OwnerData);
     virtual void DoAfterGetParams(Rtl::Variant& OwnerData);
 
+    // --- serving as a provider's delta (see TDeltaDataSet)
+    // Opens on a change-log packet the caller keeps alive meanwhile, every
+    // field shown: how a delta is read without copying it.
+    void OpenOnDelta(const TDataPacket& Packet);
+    // Told of each write of a data field's NewValue into the current record
+    // (Column: FieldNo - 1).
+    virtual void NewValueWritten(int Column) { (void)Column; }
+
     // The rows per packet, written directly by datasets that manage it themselves.
     int FPacketRecords = -1;
     bool FFetchOnDemand = true;
 
 private:
-    friend class TDataSetProvider;
     class TMasterLink;
-    using TRecId = std::uint32_t;
-    struct TRecord {
-        TSlot Cur = NoSlot;
-        TSlot Base = NoSlot;  // NoSlot: inserted
-        Db::TUpdateStatus Status = Db::usUnmodified;
-        bool Gone = false;              // inserted and deleted, or merged away
-        std::uint32_t FirstChange = 0;  // order of its first logged change (0: none)
-    };
-    // One logged change and what the record was before it.
-    struct TChange {
-        TRecId Rec;
-        TSlot PrevCur;
-        Db::TUpdateStatus PrevStatus;
-        bool PrevGone;
-        bool WasInsert;
-        std::uint32_t PrevFirstChange;
-    };
+    using TRecId = TClientRows::TRecId;
+    static constexpr TRecId NoRec = TClientRows::NoRec;
 
-    // --- rows (ClientDataSetRows.cpp)
+    // --- rows and view (ClientDataSetCursor.cpp)
+    // New columns from FieldDefs, no rows; the index is resolved again.
     void ResetStore();
-    // Forgets every record, the view, the cursor and the change log; the
-    // store's rows and FNewValueWrites are left to the caller.
-    void DropRecords();
-    TRecId AddRecord(TSlot Cur, TSlot Base, Db::TUpdateStatus Status);
-    // Takes the packet's values over (the packet is left with empty texts).
-    void AppendPacketRows(TDataPacket& Packet);
-    void LoadPacket(TDataPacket& Packet);
-    void LoadChangeLogPacket(const TDataPacket& Packet);
-    // Opens on a change-log packet the caller keeps alive meanwhile, every
-    // field shown: how the provider reads a delta without copying it.
-    void OpenOnDelta(const TDataPacket& Packet);
     void ApplyFieldMetadata();
-    bool Visible(const TRecord& R) const;
+    // The master range from the master link, then the view made again.
     void RebuildView();
-    void SortView();
-    bool HasIndex() const { return !FIndexColumns.empty(); }
+    // The master range alone.
+    void UpdateRange();
     void UpdateIndexColumns();
-    bool IndexLess(TRecId A, TRecId B) const;
-    std::size_t SortedPosition(TRecId Rec) const;
-    void PlaceInView(TRecId Rec, bool AtCursor);
-    void RemoveFromView(TRecId Rec);
-    void RemoveFromOrder(TRecId Rec);
-    int ViewIndexOf(TRecId Rec) const;
-    TRecId CurrentRec() const { return FView[static_cast<std::size_t>(FPos)]; }
-    bool OnRecord() const { return FPos >= 0 && FPos < static_cast<int>(FView.size()); }
-    void KeepCursorOn(TRecId Rec);
     void ApplyIndex();
     int ColumnOf(const Db::TField* Field) const { return Field->FieldNo() - 1; }
+    bool OnRecord() const { return FRows.OnRecord(); }
+    TRecId CurrentRec() const { return FRows.CurrentRec(); }
     void MasterChanged();
     bool FastLocate(const std::vector<Db::TField*>& Fields, const std::vector<Rtl::Variant>& Keys,
                     Db::TLocateOptions Options, int& Found);
@@ -279,57 +252,27 @@ private:
     TDataPacket MetaPacket() const;
 
     // --- change log (ClientDataSetChangeLog.cpp)
-    void LogChange(TRecId Rec, bool WasInsert);
-    void MergeRecord(TRecId Rec);
     // Reads the record again through the provider (false: the server has
     // it no more).
     bool ReadRecordAgain(TRecId Rec);
-    void RevertRecordTo(TRecId Rec);
-    void DropChangesOf(TRecId Rec);
-    void FinishBulkChange(TRecId Keep);
+    // Resync after the rows changed in bulk.
+    void AfterBulkChange() { Resync(); }
 
     Rtl::TComponentRef<TDataSetProvider> FProvider{this};
     std::string FCommandText;
     std::unique_ptr<Db::TParams> FParams;
     bool FFetchPending = false;
     bool FCursorOpen = false;
-    bool FLogChanges = true;
-    bool FOpeningFromData = false;
     std::unique_ptr<TDataPacket> FPendingData;  // a packet to open on (SetData, files, CreateDataSet)
     const TDataPacket* FDeltaData = nullptr;    // or one borrowed for OpenOnDelta
     std::vector<TPacketField> FFieldMeta;       // per field definition: flags and attributes of the packet
 
-    TRecordStore FStore;
-    std::vector<TRecord> FRecords;
-    std::vector<TRecId> FOrder;
-    std::vector<TRecId> FView;
-    int FPos = -1;
-    // The slot of the record at FPos as field reads last found it (FSlotPos
-    // -1: none), so that reading the fields of a record looks it up once.
-    // Whatever changes the view or a record's current slot, other than FPos
-    // itself, calls ForgetSlot.
-    mutable int FSlotPos = -1;
-    mutable TSlot FSlot = NoSlot;
-    void ForgetSlot() { FSlotPos = -1; }
-    std::vector<TChange> FChanges;
-    std::uint32_t FChangeSeq = 0;
-    std::unordered_map<TRecId, std::string> FErrors;
-    mutable std::vector<TRecId> FLastDelta;  // record of each delta row handed out by Delta()
-    // dsNewValue writes while the dataset serves as a provider's delta.
-    std::vector<std::pair<TRecId, int>> FNewValueWrites;
+    TClientRows FRows;
 
-    Db::TUpdateStatusSet FStatusFilter;
     std::string FIndexFieldNames;
     std::string FIndexName;
     std::unique_ptr<Db::TIndexDefs> FIndexDefs;
-    struct TIndexColumn {
-        int Column;
-        bool Descending;
-        bool CaseInsensitive;
-    };
-    std::vector<TIndexColumn> FIndexColumns;
     std::unique_ptr<TMasterLink> FMasterLink;
-    std::vector<std::pair<int, Rtl::Variant>> FRange;  // master values the detail rows must match
 
     std::string FFileName;
     TAggregates FAggregates;
@@ -343,6 +286,31 @@ class TClientDataSet : public TCustomClientDataSet {
 public:
     explicit TClientDataSet(Rtl::TComponent* AOwner = nullptr);
     ~TClientDataSet() override;
+};
+
+// The client dataset through which a provider reads and answers a delta:
+// opened on a change-log packet (borrowed, not copied, when it has a log),
+// every field shown and only the changed records in view; the provider's
+// events read OldValue and NewValue of its fields and may write NewValue,
+// and the provider takes those writes record by record for the client.
+class TDeltaDataSet : public TCustomClientDataSet {
+    ZV_DECLARE_CLASS(TDeltaDataSet)
+public:
+    explicit TDeltaDataSet(Rtl::TComponent* AOwner = nullptr);
+    ~TDeltaDataSet() override;
+    // Opens on Delta, which must outlive the open dataset when it has a
+    // change log; a packet without one is copied.
+    void OpenOn(const TDataPacket& Delta);
+    // The NewValue writes into data fields since the last call (field index
+    // in the packet, the field's NewValue now), and forgets them.
+    std::vector<std::pair<int, Rtl::Variant>> TakeNewValues();
+    void ForgetNewValues() { FWritten.clear(); }
+
+protected:
+    void NewValueWritten(int Column) override { FWritten.push_back(Column); }
+
+private:
+    std::vector<int> FWritten;
 };
 
 }  // namespace Zavolant::DataSnap

@@ -21,37 +21,8 @@ void TCustomClientDataSet::CreateDataSet() {
 }
 
 TDataPacket TCustomClientDataSet::Data() const {
-    TDataPacket p = MetaPacket();
-    if (!FCursorOpen) return p;
-    bool log = !FChanges.empty();
-    p.SetHasChangeLog(log);
-    p.ReserveRows(static_cast<int>(FOrder.size()));
-    int cols = FStore.ColumnCount();
-    auto values = [&](TSlot slot, TSlot base) {
-        std::vector<Variant> v;
-        v.reserve(static_cast<std::size_t>(cols));
-        for (int c = 0; c < cols; ++c)
-            v.push_back(base != NoSlot && FStore.SameValue(base, slot, c) ? Variant() : FStore.Get(slot, c));
-        return v;
-    };
-    for (TRecId rec : FOrder) {
-        const TRecord& r = FRecords[rec];
-        if (r.Gone) continue;
-        if (!log) {
-            p.AppendRow(values(r.Cur, NoSlot));
-            continue;
-        }
-        switch (r.Status) {
-            case usModified:
-                p.AppendRow(values(r.Base, NoSlot), TRowState::rsOriginal);
-                p.AppendRow(values(r.Cur, r.Base), TRowState::rsModified);
-                break;
-            case usInserted: p.AppendRow(values(r.Cur, NoSlot), TRowState::rsInserted); break;
-            case usDeleted: p.AppendRow(values(r.Base, NoSlot), TRowState::rsDeleted); break;
-            default: p.AppendRow(values(r.Cur, NoSlot), TRowState::rsUnmodified); break;
-        }
-    }
-    return p;
+    if (!FCursorOpen) return MetaPacket();
+    return FRows.Data(MetaPacket());
 }
 
 void TCustomClientDataSet::SetData(const TDataPacket& Value) { SetData(TDataPacket(Value)); }
@@ -89,7 +60,7 @@ void TCustomClientDataSet::CloneCursor(TCustomClientDataSet* Source, bool Reset,
         SetFiltered(false);
         FIndexFieldNames.clear();
         FIndexName.clear();
-        FStatusFilter = {};
+        FRows.SetStatusFilter({});
     } else if (!KeepSettings) {
         SetFilter(Source->Filter());
         SetFilterOptions(Source->FilterOptions());
@@ -97,7 +68,7 @@ void TCustomClientDataSet::CloneCursor(TCustomClientDataSet* Source, bool Reset,
         FIndexDefs->Assign(*Source->IndexDefs());
         FIndexFieldNames = Source->FIndexFieldNames;
         FIndexName = Source->FIndexName;
-        FStatusFilter = Source->FStatusFilter;
+        FRows.SetStatusFilter(Source->StatusFilter());
     }
     SetData(data);
 }

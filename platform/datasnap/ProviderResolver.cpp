@@ -38,11 +38,11 @@ EUpdateError ToUpdateError(const std::exception_ptr& Error) {
 struct TDataSetProvider::Resolver {
     TDataSetProvider& Provider;
     TDataSet& Source;
-    TCustomClientDataSet& Delta;
+    TDeltaDataSet& Delta;
     TSqlBuilder Sql;
     std::unique_ptr<TUpdateStatements> Statements;  // made at the first generated statement
 
-    Resolver(TDataSetProvider& P, TDataSet& S, TCustomClientDataSet& D)
+    Resolver(TDataSetProvider& P, TDataSet& S, TDeltaDataSet& D)
         : Provider(P), Source(S), Delta(D), Sql(S) {}
 
     // The generated statement of the current delta record.
@@ -67,7 +67,7 @@ struct TDataSetProvider::Resolver {
     // tells whether the walk must stop.
     void Resolve(TResolvedRecord& rr, TUpdateKind Kind, bool& Stop) {
         rr.Kind = Kind;
-        Delta.FNewValueWrites.clear();
+        Delta.ForgetNewValues();
         bool retried = false;
         while (true) {
             std::exception_ptr failure;
@@ -95,12 +95,8 @@ struct TDataSetProvider::Resolver {
             Stop = response == rrAbort;
             break;
         }
-        if (rr.State == TResolveState::Applied && Provider.FOptions.Contains(poPropogateChanges)) {
-            for (const auto& [rec, col] : Delta.FNewValueWrites) {
-                TField* f = Delta.FieldByNumber(col + 1);
-                rr.NewValues.emplace_back(col, f ? f->NewValue() : Variant());
-            }
-        }
+        if (rr.State == TResolveState::Applied && Provider.FOptions.Contains(poPropogateChanges))
+            rr.NewValues = Delta.TakeNewValues();
     }
 };
 
@@ -112,15 +108,8 @@ TApplyResult TDataSetProvider::ApplyUpdates(const TDataPacket& DeltaPacket, int 
 
     // The delta is read through a client dataset of its own, every field
     // visible, so that events and statements see OldValue and NewValue.
-    TCustomClientDataSet delta(nullptr);
-    delta.SetStatusFilter({usModified, usInserted, usDeleted});
-    if (DeltaPacket.HasChangeLog()) {
-        delta.OpenOnDelta(DeltaPacket);
-    } else {
-        TDataPacket packet = DeltaPacket;
-        for (int i = 0; i < packet.FieldCount(); ++i) packet.Field(i).Hidden = false;
-        delta.SetData(std::move(packet));
-    }
+    TDeltaDataSet delta(nullptr);
+    delta.OpenOn(DeltaPacket);
     if (OnUpdateData) OnUpdateData(this, &delta);
 
     TApplyResult result;

@@ -88,11 +88,11 @@ TEST_P(ChangeLogRules, DeltaMergeAndCancel) {
     for (bool merge : {true, false}) {
         auto ds = MakeDataSet();
         RunOps(*ds, c.Ops);
-        EXPECT_EQ(c.Delta, DeltaRows(ds->Delta())) << c.Ops;
+        EXPECT_EQ(c.Delta, DeltaRows(ds->Delta().Packet)) << c.Ops;
         if (merge) {
             ds->MergeChangeLog();
             EXPECT_EQ(c.AfterMerge, Rows(*ds)) << c.Ops;
-            EXPECT_TRUE(DeltaRows(ds->Delta()).empty());
+            EXPECT_TRUE(DeltaRows(ds->Delta().Packet).empty());
         } else {
             ds->CancelUpdates();
             EXPECT_EQ("1a,2b,3c", Rows(*ds)) << c.Ops;  // exactly as fetched, in place

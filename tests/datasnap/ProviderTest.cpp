@@ -190,12 +190,20 @@ TEST_P(ProviderTest, DoApplyUpdatesLeavesTheLogUntilReconcile) {
     Client->BeforeApplyUpdates = [&](Rtl::TObject*, Variant&) { events.push_back("before"); };
     Client->AfterApplyUpdates = [&](Rtl::TObject*, Variant&) { events.push_back("after"); };
     int errors = -1;
-    TApplyResult result = Client->DoApplyUpdates(Client->Delta(), 0, errors);
+    TDeltaBatch sent = Client->Delta();
+    TApplyResult result = Client->DoApplyUpdates(sent.Packet, 0, errors);
     EXPECT_EQ(0, errors);
     EXPECT_EQ((std::vector<std::string>{"before", "after"}), events);
     EXPECT_EQ(1, Client->ChangeCount());  // until reconciled
     EXPECT_EQ("1a,2b", ServerRows());
-    EXPECT_TRUE(Client->Reconcile(result));
+    // A change made meanwhile, and another delta taken, do not disturb the
+    // pairing: the answer goes to the records it was sent for.
+    Client->AppendRecord({3, "c", 1.0});
+    EXPECT_EQ(2u, Client->Delta().Records.size());
+    EXPECT_TRUE(Client->Reconcile(sent, result));
+    EXPECT_EQ(1, Client->ChangeCount());
+    EXPECT_EQ(usInserted, Client->UpdateStatus());  // the new record is still pending
+    Client->CancelUpdates();
     EXPECT_EQ(0, Client->ChangeCount());
     EXPECT_EQ(0, Client->ApplyUpdates(0));  // nothing pending: no events
     EXPECT_EQ(2u, events.size());
