@@ -4,6 +4,7 @@
 
 #include "db/DataSource.h"
 #include "rtl/SysUtils.h"
+#include "datasnap/DataSnapConsts.h"
 
 namespace Zavolant::DataSnap {
 
@@ -50,7 +51,7 @@ void TCustomClientDataSet::SetPacketRecords(int Value) {
 }
 
 void TCustomClientDataSet::Execute() {
-    if (!FProvider) DatabaseError("Missing data provider or data packet", this);
+    if (!FProvider) DatabaseError(SMissingDataProvider, this);
     // The command runs on the closed source: rows still to come are read first.
     if (Active() && MoreToFetch()) FetchAll();
     Variant owner;
@@ -60,7 +61,7 @@ void TCustomClientDataSet::Execute() {
 }
 
 void TCustomClientDataSet::FetchParams() {
-    if (!FProvider) DatabaseError("Missing data provider or data packet", this);
+    if (!FProvider) DatabaseError(SMissingDataProvider, this);
     Variant owner;
     DoBeforeGetParams(owner);
     FProvider->GetParams(*FParams, owner);
@@ -136,7 +137,7 @@ void TCustomClientDataSet::InternalInitFieldDefs() {
         InternalInitFieldDefs();
         return;
     }
-    DatabaseError("Missing data provider or data packet", this);
+    DatabaseError(SMissingDataProvider, this);
 }
 
 void TCustomClientDataSet::OpenCursor(bool InfoQuery) {
@@ -252,8 +253,8 @@ void TCustomClientDataSet::InternalRefresh() {
 void TCustomClientDataSet::RefreshRecord() {
     CheckBrowseMode();
     if (!OnRecord()) return;
-    if (!FProvider) DatabaseError("Missing data provider or data packet", this);
-    if (!ReadRecordAgain(CurrentRec())) DatabaseError("Record not found", this);
+    if (!FProvider) DatabaseError(SMissingDataProvider, this);
+    if (!ReadRecordAgain(CurrentRec())) DatabaseError(SRecordNotFound, this);
     Resync();
 }
 

@@ -2,6 +2,7 @@
 // values, the delta, applying through the provider and reconciling its
 // answer — the dataset's side; the rules are TClientRows'.
 #include "datasnap/ClientDataSet.h"
+#include "datasnap/DataSnapConsts.h"
 
 namespace Zavolant::DataSnap {
 
@@ -108,7 +109,7 @@ TDeltaBatch TCustomClientDataSet::Delta() const {
 }
 
 TApplyResult TCustomClientDataSet::DoApplyUpdates(const TDataPacket& DeltaPacket, int MaxErrors, int& ErrorCount) {
-    if (!FProvider) DatabaseError("Missing data provider or data packet", this);
+    if (!FProvider) DatabaseError(SMissingDataProvider, this);
     Variant owner;
     DoBeforeApplyUpdates(owner);
     TApplyResult result = FProvider->ApplyUpdates(DeltaPacket, MaxErrors, ErrorCount, owner);
@@ -130,7 +131,7 @@ bool TCustomClientDataSet::Reconcile(const TDeltaBatch& Sent, const TApplyResult
     if (Result.IsEmpty()) return true;
     CheckActive();
     if (Result.Records.size() != Sent.Records.size())
-        DatabaseError("The update results do not match the pending changes", this);
+        DatabaseError(SUpdateResultsMismatch, this);
     CheckBrowseMode();
     TClientRows::TReconcileHooks hooks;
     if (OnReconcileError)

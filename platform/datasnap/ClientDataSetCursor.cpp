@@ -6,6 +6,8 @@
 #include "db/DataSource.h"
 #include "rtl/Classes.h"
 #include "rtl/SysUtils.h"
+#include "datasnap/DataSnapConsts.h"
+#include "db/DBConsts.h"
 
 namespace Zavolant::DataSnap {
 
@@ -60,7 +62,7 @@ void TCustomClientDataSet::UpdateRange() {
                 col = index[i].Column;
             else
                 col = FieldDefs()->IndexOf(masters[i]->FieldName());
-            if (col < 0) DatabaseErrorFmt("Field '%s' not found", {masters[i]->FieldName()}, this);
+            if (col < 0) DatabaseErrorFmt(Db::SFieldNotFound, {masters[i]->FieldName()}, this);
             TField* detail = FindField(FieldDefs()->Items(col)->Name());
             Variant v = masters[i]->Value();
             range.emplace_back(col, detail ? detail->ConvertValue(v) : v);
@@ -94,7 +96,7 @@ void TCustomClientDataSet::UpdateIndexColumns() {
     std::vector<TClientRows::TIndexColumn> columns;
     for (const std::string& n : names) {
         int col = FieldDefs()->IndexOf(n);
-        if (col < 0) DatabaseErrorFmt("Field '%s' not found", {n}, this);
+        if (col < 0) DatabaseErrorFmt(Db::SFieldNotFound, {n}, this);
         columns.push_back({col, allDesc || InList(desc, n), allCaseIns || InList(caseIns, n)});
     }
     FRows.SetIndex(std::move(columns));
@@ -138,7 +140,7 @@ void TCustomClientDataSet::ApplyIndex() {
 TDataSource* TCustomClientDataSet::MasterSource() const { return FMasterLink ? FMasterLink->DataSource() : nullptr; }
 
 void TCustomClientDataSet::SetMasterSource(TDataSource* Value) {
-    if (Value && IsLinkedTo(Value)) DatabaseError("Circular datalinks are not allowed", this);
+    if (Value && IsLinkedTo(Value)) DatabaseError(Db::SCircularDataLink, this);
     if (!Value && !FMasterLink) return;
     if (!FMasterLink) FMasterLink = std::make_unique<TMasterLink>(this);
     if (TDataSource* old = FMasterLink->DataSource()) old->RemoveFreeNotification(this);
@@ -255,7 +257,7 @@ TBookmark TCustomClientDataSet::InternalGetBookmark() const {
 void TCustomClientDataSet::InternalGotoBookmark(const TBookmark& Value) {
     TRecId rec;
     int i = ReadBookmark(Value, rec) ? FRows.ViewIndexOf(rec) : -1;
-    if (i < 0) DatabaseError("Record not found", this);
+    if (i < 0) DatabaseError(SRecordNotFound, this);
     FRows.SetPos(i);
 }
 

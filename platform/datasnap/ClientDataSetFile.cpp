@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "datasnap/ClientDataSet.h"
+#include "datasnap/DataSnapConsts.h"
 
 namespace Zavolant::DataSnap {
 
@@ -81,7 +82,7 @@ void TCustomClientDataSet::LoadFromStream(std::istream& Stream) {
 
 void TCustomClientDataSet::LoadFromFile(const std::string& AFileName) {
     std::string name = AFileName.empty() ? FFileName : AFileName;
-    if (name.empty()) DatabaseError("Missing file name", this);
+    if (name.empty()) DatabaseError(SMissingFileName, this);
     SetData(LoadDataPacketFromFile(name));
 }
 
@@ -100,7 +101,7 @@ void TCustomClientDataSet::SaveToStream(std::ostream& Stream, TDataPacketFormat 
 void TCustomClientDataSet::SaveToFile(const std::string& AFileName, TDataPacketFormat Format) {
     CheckFormat(Format, this);
     std::string name = AFileName.empty() ? FFileName : AFileName;
-    if (name.empty()) DatabaseError("Missing file name", this);
+    if (name.empty()) DatabaseError(SMissingFileName, this);
     CheckBrowseMode();
     SaveDataPacketToFile(Data(), name);
 }

@@ -6,6 +6,7 @@
 
 #include "datasnap/ClientRows.h"
 #include "db/DBError.h"
+#include "datasnap/DataSnapConsts.h"
 
 namespace Zavolant::DataSnap {
 
@@ -264,7 +265,7 @@ bool TClientRows::Reconcile(const TDeltaBatch& Sent, const TApplyResult& Result,
     const std::vector<TRecId>& ids = Sent.Records;
     if (Result.Records.size() != ids.size() || Sent.Generation != FGeneration ||
         std::any_of(ids.begin(), ids.end(), [&](TRecId rec) { return rec >= FRecords.size(); }))
-        DatabaseError("The update results do not match the pending changes");
+        DatabaseError(SUpdateResultsMismatch);
     TRecId keep = OnRecord() ? CurrentRec() : NoRec;
     std::vector<bool> resolved(FRecords.size(), false);
     bool anyResolved = false, allOk = true;

@@ -3,6 +3,7 @@
 #include "db/Field.h"
 #include "db/FieldClasses.h"
 #include "db/FieldTypeFacts.h"
+#include "datasnap/DataSnapConsts.h"
 
 namespace Zavolant::DataSnap {
 
@@ -73,7 +74,7 @@ void TUpdateStatements::ShapeWhere(TUpdateMode Mode) {
         else
             Take(i, uMatch, std::move(old));
     }
-    if (!any) DatabaseError("Cannot update or delete record - no key specified");
+    if (!any) DatabaseError(SNoKeySpecified);
 }
 
 TUpdateStatements::TStatement* TUpdateStatements::ForRecord(TUpdateKind Kind, TUpdateMode Mode) {
@@ -195,7 +196,7 @@ std::string TSqlBuilder::RefreshStatement(const std::string& Table, const TDataP
         p->SetDataType(f.DataType);
         p->SetValue(v);
     }
-    if (where.empty()) DatabaseError("Cannot update or delete record - no key specified");
+    if (where.empty()) DatabaseError(SNoKeySpecified);
     return "select " + cols + " from " + QuoteTable(Table) + " where " + where;
 }
 

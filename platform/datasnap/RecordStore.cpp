@@ -5,6 +5,7 @@
 #include "db/DBError.h"
 #include "db/FieldTypeFacts.h"
 #include "rtl/SysUtils.h"
+#include "datasnap/DataSnapConsts.h"
 
 namespace Zavolant::DataSnap {
 
@@ -70,7 +71,7 @@ void TRecordStore::SetText(Column& C, TSlot Slot, std::string_view Text) {
 }
 
 TSlot TRecordStore::NewSlot() {
-    if (FCount == NoSlot - 1) Db::DatabaseError("Too many record versions in a client dataset");
+    if (FCount == NoSlot - 1) Db::DatabaseError(STooManyRecordVersions);
     for (Column& c : FColumns) {
         c.Null.push_back(1);
         switch (c.Kind) {
@@ -88,7 +89,7 @@ TSlot TRecordStore::NewSlot() {
 
 TSlot TRecordStore::AppendSlot(std::span<Variant> Values) {
     if (Values.size() != FColumns.size()) Db::DatabaseError("A record needs one value per column");
-    if (FCount == NoSlot - 1) Db::DatabaseError("Too many record versions in a client dataset");
+    if (FCount == NoSlot - 1) Db::DatabaseError(STooManyRecordVersions);
     for (std::size_t i = 0; i < FColumns.size(); ++i) {
         Column& c = FColumns[i];
         Variant& v = Values[i];

@@ -14,6 +14,10 @@
 
 namespace Zavolant::Dbx::DriverUtil {
 
+// Texts of the drivers' own errors, after the driver's name and a colon.
+inline constexpr const char* SStatementNotPrepared = ": the statement is not prepared";
+inline constexpr const char* SNoCurrentRow = ": no current row";
+
 using Rtl::TDateTimeParts;
 
 // The text form (Rtl::WriteIsoDateTime) of a date-time bound as Type: Date,

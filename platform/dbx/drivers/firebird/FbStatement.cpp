@@ -335,7 +335,7 @@ void TFbStatement::WriteParam(std::size_t Index, ITransaction* Tra) {
 }
 
 void TFbStatement::Execute() {
-    if (!FStatement) throw EDriverError(FConnection.DriverName() + ": the statement is not prepared");
+    if (!FStatement) throw EDriverError(FConnection.DriverName() + DriverUtil::SStatementNotPrepared);
     Close();
     auto& st = FConnection.St();
     ITransaction* tra = FConnection.Transaction();
@@ -413,7 +413,7 @@ bool TFbStatement::Fetch() {
 Variant TFbStatement::Value(int Index) const {
     Column(Index);
     if (FOnSingleton) return FSingletonRow[static_cast<std::size_t>(Index)];
-    if (!FOnCursorRow) throw EDriverError(FConnection.DriverName() + ": no current row");
+    if (!FOnCursorRow) throw EDriverError(FConnection.DriverName() + DriverUtil::SNoCurrentRow);
     try {
         return Decode(static_cast<std::size_t>(Index),
                       FAutoTransaction ? FAutoTransaction : FConnection.Transaction());

@@ -110,7 +110,7 @@ void TMySqlStatement::Describe() {
 }
 
 void TMySqlStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
-    if (!FStmt) throw EDriverError(FConnection.DriverName() + ": the statement is not prepared");
+    if (!FStmt) throw EDriverError(FConnection.DriverName() + DriverUtil::SStatementNotPrepared);
     if (Index < 0 || Index >= ParamCount()) throw EDriverError(FConnection.DriverName() + ": parameter index out of range");
     auto& buf = FParams[static_cast<std::size_t>(Index)];
     auto& b = FParamBinds[static_cast<std::size_t>(Index)];
@@ -177,7 +177,7 @@ void TMySqlStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
 }
 
 void TMySqlStatement::Execute() {
-    if (!FStmt) throw EDriverError(FConnection.DriverName() + ": the statement is not prepared");
+    if (!FStmt) throw EDriverError(FConnection.DriverName() + DriverUtil::SStatementNotPrepared);
     Close();
     if (!FParamBinds.empty() && mysql_stmt_bind_param(FStmt, FParamBinds.data()) != 0) FConnection.RaiseError(FStmt);
     if (mysql_stmt_execute(FStmt) != 0) FConnection.RaiseError(FStmt);
@@ -289,7 +289,7 @@ void TMySqlStatement::DecodeCell(std::size_t Index, TCellRef& Ref) const {
 
 Variant TMySqlStatement::Value(int Index) const {
     const TColumnDesc& c = Column(Index);
-    if (!FOnRow) throw EDriverError(FConnection.DriverName() + ": no current row");
+    if (!FOnRow) throw EDriverError(FConnection.DriverName() + DriverUtil::SNoCurrentRow);
     const auto i = static_cast<std::size_t>(Index);
     const TBuffer& buf = FResults[i];
     if (buf.Null) return Variant::Null();

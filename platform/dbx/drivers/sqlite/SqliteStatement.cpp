@@ -9,7 +9,7 @@ namespace Zavolant::Dbx::Sqlite {
 using Rtl::Variant;
 
 sqlite3_stmt* TSqliteStatement::Stmt() const {
-    if (!FStmt) throw EDriverError("Sqlite: the statement is not prepared");
+    if (!FStmt) throw EDriverError(std::string("Sqlite") + DriverUtil::SStatementNotPrepared);
     return FStmt;
 }
 
@@ -233,7 +233,7 @@ bool DateOf(sqlite3_value* v, int storage, TColumnType type, double& Result) {
 }  // namespace
 
 sqlite3_value* TSqliteStatement::CurrentValue(int Index) const {
-    if (!FOnRow) throw EDriverError("Sqlite: no current row");
+    if (!FOnRow) throw EDriverError(std::string("Sqlite") + DriverUtil::SNoCurrentRow);
     if (Index < 0 || Index >= ColumnCount()) throw EDriverError("Sqlite: column index out of range");
     return sqlite3_column_value(FStmt, Index);
 }
