@@ -696,7 +696,7 @@ void SaveDataPacketToFile(const TDataPacket& Packet, const std::string& FileName
         DatabaseError("Cannot save data packet file \"" + FileName + "\": " + e.Reason);
     }
     try {
-        Rtl::WriteFileAtomically(FileName, text, 0644);
+        Rtl::WriteFileAtomically(FileName, text, Rtl::UmaskFileMode);
     } catch (const Rtl::EInOutError& e) {
         DatabaseError(e.Message());
     }

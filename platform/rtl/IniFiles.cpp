@@ -1,6 +1,8 @@
 #include "rtl/IniFiles.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +120,49 @@ bool ReadTextFile(const std::string& FileName, std::string& Text) {
     return true;
 }
 
+namespace {
+
+std::string TempPrefix(const std::string& Target) {
+    return "." + std::filesystem::path(Target).filename().string() + ".tmp.";
+}
+
+// Removes ".<name>.tmp.<pid>.XXXXXX" files of Target whose writer is gone: its
+// process no longer exists and nobody holds the file's lock. Both are asked
+// because a pid can be reused (then the file merely waits for a later write)
+// and a writer in another pid namespace shows no pid here (its lock protects
+// it). Failures are ignored: this is tidying, not the write.
+void RemoveLeftoverTemps(const std::string& Dir, const std::string& Target) {
+    namespace fs = std::filesystem;
+    const std::string prefix = TempPrefix(Target);
+    std::error_code ec;
+    for (fs::directory_iterator it(Dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string rest = name.substr(prefix.size());
+        auto dot = rest.find('.');
+        int pid = 0;
+        if (dot == std::string::npos || dot == 0) continue;
+        auto [ptr, perr] = std::from_chars(rest.data(), rest.data() + dot, pid);
+        if (perr != std::errc() || ptr != rest.data() + dot || pid <= 0) continue;
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+        ::close(fd);
+    }
+}
+
+mode_t CreationMode(unsigned NewFileMode) {
+    if (NewFileMode != UmaskFileMode) return static_cast<mode_t>(NewFileMode & 07777);
+    // The only portable way to read the umask is to set it; nothing else runs
+    // on another thread (the library is single-threaded).
+    mode_t mask = ::umask(077);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
 void WriteFileAtomically(const std::string& FileName, const std::string& Content, unsigned NewFileMode) {
     if (FileName.empty()) throw EIniFileException("Cannot write a file without a name");
     namespace fs = std::filesystem;
@@ -134,7 +179,8 @@ void WriteFileAtomically(const std::string& FileName, const std::string& Content
 
     std::string dir = fs::path(target).parent_path().string();
     if (dir.empty()) dir = ".";
-    std::string tmp = dir + "/." + fs::path(target).filename().string() + ".tmp.XXXXXX";
+    RemoveLeftoverTemps(dir, target);
+    std::string tmp = dir + "/" + TempPrefix(target) + std::to_string(::getpid()) + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) FileError(SCannotWriteFile, FileName, errno);
 
@@ -143,7 +189,9 @@ void WriteFileAtomically(const std::string& FileName, const std::string& Content
         ::unlink(tmp.c_str());
         FileError(SCannotWriteFile, FileName, err);
     };
-    mode_t mode = exists ? (old.st_mode & 07777) : static_cast<mode_t>(NewFileMode);
+    // Marks the file as being written; the lock goes with the descriptor.
+    if (::flock(fd, LOCK_EX) != 0) fail(errno);
+    mode_t mode = exists ? (old.st_mode & 07777) : CreationMode(NewFileMode);
     if (::fchmod(fd, mode) != 0) fail(errno);
     if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
         // Keeping the owner only works for a privileged writer; failing to is
@@ -216,7 +264,7 @@ bool TCustomIniFile::ValueExists(const std::string& Section, const std::string& 
 TMemIniFile::TMemIniFile(const std::string& FileName) : TCustomIniFile(FileName) { LoadFromFile(); }
 
 void TMemIniFile::LoadFromFile() {
-    FSections.clear();
+    Clear();
     std::string text;
     if (FFileName.empty() || !ReadTextFile(FFileName, text)) return;
     LoadLines(SplitLines(text));
@@ -224,6 +272,7 @@ void TMemIniFile::LoadFromFile() {
 
 void TMemIniFile::LoadLines(const std::vector<std::string>& Lines) {
     FSections.clear();
+    FSectionIndex.clear();
     Section* current = nullptr;
     for (const auto& raw : Lines) {
         std::string line = Trim(raw);
@@ -232,6 +281,7 @@ void TMemIniFile::LoadLines(const std::vector<std::string>& Lines) {
             std::string name = Trim(line.substr(1, line.size() - 2));
             int i = FindSection(name);
             if (i < 0) {
+                FSectionIndex.emplace(LowerCase(name), FSections.size());
                 FSections.push_back(Section{name, {}});
                 i = static_cast<int>(FSections.size()) - 1;
             }
@@ -263,9 +313,13 @@ void TMemIniFile::CheckWritable(const std::string& SectionName, const std::strin
 }
 
 int TMemIniFile::FindSection(const std::string& Name) const {
-    for (std::size_t i = 0; i < FSections.size(); ++i)
-        if (SameText(FSections[i].Name, Name)) return static_cast<int>(i);
-    return -1;
+    auto it = FSectionIndex.find(LowerCase(Name));
+    return it == FSectionIndex.end() ? -1 : static_cast<int>(it->second);
+}
+
+void TMemIniFile::IndexSections() {
+    FSectionIndex.clear();
+    for (std::size_t i = 0; i < FSections.size(); ++i) FSectionIndex.emplace(LowerCase(FSections[i].Name), i);
 }
 
 int TMemIniFile::FindEntry(const Section& S, const std::string& Ident) {
@@ -287,6 +341,7 @@ void TMemIniFile::WriteString(const std::string& SectionName, const std::string&
     CheckWritable(SectionName, Ident, Value);
     int s = FindSection(SectionName);
     if (s < 0) {
+        FSectionIndex.emplace(LowerCase(SectionName), FSections.size());
         FSections.push_back(Section{SectionName, {}});
         s = static_cast<int>(FSections.size()) - 1;
     }
@@ -322,7 +377,9 @@ void TMemIniFile::ReadSectionValues(const std::string& SectionName, TStrings& St
 
 void TMemIniFile::EraseSection(const std::string& SectionName) {
     int s = FindSection(SectionName);
-    if (s >= 0) FSections.erase(FSections.begin() + s);
+    if (s < 0) return;
+    FSections.erase(FSections.begin() + s);
+    IndexSections();
 }
 
 void TMemIniFile::DeleteKey(const std::string& SectionName, const std::string& Ident) {
@@ -350,7 +407,10 @@ void TMemIniFile::Rename(const std::string& FileName, bool Reload) {
     if (Reload) LoadFromFile();
 }
 
-void TMemIniFile::Clear() { FSections.clear(); }
+void TMemIniFile::Clear() {
+    FSections.clear();
+    FSectionIndex.clear();
+}
 
 void TMemIniFile::GetStrings(TStrings& List) const {
     TStringsUpdate update(List);

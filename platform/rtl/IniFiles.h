@@ -24,6 +24,7 @@
 // part. A new file gets mode 0600 (connections files hold passwords); an
 // existing one keeps its mode and owner.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/Classes.h"
@@ -121,14 +122,27 @@ private:
     static int FindEntry(const Section& S, const std::string& Ident);
     std::string ContentText() const;
 
+    void IndexSections();
+
     std::vector<Section> FSections;
+    // Lower-cased section name -> index in FSections, so that loading a file
+    // of many sections stays linear.
+    std::unordered_map<std::string, std::size_t> FSectionIndex;
 };
+
+// NewFileMode for a file that should get the process's usual creation mode:
+// 0666 less the umask.
+inline constexpr unsigned UmaskFileMode = ~0u;
 
 // Writes Content to FileName atomically (temporary file in the same folder,
 // flushed, then renamed). A new file gets NewFileMode; an existing file keeps
 // its mode and owner. Raises EIniFileException naming the file; on failure the
 // old file is untouched and no temporary file is left behind.
-void WriteFileAtomically(const std::string& FileName, const std::string& Content, unsigned NewFileMode = 0600);
+// The temporary file is named ".<name>.tmp.<pid>.XXXXXX" and locked while it
+// is written; a writer that was killed leaves it behind (a full copy of the
+// file, passwords and all), so each write first removes the leftovers of the
+// same file whose writer is gone (process not alive and lock free).
+void WriteFileAtomically(const std::string& FileName, const std::string& Content, unsigned NewFileMode);
 
 // Reads a file as UTF-8 text the way TMemIniFile does (BOM skipped, invalid
 // bytes read as Latin-1). Returns false when the file does not exist; raises

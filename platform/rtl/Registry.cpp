@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/IniFiles.h"
@@ -115,8 +116,13 @@ struct RegKey {
 std::string ConfigHome() {
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') return x;
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config";
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return std::string(pw->pw_dir) + "/.config";
-    return "/tmp";
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return std::string(pw->pw_dir) + "/.config";
+    // A shared folder such as /tmp would let other users read or plant the
+    // store: better no registry than that.
+    throw ERegistryException(
+        "Cannot find a folder for the registry store: neither XDG_CONFIG_HOME nor HOME names one and the user "
+        "has no home folder");
 }
 
 [[noreturn]] void StoreError(const std::string& What, const std::string& File, const std::string& Detail) {
@@ -152,6 +158,7 @@ public:
     void Load(bool ForChange) {
         if (ForChange) Lock();
         Keys.clear();
+        FIndex.clear();
         std::string text;
         try {
             if (!ReadTextFile(FileName, text)) return;
@@ -183,9 +190,14 @@ public:
     }
 
     RegKey* Find(const std::string& Path) {
-        for (auto& k : Keys)
-            if (SameText(k.Path, Path)) return &k;
-        return nullptr;
+        auto it = FIndex.find(LowerCase(Path));
+        return it == FIndex.end() ? nullptr : &Keys[it->second];
+    }
+
+    // After keys were removed from Keys.
+    void Reindex() {
+        FIndex.clear();
+        for (std::size_t i = 0; i < Keys.size(); ++i) FIndex.emplace(LowerCase(Keys[i].Path), i);
     }
 
     bool Exists(const std::string& Path) {
@@ -200,14 +212,19 @@ public:
         auto parts = PathParts(Path);
         for (std::size_t n = 1; n <= parts.size(); ++n) {
             std::string p = JoinParts(parts, n);
-            if (!Find(p)) Keys.push_back(RegKey{p, {}});
+            if (!Find(p)) Add(p);
         }
         if (RegKey* k = Find(Path)) return *k;
-        Keys.push_back(RegKey{Path, {}});  // the root, when it holds values
-        return Keys.back();
+        return Add(Path);  // the root, when it holds values
     }
 
 private:
+    RegKey& Add(const std::string& Path) {
+        FIndex.emplace(LowerCase(Path), Keys.size());
+        Keys.push_back(RegKey{Path, {}});
+        return Keys.back();
+    }
+
     void Lock() {
         auto slash = FileName.rfind('/');
         std::string folder = slash == std::string::npos ? "." : FileName.substr(0, slash);
@@ -228,6 +245,9 @@ private:
 
     void Parse(const std::string& Text) {
         RegKey* current = nullptr;
+        // Lower-cased "key path \n value name" -> position in its key's
+        // values, so that a large store parses in linear time.
+        std::unordered_map<std::string, std::size_t> valueIndex;
         int lineNo = 0;
         for (auto& raw : SplitString(Text, '\n')) {
             ++lineNo;
@@ -266,17 +286,17 @@ private:
                 }
                 default: Damaged(lineNo, "unknown value type");
             }
-            bool replaced = false;
-            for (auto& old : current->Values)
-                if (SameText(old.Name, v.Name)) {
-                    old = v;  // the last line of a name wins, as the last write did
-                    replaced = true;
-                }
-            if (!replaced) current->Values.push_back(std::move(v));
+            auto [slot, added] =
+                valueIndex.emplace(LowerCase(current->Path) + '\n' + LowerCase(v.Name), current->Values.size());
+            if (added)
+                current->Values.push_back(std::move(v));
+            else
+                current->Values[slot->second] = std::move(v);  // the last line of a name wins, as the last write did
         }
     }
 
     int FLockFd = -1;
+    std::unordered_map<std::string, std::size_t> FIndex;  // lower-cased path -> index in Keys
 };
 
 RegValue* FindValue(RegKey* Key, const std::string& Name) {
@@ -355,6 +375,7 @@ bool TRegistry::DeleteKey(const std::string& Key) {
     store.Load(true);
     if (!store.Exists(path)) return false;
     std::erase_if(store.Keys, [&](const RegKey& k) { return SameText(k.Path, path) || IsBelow(k.Path, path); });
+    store.Reindex();
     store.Save();
     if (FKeyOpen && (SameText(FCurrentPath, path) || IsBelow(FCurrentPath, path))) CloseKey();
     return true;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -126,6 +127,32 @@ TEST_F(IniFileTest, LookupsIgnoreLetterCaseAndFirstOccurrenceWins) {
     EXPECT_TRUE(ini.ValueExists("alias", "COUNT"));
     EXPECT_FALSE(ini.ValueExists("alias", "Nope"));
     EXPECT_FALSE(ini.ValueExists("None", "Count"));
+}
+
+// Sections are found through an index: it must follow erasing, clearing and
+// reloading, and a repeated header still continues the first section.
+TEST_F(IniFileTest, SectionLookupFollowsEveryChange) {
+    TMemIniFile ini(File);
+    for (int i = 0; i < 50; ++i) ini.WriteString("S" + std::to_string(i), "k", std::to_string(i));
+    ini.EraseSection("s10");
+    ini.EraseSection("S0");
+    EXPECT_EQ(ini.ReadString("S10", "k", "gone"), "gone");
+    for (int i : {1, 11, 49}) EXPECT_EQ(ini.ReadString("s" + std::to_string(i), "K", ""), std::to_string(i));
+    ini.WriteString("S10", "k", "again");
+    EXPECT_EQ(Sections(ini).back(), "S10");
+    EXPECT_EQ(ini.ReadString("S10", "k", ""), "again");
+    ini.Clear();
+    EXPECT_EQ(ini.ReadString("S1", "k", "none"), "none");
+
+    TStringList lines;
+    lines.Add("[A]");
+    lines.Add("x=1");
+    lines.Add("[b]");
+    lines.Add("[a]");
+    lines.Add("y=2");
+    ini.SetStrings(lines);
+    EXPECT_EQ(Sections(ini), (Lines{"A", "b"}));
+    EXPECT_EQ(SectionValues(ini, "a"), (Lines{"x=1", "y=2"}));
 }
 
 TEST_F(IniFileTest, ReadListsAreClearedFirst) {
@@ -294,6 +321,57 @@ TEST_F(IniFileTest, InterruptedWriteKeepsTheOldFile) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadWholeFile(File), old);
     EXPECT_TRUE(OtherEntries(Dir.Path(), {"test.ini"}).empty());
+}
+
+// A writer killed half-way leaves its temporary file, a full copy of what it
+// wrote (passwords included); the next write of the same file removes it.
+// Temporary files of a live writer and of other files stay.
+TEST_F(IniFileTest, LeftoversOfAKilledWriterGoAtTheNextWrite) {
+    WriteWholeFile(File, "[Keep]\nk=old\n");
+    const int code = RunInChildProcess([&] {
+        rlimit limit{4096, 4096};  // SIGXFSZ kills the writer in the middle of the write
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        TMemIniFile ini(File);
+        ini.WriteString("Keep", "Password", std::string(64 * 1024, 's'));
+        ini.UpdateFile();
+        return 0;
+    });
+    EXPECT_EQ(code, -1);  // killed by the signal
+    Lines left = OtherEntries(Dir.Path(), {"test.ini"});
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".test.ini.tmp.", 0), 0u) << left[0];
+
+    // pid 1 is alive; "other.ini" is another file.
+    const std::string liveWriter = ".test.ini.tmp.1.AbCdEf", otherFile = ".other.ini.tmp.999999999.AbCdEf";
+    WriteWholeFile(Dir.File(liveWriter), "x");
+    WriteWholeFile(Dir.File(otherFile), "x");
+    TMemIniFile ini(File);
+    ini.WriteString("Keep", "k", "new");
+    ini.UpdateFile();
+    Lines after = OtherEntries(Dir.Path(), {"test.ini"});
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, (Lines{otherFile, liveWriter}));
+    EXPECT_EQ(ReadWholeFile(File), "[Keep]\nk=new\n\n");
+}
+
+// Files other than connections files take the process's usual mode: 0666
+// less the umask. An existing file keeps its own.
+TEST_F(IniFileTest, UmaskModeFollowsTheUmask) {
+    struct Case {
+        mode_t Umask;
+        unsigned Expected;
+    };
+    for (auto c : {Case{022, 0644}, Case{077, 0600}, Case{002, 0664}}) {
+        std::string name = Dir.File("packet-" + std::to_string(c.Umask) + ".xml");
+        mode_t before = ::umask(c.Umask);
+        WriteFileAtomically(name, "<x/>", UmaskFileMode);
+        ::umask(before);
+        EXPECT_EQ(FileMode(name), c.Expected) << std::oct << c.Umask;
+    }
+    std::string kept = Dir.File("packet-18.xml");
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    WriteFileAtomically(kept, "<y/>", UmaskFileMode);
+    EXPECT_EQ(FileMode(kept), 0640u);
 }
 
 // What cannot be written back as one "key=value" line is refused before it

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -38,6 +40,26 @@ TEST_F(RegistryTest, StoreFileFollowsXdgConfigHome) {
         }
     }
     setenv("XDG_CONFIG_HOME", Home.Path().c_str(), 1);
+}
+
+// With no configuration folder at all the store is refused, never put in a
+// shared folder such as /tmp where other users could read or plant it.
+TEST_F(RegistryTest, NoConfigurationFolderRaises) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become a user without a home folder";
+    const int code = RunInChildProcess([] {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("HOME");
+        // A user id without a password-file entry has no home folder.
+        if (::setgid(54321) != 0 || ::setuid(54321) != 0) return 3;
+        try {
+            TRegistry reg;
+            reg.OpenKey("\\SOFTWARE\\Zavolant", true);
+            return 1;
+        } catch (const ERegistryException& e) {
+            return std::string(e.Message()).find("registry store") != std::string::npos ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(RegistryTest, KeyWithoutValueIsDistinctFromNoKey) {
