@@ -10,12 +10,17 @@ namespace Zavolant::Db {
 
 using Rtl::Variant;
 
+// AND and OR hold all terms of a chain in Items, so that "a AND b AND c ..."
+// of any length is one level deep: only parentheses and NOT nest, and they
+// are limited to MaxNesting levels, which bounds every recursion below
+// (parsing, evaluating and freeing).
 struct TFilterExpression::Node {
     enum Kind { And, Or, Not, Compare, IsNull, IsNotNull, Field, Constant } kind;
     std::string op;       // comparison operator
     std::string name;     // field name
     Variant value;        // constant
     std::unique_ptr<Node> left, right;
+    std::vector<std::unique_ptr<Node>> Items;  // And, Or
 };
 
 namespace {
@@ -27,7 +32,10 @@ struct Token {
 };
 
 [[noreturn]] void FilterError(const std::string& Why, const std::string& Text) {
-    DatabaseErrorFmt("Invalid filter expression '%s': %s", {Text, Why});
+    // A filter can be as long as a user likes; the message quotes its start.
+    constexpr std::size_t shown = 100;
+    std::string quoted = Text.size() <= shown ? Text : Text.substr(0, shown) + "...";
+    DatabaseErrorFmt("Invalid filter expression '%s': %s", {quoted, Why});
 }
 
 std::vector<Token> Tokenize(const std::string& S) {
@@ -97,6 +105,8 @@ std::vector<Token> Tokenize(const std::string& S) {
     return out;
 }
 
+constexpr int MaxNesting = 200;
+
 class Parser {
 public:
     Parser(const std::string& Text) : FText(Text), FTokens(Tokenize(Text)) {}
@@ -119,30 +129,44 @@ private:
         return n;
     }
 
-    std::unique_ptr<Node> ParseOr() {
-        auto left = ParseAnd();
-        while (IsWord("OR")) {
+    // A chain of terms joined by Word, as one node (or the term alone).
+    template <typename Term>
+    std::unique_ptr<Node> Chain(Node::Kind K, const char* Word, Term Next) {
+        auto first = (this->*Next)();
+        if (!IsWord(Word)) return first;
+        auto n = std::make_unique<Node>();
+        n->kind = K;
+        n->Items.push_back(std::move(first));
+        while (IsWord(Word)) {
             ++FPos;
-            left = Binary(Node::Or, std::move(left), ParseAnd());
+            n->Items.push_back((this->*Next)());
         }
-        return left;
+        return n;
     }
 
-    std::unique_ptr<Node> ParseAnd() {
-        auto left = ParseNot();
-        while (IsWord("AND")) {
-            ++FPos;
-            left = Binary(Node::And, std::move(left), ParseNot());
+    std::unique_ptr<Node> ParseOr() { return Chain(Node::Or, "OR", &Parser::ParseAnd); }
+    std::unique_ptr<Node> ParseAnd() { return Chain(Node::And, "AND", &Parser::ParseNot); }
+
+    // Entered for each NOT and each opening parenthesis.
+    struct Nested {
+        explicit Nested(Parser& P) : FParser(P) {
+            if (++FParser.FDepth > MaxNesting)
+                FilterError("nested too deeply (more than " + std::to_string(MaxNesting) +
+                                " levels of parentheses and NOT)",
+                            FParser.FText);
         }
-        return left;
-    }
+        ~Nested() { --FParser.FDepth; }
+        Parser& FParser;
+    };
 
     std::unique_ptr<Node> ParseNot() {
         if (IsWord("NOT")) {
+            Nested nested(*this);
             ++FPos;
             return Binary(Node::Not, ParseNot(), nullptr);
         }
         if (Peek().kind == Token::LParen) {
+            Nested nested(*this);
             ++FPos;
             auto inner = ParseOr();
             if (Peek().kind != Token::RParen) FilterError("missing ')'", FText);
@@ -177,10 +201,13 @@ private:
             case Token::Number: {
                 n->kind = Node::Constant;
                 std::int64_t i;
+                double d;
                 if (Rtl::TryStrToInt64(t.text, i))
                     n->value = i;
+                else if (Rtl::TryStrToFloat(t.text, d))
+                    n->value = d;
                 else
-                    n->value = Rtl::StrToFloat(t.text);
+                    FilterError("'" + t.text + "' is not a valid number", FText);
                 break;
             }
             case Token::Name:
@@ -204,6 +231,7 @@ private:
     std::string FText;
     std::vector<Token> FTokens;
     size_t FPos = 0;
+    int FDepth = 0;
 };
 
 Variant OperandValue(const Node& N, const TDataSet& DataSet) {
@@ -250,8 +278,14 @@ bool CompareMatches(const Node& N, const TDataSet& DataSet, TFilterOptions Optio
 
 bool Eval(const Node& N, const TDataSet& DataSet, TFilterOptions Options) {
     switch (N.kind) {
-        case Node::And: return Eval(*N.left, DataSet, Options) && Eval(*N.right, DataSet, Options);
-        case Node::Or: return Eval(*N.left, DataSet, Options) || Eval(*N.right, DataSet, Options);
+        case Node::And:
+            for (const auto& item : N.Items)
+                if (!Eval(*item, DataSet, Options)) return false;
+            return true;
+        case Node::Or:
+            for (const auto& item : N.Items)
+                if (Eval(*item, DataSet, Options)) return true;
+            return false;
         case Node::Not: return !Eval(*N.left, DataSet, Options);
         case Node::IsNull: return OperandValue(*N.left, DataSet).IsNull();
         case Node::IsNotNull: return !OperandValue(*N.left, DataSet).IsNull();

@@ -326,6 +326,53 @@ TEST_F(DataSetTest, Filters) {
     EXPECT_THROW(ds.SetFilter("ID = "), EDatabaseError);
 }
 
+// Filter texts come from users: any length of AND/OR chain works, nesting is
+// limited with a clear error instead of exhausting the stack, and a bad
+// number is a dataset error like every other bad filter.
+TEST_F(DataSetTest, LongAndDeepFilters) {
+    auto repeat = [](const std::string& Part, int Times, const std::string& Join) {
+        std::string s;
+        for (int i = 0; i < Times; ++i) s += (i ? Join : "") + Part;
+        return s;
+    };
+    const int many = 100000;
+    struct Case {
+        std::string What;
+        std::string Filter;
+        std::vector<int> Ids;  // empty with Error set: raises
+        std::string Error;
+    } cases[] = {
+        {"long AND chain", repeat("ID > 1", many, " AND "), {2, 3, 4}, ""},
+        {"long OR chain", repeat("ID = 9", many, " OR ") + " OR ID = 2", {2}, ""},
+        {"200 levels of parentheses", repeat("(", 200, "") + "ID = 4" + repeat(")", 200, ""), {4}, ""},
+        {"200 NOTs", repeat("NOT", 200, " ") + " ID = 4", {4}, ""},
+        {"deep parentheses", repeat("(", many, "") + "ID = 4" + repeat(")", many, ""), {}, "nested too deeply"},
+        {"many NOTs", repeat("NOT", many, " ") + " ID = 4", {}, "nested too deeply"},
+        {"bad number", "ID = 1.2.3", {}, "'1.2.3' is not a valid number"},
+    };
+    ds.Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Error.empty()) {
+            ds.SetFilter(c.Filter);
+            ds.SetFiltered(true);
+            EXPECT_EQ(Ids(), c.Ids);
+            ds.SetFiltered(false);
+            continue;
+        }
+        try {
+            ds.SetFilter(c.Filter);
+            ds.SetFiltered(true);
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(std::string(e.Message()).find(c.Error), std::string::npos) << e.Message();
+            EXPECT_LT(e.Message().size(), 300u);  // quotes the start of a long text only
+        }
+        ds.SetFiltered(false);
+        ds.SetFilter("");
+    }
+}
+
 TEST_F(DataSetTest, LocateAndLookup) {
     struct Case {
         const char* Fields;
