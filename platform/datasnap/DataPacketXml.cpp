@@ -51,6 +51,7 @@
 #include <ostream>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <pugixml.hpp>
 
@@ -567,11 +568,45 @@ TRowState ReadRowState(const pugi::xml_attribute& A, int Row) {
     }
 }
 
+// The XML reader keeps the last of two attributes of one name; a packet
+// holding such a pair is damaged or forged, and either value could be the
+// meant one.
+void CheckUniqueAttributes(const pugi::xml_node& N) {
+    std::unordered_set<std::string_view> seen;
+    for (pugi::xml_attribute a : N.attributes())
+        if (!seen.insert(a.name()).second)
+            Fail(std::string("element <") + N.name() + "> has the attribute '" + DecodeName(a.name()) + "' twice");
+}
+
+// "&#0;" reads as a NUL character, which ends the value early: the rest of
+// the value would be lost without a word. Any spelling of character zero is
+// refused.
+void CheckNoNulReference(std::string_view Text) {
+    for (std::size_t at = Text.find("&#"); at != std::string_view::npos; at = Text.find("&#", at + 2)) {
+        std::size_t i = at + 2;
+        bool hex = i < Text.size() && (Text[i] == 'x' || Text[i] == 'X');
+        if (hex) ++i;
+        std::size_t digits = i;
+        while (i < Text.size() && Text[i] == '0') ++i;
+        if (i > digits && i < Text.size() && Text[i] == ';')
+            Fail("it holds the character reference '" + std::string(Text.substr(at, i - at + 1)) +
+                 "' (character zero), which no value can hold");
+    }
+}
+
 void ReadRows(const pugi::xml_node& RowData, TDataPacket& P, const NameIndex& Index) {
     const auto& fields = P.Fields();
+    // Row of the last value set per field, to find a field given twice.
+    std::vector<int> setInRow(fields.size(), -1);
     for (pugi::xml_node row : RowData.children("ROW")) {
         int r = P.AppendRow();
         auto values = P.Row(r);
+        auto setOnce = [&](int Field) {
+            if (setInRow[static_cast<std::size_t>(Field)] == r)
+                Fail("row " + std::to_string(r + 1) + " gives the field '" +
+                     fields[static_cast<std::size_t>(Field)].Name + "' twice");
+            setInRow[static_cast<std::size_t>(Field)] = r;
+        };
         pugi::xml_attribute stateAttr = row.attribute(RowStateAttr);
         if (stateAttr) {
             P.SetHasChangeLog(true);
@@ -581,10 +616,15 @@ void ReadRows(const pugi::xml_node& RowData, TDataPacket& P, const NameIndex& In
                 std::fill(values.begin(), values.end(), Variant());
         }
         int expected = 0;
+        int stateAttrs = 0, nullsAttrs = 0;
         for (pugi::xml_attribute a : row.attributes()) {
             std::string_view name = a.name();
-            if (name == RowStateAttr) continue;
+            if (name == RowStateAttr) {
+                if (++stateAttrs > 1) Fail("row " + std::to_string(r + 1) + " gives RowState twice");
+                continue;
+            }
             if (name == RowNullsAttr) {
+                if (++nullsAttrs > 1) Fail("row " + std::to_string(r + 1) + " gives RowNulls twice");
                 std::string_view list = a.value();
                 while (!list.empty()) {
                     std::size_t end = list.find(' ');
@@ -593,6 +633,7 @@ void ReadRows(const pugi::xml_node& RowData, TDataPacket& P, const NameIndex& In
                         int i = Index.Find(item, 0);
                         if (i < 0) Fail("row " + std::to_string(r + 1) + " lists the unknown field '" +
                                         DecodeName(item) + "' in RowNulls");
+                        setOnce(i);
                         values[static_cast<std::size_t>(i)] = Variant::Null();
                     }
                     list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
@@ -603,6 +644,7 @@ void ReadRows(const pugi::xml_node& RowData, TDataPacket& P, const NameIndex& In
             if (i < 0)
                 Fail("row " + std::to_string(r + 1) + " has a value for the unknown field '" + DecodeName(name) + "'");
             expected = i + 1;
+            setOnce(i);
             try {
                 values[static_cast<std::size_t>(i)] = ParseValue(fields[static_cast<std::size_t>(i)], a.value());
             } catch (const PacketError& e) {
@@ -610,6 +652,11 @@ void ReadRows(const pugi::xml_node& RowData, TDataPacket& P, const NameIndex& In
                      "': " + e.Reason);
             }
         }
+        // A modified row holds only the changed values; without the original
+        // row before it there is nothing to take the others from.
+        if (stateAttr && P.RowState(r) == TRowState::rsModified &&
+            (r == 0 || P.RowState(r - 1) != TRowState::rsOriginal))
+            Fail("row " + std::to_string(r + 1) + " is a modified row without its original row before it");
     }
 }
 
@@ -619,6 +666,7 @@ TDataPacket ReadPacket(std::string_view Text) {
     while (start < Text.size() && IsXmlBlank(Text[start])) ++start;
     if (start == Text.size()) Fail("it is empty");
     if (Text[start] != '<') Fail("it is not XML");
+    CheckNoNulReference(Text);
 
     pugi::xml_document doc;
     pugi::xml_parse_result parsed =
@@ -627,10 +675,13 @@ TDataPacket ReadPacket(std::string_view Text) {
         Fail(std::string("it is not well-formed XML (") + parsed.description() + " at offset " +
              std::to_string(parsed.offset) + ")");
     pugi::xml_node root = doc.document_element();
+    CheckUniqueAttributes(root);
     if (std::strcmp(root.name(), "DATAPACKET") != 0)
         Fail(std::string("its root element is <") + root.name() + ">, not <DATAPACKET>");
     pugi::xml_node meta = root.child("METADATA");
     if (!meta) Fail("it has no METADATA element");
+    CheckUniqueAttributes(meta);
+    CheckUniqueAttributes(meta.child("PARAMS"));
     pugi::xml_node fieldsNode = meta.child("FIELDS");
     if (!fieldsNode) Fail("its METADATA has no FIELDS element");
 
@@ -638,6 +689,8 @@ TDataPacket ReadPacket(std::string_view Text) {
     NameIndex index;
     std::unordered_map<std::string, int> upperNames;
     for (pugi::xml_node fn : fieldsNode.children("FIELD")) {
+        CheckUniqueAttributes(fn);
+        for (pugi::xml_node param : fn.children("PARAM")) CheckUniqueAttributes(param);
         TPacketField f = ReadField(fn, index.Names.size());
         if (!upperNames.emplace(Rtl::UpperCase(f.Name), 0).second) Fail("the field name '" + f.Name + "' is used twice");
         index.Names.push_back(EncodeFieldName(f.Name));

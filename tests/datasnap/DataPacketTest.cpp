@@ -363,6 +363,21 @@ TEST(DataPacketXml, BadInputsRaiseAClearDatabaseError) {
         {packet(i4, "<ROW RowState=\"8\" RowNulls=\"ID X\"/>"), "row 1 lists the unknown field 'X' in RowNulls"},
         {packet("<FIELD attrname=\"ID\" fieldtype=\"i4\"><PARAM Name=\"PROVFLAGS\" Value=\"99\"/></FIELD>", ""),
          "field 'ID' has the invalid provider flags '99'"},
+        // Character zero would end the value early, silently.
+        {packet("<FIELD attrname=\"S\" fieldtype=\"string\" WIDTH=\"9\"/>", "<ROW S=\"ab&#0;cd\"/>"),
+         "character reference '&#0;'"},
+        {packet("<FIELD attrname=\"S\" fieldtype=\"string\" WIDTH=\"9\"/>", "<ROW S=\"ab&#x000;cd\"/>"),
+         "character reference '&#x000;'"},
+        // Of two attributes of one name, either could be the meant one.
+        {packet(i4, "<ROW ID=\"1\" ID=\"2\"/>"), "row 1 gives the field 'ID' twice"},
+        {packet(i4, "<ROW ID=\"1\" RowNulls=\"ID\"/>"), "row 1 gives the field 'ID' twice"},
+        {packet(i4, "<ROW RowState=\"4\" RowState=\"0\" ID=\"1\"/>"), "row 1 gives RowState twice"},
+        {packet("<FIELD attrname=\"ID\" fieldtype=\"i4\" fieldtype=\"string\"/>", ""),
+         "element <FIELD> has the attribute 'fieldtype' twice"},
+        // A modified row holds only the changed values: it needs its original.
+        {packet(i4, "<ROW RowState=\"8\" ID=\"1\"/>"), "row 1 is a modified row without its original row"},
+        {packet(i4, "<ROW RowState=\"4\" ID=\"1\"/><ROW RowState=\"8\" ID=\"2\"/>"),
+         "row 2 is a modified row without its original row"},
     };
     for (const Case& c : cases) {
         try {
