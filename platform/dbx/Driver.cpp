@@ -217,8 +217,23 @@ std::vector<std::string> RegisteredDriverNames() {
 
 std::string HideSecret(std::string Text, const std::string& Secret) {
     if (Secret.empty()) return Text;
-    for (auto pos = Text.find(Secret); pos != std::string::npos; pos = Text.find(Secret, pos + 3))
-        Text.replace(pos, Secret.size(), "***");
+    constexpr std::size_t unlikelyByChance = 6;
+    auto wordChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    };
+    const std::string mask = "***";
+    for (auto pos = Text.find(Secret); pos != std::string::npos;) {
+        const std::size_t end = pos + Secret.size();
+        bool alone = (pos == 0 || !wordChar(Text[pos - 1]) || !wordChar(Secret.front())) &&
+                     (end == Text.size() || !wordChar(Text[end]) || !wordChar(Secret.back()));
+        if (alone || Secret.size() >= unlikelyByChance) {
+            Text.replace(pos, Secret.size(), mask);
+            pos = Text.find(Secret, pos + mask.size());
+        } else {
+            pos = Text.find(Secret, pos + 1);
+        }
+    }
     return Text;
 }
 

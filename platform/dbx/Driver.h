@@ -279,8 +279,13 @@ bool DriverRegistered(std::string_view Name);
 std::shared_ptr<const TDriver> FindDriver(std::string_view Name);
 std::vector<std::string> RegisteredDriverNames();
 
-// Replaces every occurrence of a secret (a password) in a text; drivers pass
-// server texts through it before raising.
+// Masks a secret (a password) in a text as "***"; drivers pass server texts
+// through it before raising. A short secret is masked where it stands as a
+// word of its own (not inside a longer word: "pw" in "pwd" stays), so that it
+// does not mask letters of unrelated words; a secret of six characters or
+// more is masked wherever it appears, since it is unlikely to turn up by
+// chance and a glued-on copy would still give it away. A user name equal to
+// the password cannot be told apart from it and is masked too.
 std::string HideSecret(std::string Text, const std::string& Secret);
 
 }  // namespace Zavolant::Dbx

@@ -56,8 +56,25 @@ TEST(DriverParams, IsolationWordsMapToTheEnumeration) {
 }
 
 TEST(DriverParams, SecretsAreHidden) {
-    EXPECT_EQ(HideSecret("login pw failed for pw", "pw"), "login *** failed for ***");
-    EXPECT_EQ(HideSecret("nothing here", ""), "nothing here");
+    struct Case {
+        const char* Text;
+        const char* Secret;
+        const char* Shown;
+    } cases[] = {
+        {"login pw failed for pw", "pw", "login *** failed for ***"},
+        {"nothing here", "", "nothing here"},
+        // A short secret inside other words leaves them whole.
+        {"Access denied for user 'admin' (using password: YES)", "a", "Access denied for user 'admin' (using password: YES)"},
+        {"cannot open pwd; password 'pw' refused", "pw", "cannot open pwd; password '***' refused"},
+        {"user=pw@127.0.0.1", "pw", "user=***@127.0.0.1"},
+        // A secret with signs at its edges counts as a word where the signs stand.
+        {"key=!x! and a!x!b", "!x!", "key=*** and a***b"},
+        // A long secret is masked even glued to other letters.
+        {"tokenS3cr3tPasstail and S3cr3tPass", "S3cr3tPass", "token***tail and ***"},
+        // The mask never re-reveals: overlapping or repeated copies.
+        {"aaaaaaaaaaaa", "aaaaaa", "******"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HideSecret(c.Text, c.Secret), c.Shown) << c.Text;
 }
 
 TEST(MemoryStatement, ReadsItsRowsForwardOnce) {
