@@ -675,6 +675,49 @@ TEST_P(DriverTest, ServerErrorsCarryTextAndCode) {
     }
 }
 
+// A text runs as one statement or not at all: a second statement after the
+// first is refused, never dropped (SQLite's parser stops after the first, so
+// "delete from t; insert ..." once deleted and reported success). A
+// terminating semicolon and trailing comments are no second statement.
+TEST_P(DriverTest, ATextHoldsOneStatement) {
+    CreateTable("zv_multi", "ID INT NOT NULL PRIMARY KEY");
+    const std::string insert1 = "INSERT INTO zv_multi VALUES (1)", insert2 = "INSERT INTO zv_multi VALUES (2)";
+    const std::string refused[] = {
+        insert1 + "; " + insert2,
+        insert1 + ";" + insert2 + ";",
+        insert1 + "; /* c */ " + insert2,
+        insert1 + "; DROP TABLE zv_multi",
+    };
+    for (const auto& text : refused) {
+        EXPECT_THROW(C->ExecuteDirect(text), Db::EDatabaseError) << text;
+        EXPECT_THROW(C->Prepare(text), Db::EDatabaseError) << text;
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM zv_multi").AsInteger(), 0) << text;
+    }
+    if (GetParam().Driver == "Sqlite") {
+        try {
+            C->Prepare(refused[0]);
+        } catch (const Db::EDatabaseError& e) {
+            EXPECT_NE(e.Message().find("more than one statement"), std::string::npos) << e.Message();
+        }
+    }
+    const std::string accepted[] = {
+        insert1 + " -- trailing comment",
+        "INSERT INTO zv_multi VALUES (2) /* trailing comment */  ",
+    };
+    int rows = 0;
+    for (const auto& text : accepted) {
+        EXPECT_EQ(C->ExecuteDirect(text), 1) << text;
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM zv_multi").AsInteger(), ++rows) << text;
+    }
+    const std::string terminated = "INSERT INTO zv_multi VALUES (3);";
+    try {
+        C->ExecuteDirect(terminated);
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM zv_multi").AsInteger(), 3);
+    } catch (const Db::EDatabaseError& e) {
+        ADD_FAILURE() << "terminated: " << e.Message();
+    }
+}
+
 // Another connection's view of a transaction's work, per isolation level.
 TEST_P(DriverTest, IsolationLevelsDecideWhatIsSeen) {
     const auto& p = GetParam();

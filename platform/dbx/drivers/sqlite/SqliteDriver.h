@@ -64,6 +64,7 @@ private:
     void Decode(int Index, sqlite3_value* Value, TCellRef& Ref) const;
     void DecodeRow();
     void Step();
+    void RefuseSecondStatement(const char* Tail, const char* End);
     void DescribeColumns();
     sqlite3_stmt* Stmt() const;
 

@@ -23,9 +23,29 @@ void TSqliteStatement::Prepare(const std::string& Sql) {
                                       SQLITE_PREPARE_PERSISTENT, FStmt.Receive(), &tail);
     if (rc != SQLITE_OK) FConnection.RaiseError(rc);
     if (!FStmt) throw EDriverError("Sqlite: the statement text holds no statement");
+    RefuseSecondStatement(tail, Sql.data() + Sql.size());
     // Sized once: growing it later would move short texts that SQLite points at.
     FBound.resize(static_cast<std::size_t>(sqlite3_bind_parameter_count(FStmt)));
     DescribeColumns();
+}
+
+// SQLite compiles the first statement of a text and hands back the rest,
+// which would silently never run ("delete from t; insert ..." deletes and
+// reports success). What follows may only be blanks, comments and empty
+// statements: SQLite itself tells, since compiling them yields nothing.
+void TSqliteStatement::RefuseSecondStatement(const char* Tail, const char* End) {
+    while (Tail && Tail < End) {
+        sqlite3_stmt* next = nullptr;
+        const char* rest = nullptr;
+        const int rc = sqlite3_prepare_v2(FConnection.Handle(), Tail, static_cast<int>(End - Tail), &next, &rest);
+        sqlite3_finalize(next);
+        if (rc != SQLITE_OK || next) {
+            FStmt.Reset();
+            throw EDriverError("Sqlite: the statement text holds more than one statement; run them one at a time");
+        }
+        if (!rest || rest <= Tail) break;
+        Tail = rest;
+    }
 }
 
 void TSqliteStatement::DescribeColumns() {
