@@ -8,6 +8,8 @@
 #include "datasnap/Provider.h"
 #include "datasnap/ProviderSql.h"
 #include "db/Params.h"
+#include "rtl/Classes.h"
+#include "rtl/SysUtils.h"
 
 namespace Zavolant::DataSnap {
 
@@ -67,6 +69,12 @@ void TDataSetProvider::OpenSource() {
     }
     FStarted = true;
     FAtEnd = source->Eof();
+    FSourceKeys.clear();
+    bool flagged = false;
+    for (TField* f : *source->Fields()) flagged = flagged || f->ProviderFlags().Contains(pfInKey);
+    if (!flagged)
+        for (const std::string& name : Rtl::SplitString(source->PSGetKeyFields(), ';'))
+            if (!Rtl::Trim(name).empty()) FSourceKeys.push_back(Rtl::Trim(name));
 }
 
 void TDataSetProvider::Reset() {
@@ -90,6 +98,8 @@ TDataPacket TDataSetProvider::MetaDataOf(TDataSet* Source) const {
         pf.Required = f->Required();
         pf.ReadOnly = f->ReadOnly();
         pf.ProviderFlags = f->ProviderFlags();
+        for (const std::string& key : FSourceKeys)
+            if (Rtl::SameText(key, pf.Name)) pf.ProviderFlags.Include(pfInKey);
         pf.Hidden = f->ProviderFlags().Contains(pfHidden);
         p.AddField(std::move(pf));
     }

@@ -154,6 +154,10 @@ private:
     Db::TUpdateMode FUpdateMode = Db::upWhereAll;
     bool FOpenedSource = false;
     bool FStarted = false;
+    // The source's key fields when none of its fields carries pfInKey: asked
+    // once per opening of the source and marked in every packet, so that
+    // where-key-only statements and refreshes find rows by their key.
+    std::vector<std::string> FSourceKeys;
     bool FAtEnd = false;
 };
 

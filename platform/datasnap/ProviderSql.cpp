@@ -44,7 +44,7 @@ void TUpdateStatements::Take(std::size_t Column, char Use, Variant&& Value) {
     FValues.push_back({FColumns[Column].Field, std::move(Value)});
 }
 
-void TUpdateStatements::ShapeWhere(TUpdateMode Mode) {
+void TUpdateStatements::ShapeWhere(TUpdateMode Mode, bool KeyOrAll) {
     bool anyKey = false;
     for (const TColumn& c : FColumns)
         if (c.Field->ProviderFlags().Contains(pfInKey)) {
@@ -64,8 +64,9 @@ void TUpdateStatements::ShapeWhere(TUpdateMode Mode) {
                 break;
             case upWhereKeyOnly: use = flags.Contains(pfInKey); break;
         }
-        // Without key fields the where-all rule is the only way to find the row.
-        if (Mode != upWhereAll && !anyKey) use = flags.Contains(pfInWhere);
+        // Without key fields the where-all rule is the only way to find the
+        // row; where-key-only asked for a key and gets none.
+        if (!anyKey && (Mode == upWhereChanged || KeyOrAll)) use = flags.Contains(pfInWhere);
         if (!use) continue;
         any = true;
         Variant old = c.Field->OldValue();
@@ -108,7 +109,7 @@ TUpdateStatements::TStatement* TUpdateStatements::ForRecord(TUpdateKind Kind, TU
         case ukDelete:
             // The key finds the row when there is one; otherwise the where-all rule.
             FKey[0] = 'D';
-            ShapeWhere(upWhereKeyOnly);
+            ShapeWhere(upWhereKeyOnly, true);
             break;
     }
     if (!FLast || FKey != FLastKey) {

@@ -71,7 +71,10 @@ private:
 
     // Marks the column in the shape key and queues its value for binding.
     void Take(std::size_t Column, char Use, Rtl::Variant&& Value);
-    void ShapeWhere(Db::TUpdateMode Mode);
+    // Without key fields, KeyOrAll finds the row by every comparable column
+    // (what a delete does); otherwise where-key-only raises, since guessing
+    // a where clause could change rows the application did not mean.
+    void ShapeWhere(Db::TUpdateMode Mode, bool KeyOrAll = false);
     // The text and parameter list of the shape in FKey.
     std::unique_ptr<TStatement> Build() const;
 

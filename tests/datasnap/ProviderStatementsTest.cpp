@@ -120,5 +120,53 @@ TEST_P(ProviderStatementsTest, EventsRunPerRecordAndChangeTheShape) {
     EXPECT_EQ("1:n1:1,2:n2:-,3:n3:3,4:n4:-,5:n5:5,6:n6:-", ServerValues());
 }
 
+// Where-key-only finds the row by the source's key even when no field was
+// flagged: the provider asks the source (here the server's primary key), so a
+// change another user made to another column does not stop the update. With
+// no key to be had it refuses rather than compare every column.
+TEST_P(ProviderStatementsTest, KeyOnlyUpdatesAskTheSourceForItsKey) {
+    CreateTable("CDS_NOKEY", "ID INTEGER NOT NULL, NAME VARCHAR(20), AMOUNT " + GetParam().DoubleType);
+    Conn->ExecuteDirect("insert into CDS_SHAPES (ID, NAME, AMOUNT) values (1, 'a', 1.5)");
+    Conn->ExecuteDirect("insert into CDS_NOKEY (ID, NAME, AMOUNT) values (1, 'a', 1.5)");
+    struct Case {
+        const char* What;
+        const char* Table;
+        bool GetMetadata;
+        TUpdateMode Mode;
+        int Errors;  // of one edit of NAME after another user changed AMOUNT
+    } cases[] = {
+        {"key from the server's primary key", "CDS_SHAPES", true, upWhereKeyOnly, 0},
+        {"where-all sees the other change", "CDS_SHAPES", true, upWhereAll, 1},
+        {"no key asked for", "CDS_SHAPES", false, upWhereKeyOnly, 1},
+        {"table without a key", "CDS_NOKEY", true, upWhereKeyOnly, 1},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Source->Close();
+        Source->SetGetMetadata(c.GetMetadata);
+        Source->SetCommandText(std::string("select ID, NAME, AMOUNT from ") + c.Table);
+        Provider->SetUpdateMode(c.Mode);
+        Client->Open();
+        ++round;
+        Conn->ExecuteDirect(std::string("update ") + c.Table + " set AMOUNT = " + std::to_string(round * 10));
+        Edit(1, "NAME", "edited" + std::to_string(round));
+        EXPECT_EQ(c.Errors, Client->ApplyUpdates(-1));
+        if (c.Errors == 0) {
+            auto q = Query(std::string("select NAME from ") + c.Table);
+            q->Open();
+            EXPECT_EQ(q->Fields()->Fields(0)->AsString(), "edited" + std::to_string(round));
+        } else {
+            EXPECT_EQ(1, Client->ChangeCount());
+            ASSERT_TRUE(Client->Locate("ID", 1, {}));
+            if (c.Mode == upWhereKeyOnly) {
+                EXPECT_NE(Client->UpdateErrorMessage().find("no key specified"), std::string::npos)
+                    << Client->UpdateErrorMessage();
+            }
+        }
+        Client->Close();
+    }
+}
+
 }  // namespace
 }  // namespace Zavolant::DataSnap
