@@ -130,7 +130,11 @@ public:
     // their place ("::" stands for a literal colon). With DoCreate the list
     // is rebuilt: one parameter per name (case ignored), in order of first
     // appearance. Names holds, per "?", the name it binds.
-    std::string ParseSQL(const std::string& SQL, bool DoCreate, std::vector<std::string>* Names = nullptr);
+    // BackslashEscapes: the server reads a backslash inside a quoted text as
+    // escaping the next character ('it\'s' is one text), as MariaDB does by
+    // default; the standard rule knows only doubled quotes.
+    std::string ParseSQL(const std::string& SQL, bool DoCreate, std::vector<std::string>* Names = nullptr,
+                         bool BackslashEscapes = false);
 
     auto begin() const { return FItems.begin(); }
     auto end() const { return FItems.end(); }

@@ -12,10 +12,17 @@ bool IsNameChar(char c) {
     return std::isalnum(u) || c == '_' || c == '$' || c == '@' || u >= 0x80;
 }
 
-// Index just past the quoted run that starts at i (a doubled quote stays inside).
-size_t SkipQuoted(const std::string& S, size_t i) {
+// Index just past the quoted run that starts at i (a doubled quote stays
+// inside; with BackslashEscapes a backslash in a text takes the next
+// character along).
+size_t SkipQuoted(const std::string& S, size_t i, bool BackslashEscapes = false) {
     char q = S[i];
+    const bool escapes = BackslashEscapes && q != '`';
     for (size_t j = i + 1; j < S.size(); ++j) {
+        if (escapes && S[j] == '\\') {
+            ++j;
+            continue;
+        }
         if (S[j] != q) continue;
         if (j + 1 < S.size() && S[j + 1] == q) {
             ++j;
@@ -40,7 +47,8 @@ size_t SkipComment(const std::string& S, size_t i) {
 }
 }  // namespace
 
-std::string TParams::ParseSQL(const std::string& SQL, bool DoCreate, std::vector<std::string>* Names) {
+std::string TParams::ParseSQL(const std::string& SQL, bool DoCreate, std::vector<std::string>* Names,
+                              bool BackslashEscapes) {
     if (DoCreate) Clear();
     if (Names) Names->clear();
     std::string out;
@@ -49,7 +57,7 @@ std::string TParams::ParseSQL(const std::string& SQL, bool DoCreate, std::vector
     while (i < SQL.size()) {
         char c = SQL[i];
         if (c == '\'' || c == '"' || c == '`') {
-            size_t end = SkipQuoted(SQL, i);
+            size_t end = SkipQuoted(SQL, i, BackslashEscapes);
             out.append(SQL, i, end - i);
             i = end;
             continue;

@@ -202,6 +202,10 @@ public:
     virtual char QuoteChar() const { return '"'; }
     // How the server stores a name written without quotes.
     virtual TNameCase UnquotedNameCase() const { return TNameCase::AsWritten; }
+    // Whether a backslash inside a quoted text escapes the next character
+    // (so that 'it\'s' is one text), which decides where a text ends when
+    // parameter markers are looked for.
+    virtual bool BackslashEscapes() const { return false; }
     // Name as the catalog stores it, between quote characters, embedded quote
     // characters doubled: "o'na""me" for o'na"me.
     std::string QuoteIdentifier(std::string_view Name) const;

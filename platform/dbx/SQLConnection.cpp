@@ -71,6 +71,16 @@ void TSQLConnection::SetDriverName(const std::string& Value) {
     FDriverName = Value;
 }
 
+const TDriverConnection* TSQLConnection::Dialect() const {
+    if (FDriver) return FDriver.get();
+    if (FDialect && FDialectDriver == FDriverName) return FDialect.get();
+    FDialect.reset();
+    FDialectDriver = FDriverName;
+    if (FDriverName.empty() || !DriverRegistered(FDriverName)) return nullptr;
+    FDialect = FindDriver(FDriverName)->CreateConnection();
+    return FDialect.get();
+}
+
 void TSQLConnection::LoadParamsFromIniFile(const std::string& FileName) {
     if (FParamsLoaded) return;
     if (FConnectionName.empty()) Db::DatabaseError(SConnectionNameMissing);

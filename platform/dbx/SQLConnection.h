@@ -68,6 +68,10 @@ public:
     TDriverConnection* DriverConnection() const { return FDriver.get(); }
     // Opens the connection when it is closed and returns its driver connection.
     TDriverConnection& ConnectedDriver();
+    // The driver's dialect answers (quoting, folding, text rules) also while
+    // closed: the open driver connection, else an unconnected one of
+    // DriverName's driver; nullptr while no registered driver is named.
+    const TDriverConnection* Dialect() const;
     // The metadata version of the open connection ("4.0" unless a
     // "MetaDataVersion" parameter names another); "" when closed.
     std::string MetaDataVersion() const;
@@ -132,6 +136,8 @@ private:
     bool FParamsLoaded = false;
     bool FLoadParamsOnConnect = false;
     std::unique_ptr<TDriverConnection> FDriver;
+    mutable std::unique_ptr<TDriverConnection> FDialect;  // unconnected, for Dialect() while closed
+    mutable std::string FDialectDriver;                   // the DriverName FDialect was made for
     std::unique_ptr<TDBXConnection> FDBXConnection;
     std::vector<std::unique_ptr<TDBXTransaction>> FTransactions;
     std::map<std::string, std::unique_ptr<TDriverStatement>> FStatements;

@@ -149,10 +149,9 @@ void TCustomSQLDataSet::SetCommandText(const std::string& Value) {
     FieldDefs()->SetUpdated(false);
     if (!FParamCheck) return;
     if (FCommandType == ctQuery) {
-        Db::TParams list(this);
-        list.ParseSQL(Value, true);
-        list.AssignValues(*FParams);
-        FParams->Assign(list);
+        const TDriverConnection* dialect = FSQLConnection ? FSQLConnection->Dialect() : nullptr;
+        FParsedEscapes = dialect && dialect->BackslashEscapes();
+        RebuildParams(FParsedEscapes);
     } else if (FCommandType == ctStoredProc) {
         if (FSQLConnection && FSQLConnection->Connected() && !Value.empty())
             DescribeProcedureParams();
@@ -211,7 +210,21 @@ std::string TCustomSQLDataSet::NativeCommand() {
         FParamNames.clear();
         return FCommandText;
     }
-    return FParams->ParseSQL(FCommandText, false, &FParamNames);
+    // The parameters were found before the server's rule for texts was known
+    // (no connection yet): find them again by that rule, keeping values.
+    const bool escapes = CheckConnection().DriverConnection()->BackslashEscapes();
+    if (escapes != FParsedEscapes) {
+        FParsedEscapes = escapes;
+        RebuildParams(escapes);
+    }
+    return FParams->ParseSQL(FCommandText, false, &FParamNames, escapes);
+}
+
+void TCustomSQLDataSet::RebuildParams(bool BackslashEscapes) {
+    Db::TParams list(this);
+    list.ParseSQL(FCommandText, true, nullptr, BackslashEscapes);
+    list.AssignValues(*FParams);
+    FParams->Assign(list);
 }
 
 void TCustomSQLDataSet::PrepareStatement() {

@@ -118,6 +118,7 @@ private:
     void ConnectionClosing();
     void FreeStatement();
     std::string NativeCommand();
+    void RebuildParams(bool BackslashEscapes);
     void PrepareStatement();
     void BindParams();
     void ExecuteCursor();
@@ -134,6 +135,8 @@ private:
     bool FParamCheck = true;
     std::unique_ptr<Db::TParams> FParams;
     bool FGetMetadata = true;
+    // The text rule the parameters of the command were found by.
+    bool FParsedEscapes = false;
     TSchemaType FSchemaType = stNoSchema;
     std::string FSchemaObjectName, FSchemaPattern, FSchemaName;
 

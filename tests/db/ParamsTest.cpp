@@ -51,6 +51,28 @@ TEST(Params, ParseSQL) {
         EXPECT_EQ(got, c.Params);
         EXPECT_EQ(names, c.Occurrences);
     }
+    // Where the server reads a backslash in a text as an escape, 'it\'s :x'
+    // is one text; by the standard rule the text ends at the second quote.
+    struct EscapeCase {
+        const char* Sql;
+        Strings Standard, Backslash;  // the names found by each rule
+    } escapes[] = {
+        {"select 'it\\'s :x', :y", {"x"}, {"y"}},
+        {"select 'a\\\\', :y", {"y"}, {"y"}},  // an escaped backslash ends the text either way
+        {"select \"q\\\":x\", :y", {"x"}, {"y"}},
+        {"select `b\\`, :y", {"y"}, {"y"}},  // backticks quote names: no escapes there
+        {"select 'it''s :x', :y", {"y"}, {"y"}},
+    };
+    for (const auto& c : escapes) {
+        SCOPED_TRACE(c.Sql);
+        for (bool backslash : {false, true}) {
+            TParams params;
+            Strings names;
+            params.ParseSQL(c.Sql, true, &names, backslash);
+            EXPECT_EQ(names, backslash ? c.Backslash : c.Standard) << backslash;
+        }
+    }
+
     TParams kept;
     kept.CreateParam(ftInteger, "OLD", ptInput);
     EXPECT_EQ(kept.ParseSQL("a = :b", false), "a = ?");

@@ -143,6 +143,27 @@ TEST_P(SQLDataSetTest, ParametersFollowTheText) {
     EXPECT_EQ(Column(ds, Stored("NAME")), std::vector<std::string>{"n3"});
 }
 
+// On a server that reads a backslash in a text as an escape, a marker inside
+// such a text is no parameter, and the one after it is: the text is parsed
+// by the server's rule, also when the text was given before connecting.
+TEST_P(SQLDataSetTest, ParametersFollowTheServersTextRule) {
+    if (!Conn->DriverConnection()->BackslashEscapes()) GTEST_SKIP() << "texts here know no backslash escapes";
+    CreateRows();
+    for (bool connectedFirst : {true, false}) {
+        SCOPED_TRACE(connectedFirst);
+        if (!connectedFirst) Conn->Close();
+        TSQLQuery q(nullptr);
+        q.SetSQLConnection(Conn.get());
+        q.SQL()->SetText("SELECT 'it\\'s :x' AS T, ID FROM zv_rows WHERE ID = :y");
+        ASSERT_EQ(q.ParamCount(), 1);  // the driver's rule is known before connecting
+        EXPECT_EQ(q.Params()->Items(0)->Name(), "y");
+        q.ParamByName("y")->SetAsInteger(2);
+        q.Open();
+        EXPECT_EQ(q.Fields()->Fields(0)->AsString(), "it's :x");
+        EXPECT_EQ(q.Fields()->Fields(1)->AsInteger(), 2);
+    }
+}
+
 TEST_P(SQLDataSetTest, StatementsArePreparedOnceAndReused) {
     CreateRows();
     auto q = Query("UPDATE zv_rows SET VAL = :V WHERE ID = :ID");
