@@ -202,7 +202,9 @@ TSQLConnection& TCustomSQLDataSet::CheckConnection() {
 
 std::string TCustomSQLDataSet::NativeCommand() {
     switch (FCommandType) {
-        case ctTable: return "select * from " + FCommandText;
+        // A table command is a name, never SQL: quoted by the server's rule, so
+        // that "t; delete from t" names a table that does not exist.
+        case ctTable: return "select * from " + CheckConnection().DriverConnection()->QuoteTableName(FCommandText);
         case ctStoredProc: return StoredProcCall();
         case ctQuery: break;
     }

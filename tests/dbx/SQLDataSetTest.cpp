@@ -271,6 +271,17 @@ TEST_P(SQLDataSetTest, TableCommandsAndOpeningBringsTheConnectionUp) {
     EXPECT_TRUE(Conn->Connected());
     EXPECT_EQ(ds.FieldCount(), 3);
     EXPECT_EQ(ds.PSGetTableName(), "zv_rows");
+    ds.Close();
+
+    // The command is a table name, never a statement to splice.
+    for (const char* text : {"zv_rows;", "zv_rows; delete from zv_rows", "zv_rows where 1 = 0"}) {
+        ds.SetCommandText(text);
+        EXPECT_THROW(ds.Open(), Db::EDatabaseError) << text;
+        EXPECT_FALSE(ds.Active());
+    }
+    auto count = Query("SELECT COUNT(*) FROM zv_rows");
+    count->Open();
+    EXPECT_GT(count->Fields()->Fields(0)->AsInteger(), 0);
 }
 
 // --- schema lists
