@@ -36,8 +36,11 @@ public:
     virtual void SetLoginPrompt(bool Value) { FLoginPrompt = Value; }
 
     // Clients in registration order; datasets among them also in DataSets.
-    void RegisterClient(Rtl::TObject* Client, TConnectChangeEvent Event = nullptr);
-    void UnRegisterClient(Rtl::TObject* Client);
+    // Virtual, so that a connection that does more at registration (asks for
+    // free notification) does it whichever class the client calls through.
+    // Registering again only replaces the event.
+    virtual void RegisterClient(Rtl::TObject* Client, TConnectChangeEvent Event = nullptr);
+    virtual void UnRegisterClient(Rtl::TObject* Client);
     int ClientCount() const { return static_cast<int>(FClients.size()); }
     Rtl::TObject* Clients(int Index) const { return FClients.at(static_cast<size_t>(Index)).Client; }
     int DataSetCount() const;

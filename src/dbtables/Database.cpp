@@ -17,6 +17,15 @@ ZV_IMPLEMENT_CLASS(TDatabase, TZAVODatabase)
 
 namespace {
 
+// The default session, which an operation that needs one must find: once
+// the unit's finalization has freed it there is none, and the operation
+// fails instead of making a new one.
+TZAVOSession& RequireSession(const Rtl::TComponent* Component) {
+    TZAVOSession* session = ZAVOSession();
+    if (!session) Db::DatabaseError(SNoDefaultSession, Component);
+    return *session;
+}
+
 // Replaces the first line of that name, else appends; the line is kept as
 // written, so "Name=" (remove the parameter) survives.
 void PutLine(Rtl::TStrings& List, const std::string& Name, const std::string& Line) {
@@ -34,9 +43,12 @@ void PutLine(Rtl::TStrings& List, const std::string& Name, const std::string& Li
 TZAVODatabase::TZAVODatabase(Rtl::TComponent* AOwner) : Db::TCustomConnection(AOwner) {
     FSessionName = "Default";
     FParams.OnChange = [this](Rtl::TObject* Sender) { ParamsChange(Sender); };
-    TZAVOSession* session = ZAVOSession();
-    session->AddDatabase(this);
-    FSession = session;
+    // Made during the finalization, after the session was freed, it joins
+    // none; its first use of a connection says so.
+    if (TZAVOSession* session = ZAVOSession()) {
+        session->AddDatabase(this);
+        FSession = session;
+    }
 }
 
 TZAVODatabase::~TZAVODatabase() {
@@ -65,7 +77,7 @@ TZAVODatabase::~TZAVODatabase() {
 
 TZAVOSQLConnection* TZAVODatabase::GetSQLConnection() {
     if (!FSQLConnection) {
-        TZAVOSession* session = ZAVOSession();
+        TZAVOSession* session = &RequireSession(this);
         // A component that outlived an earlier default session joins the
         // current one, which now holds its connection.
         if (session != FSession) {
@@ -120,17 +132,18 @@ std::string TZAVODatabase::GetAliasName() const {
 }
 
 void TZAVODatabase::SetAliasName(const std::string& Value) {
-    FAliasName = Value;
-    if (!FSQLConnection) return;
-    if (FSQLConnection->Connected()) {
+    if (FSQLConnection && FSQLConnection->Connected()) {
         // Every component of the name would otherwise report connected while
-        // its reads and writes went to the other alias's database.
+        // its reads and writes went to the other alias's database. A user
+        // that refuses to close ends the write here, before anything took
+        // the new alias: a later connect still reaches the old one.
         std::vector<Db::TCustomConnection*> users;
         for (int i = 0; i < FSQLConnection->ReferenceCount(); ++i) users.push_back(FSQLConnection->References(i));
         for (auto* user : users)
             if (FSQLConnection && FSQLConnection->IndexOfReference(user) >= 0 && user->Connected()) user->Close();
-        if (!FSQLConnection) return;
     }
+    FAliasName = Value;
+    if (!FSQLConnection) return;
     // The alias is the shared connection's: every component of the name
     // follows, so that none switches it back with a stale one of its own.
     for (int i = 0; i < FSQLConnection->ReferenceCount(); ++i)
@@ -223,9 +236,12 @@ void TZAVODatabase::ShowParams(const Rtl::TStrings& Lines) {
 }
 
 void TZAVODatabase::SetParams(const Rtl::TStrings& Value) {
+    // The lines go to the shared connection, attaching it, so that a read
+    // right after the write shows them.
+    TZAVOSQLConnection* connection = GetSQLConnection();
     FOwnParams.Assign(Value);
+    connection->Params()->Assign(Value);
     ShowParams(Value);
-    if (FSQLConnection) FSQLConnection->Params()->Assign(Value);
 }
 
 void TZAVODatabase::ParamsChange(Rtl::TObject*) {
@@ -324,7 +340,9 @@ std::unique_ptr<TZAVOTransaction> TZAVODatabase::CreateTransaction() {
 
 void TZAVODatabase::StartTransaction() {
     CheckActive();
-    if (GetInTransaction()) Db::DatabaseError(Dbx::STransactionActive, this);
+    // Also another component's transaction on the shared connection: the
+    // error names this component, as every error of its own does.
+    if (GetInTransaction() || GetSQLConnection()->InTransaction()) Db::DatabaseError(Dbx::STransactionActive, this);
     GetTransaction()->Start();
 }
 
@@ -368,7 +386,10 @@ void TZAVODatabase::CloseDataSets() {
 bool TZAVODatabase::AnyDataSetOpen() {
     for (int i = 0; i < DataSetCount(); ++i)
         if (DataSets(i)->Active()) return true;
-    TZAVOSQLConnection* connection = GetSQLConnection();
+    // Without a session (during the finalization) only a connection it holds
+    // already can have datasets.
+    TZAVOSQLConnection* connection = FSQLConnection || !ZAVOSession() ? FSQLConnection.Get() : GetSQLConnection();
+    if (!connection) return false;
     for (int i = 0; i < connection->SQLDataSetCount(); ++i)
         if (connection->SQLDataSets(i)->Active()) return true;
     return false;
@@ -382,15 +403,24 @@ void TZAVODatabase::DataSetClosed(Db::TDataSet*) {
 void TZAVODatabase::GetTableNames(Rtl::TStrings& List, bool SystemTables) {
     // The session lists through this component's connection: it must be open.
     if (!Connected()) Open();
-    ZAVOSession()->GetTableNames(FDatabaseName, "", false, SystemTables, List);
+    RequireSession(this).GetTableNames(FDatabaseName, "", false, SystemTables, List);
 }
 
+namespace {
+// The session's setting; without a session (during the finalization) its
+// default, so that a wait cursor shown before is still taken away.
+bool SQLHourGlass() {
+    TZAVOSession* session = ZAVOSession();
+    return session ? session->SQLHourGlass() : true;
+}
+}  // namespace
+
 void TZAVODatabase::ShowSQLWait() {
-    if (ZAVOSession()->SQLHourGlass() && Db::ScreenCursorProc) Db::ScreenCursorProc(Db::crSQLWait);
+    if (SQLHourGlass() && Db::ScreenCursorProc) Db::ScreenCursorProc(Db::crSQLWait);
 }
 
 void TZAVODatabase::HideSQLWait() {
-    if (ZAVOSession()->SQLHourGlass() && Db::ScreenCursorProc) Db::ScreenCursorProc(Db::crDefault);
+    if (SQLHourGlass() && Db::ScreenCursorProc) Db::ScreenCursorProc(Db::crDefault);
 }
 
 }  // namespace Zavolant

@@ -41,8 +41,8 @@ public:
     // The attached connection's ConnectionName, else the stored alias.
     std::string AliasName() const { return GetAliasName(); }
     // While the shared connection is open, every connected component of the
-    // name is disconnected first; then the connection reloads its parameters
-    // from the new alias.
+    // name is disconnected first (one that refuses leaves the old alias in
+    // place); then the connection reloads its parameters from the new alias.
     virtual void SetAliasName(const std::string& Value);
     const std::string& DatabaseName() const { return FDatabaseName; }
     // A different name (letter case counts) disconnects this component and
@@ -53,8 +53,8 @@ public:
     // Reading attaches the shared connection and shows its parameters.
     Rtl::TStrings* Params();
     Rtl::TStrings* GetParams() { return Params(); }
-    // The lines become the application's own lines (and, when attached, the
-    // shared connection's parameters).
+    // The lines become the shared connection's parameters (attaching it) and
+    // the application's own lines.
     void SetParams(const Rtl::TStrings& Value);
     // The lines of Params that the application wrote or changed itself.
     const Rtl::TStrings& OwnParams() const { return FOwnParams; }
@@ -79,7 +79,8 @@ public:
     // naming the component's class (TZAVODatabase or TDatabase).
     void SetDirectory(const std::string& Value);
 
-    // Always the default session.
+    // Always the default session (nullptr once the unit's finalization has
+    // freed it).
     TZAVOSession* Session() const;
     TZAVOSQLConnection* SQLConnection() { return GetSQLConnection(); }
     bool InTransaction() const { return GetInTransaction(); }
@@ -90,7 +91,8 @@ public:
     std::function<void(Rtl::TObject* Sender)> AfterLoadParams;
 
     // --- transactions (the component must be connected)
-    // Raises when this component's transaction is open already.
+    // Raises when a transaction is open already on the shared connection
+    // (this component's or another's).
     void StartTransaction();
     // Raises when no transaction of this component is open.
     void Commit();
@@ -101,9 +103,9 @@ public:
     void CloseDataSets();
     bool AnyDataSetOpen();
     // Registering a component also asks for free notification both ways, so
-    // that neither side keeps a freed pointer.
-    void RegisterClient(Rtl::TObject* Client, Db::TConnectChangeEvent Event = nullptr);
-    void UnRegisterClient(Rtl::TObject* Client) { Db::TCustomConnection::UnRegisterClient(Client); }
+    // that neither side keeps a freed pointer (also when it registers through
+    // the base class).
+    void RegisterClient(Rtl::TObject* Client, Db::TConnectChangeEvent Event = nullptr) override;
     void GetTableNames(Rtl::TStrings& List, bool SystemTables = false);
     bool IsSQLBased() const { return true; }
     void ShowSQLWait();

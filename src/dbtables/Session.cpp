@@ -5,6 +5,7 @@
 #include "dbtables/ConfigFile.h"
 #include "dbtables/Database.h"
 #include "dbtables/UnitState.h"
+#include "dbtables/ZAVOConsts.h"
 #include "dbx/SQLDataSet.h"
 #include "rtl/SysUtils.h"
 
@@ -34,7 +35,9 @@ TZAVOSessionClass CurrentSessionClass() { return SessionClass ? SessionClass : T
 }  // namespace
 
 TZAVOSession* ZAVOSession() {
-    if (DefaultSession) return DefaultSession;
+    // A session made during the finalization would outlive it (at process
+    // exit: for good), so none is.
+    if (DefaultSession || DbTablesFinalizing()) return DefaultSession;
     static const bool finalizerRegistered = (RegisterDbTablesFinalizer(FreeDefaultSession), true);
     (void)finalizerRegistered;
     TZAVOSessionClass cls = CurrentSessionClass();
@@ -55,8 +58,10 @@ void SetZAVOSessionClass(TZAVOSessionClass Class) {
     if (!Class) Class = TZAVOSession::StaticClass();
     ZV_ASSERT(Class->InheritsFrom(TZAVOSession::StaticClass()), "ZAVODbTables");
     if (Class == CurrentSessionClass()) return;
-    FreeDefaultSession();
+    // The class first: a default session made while the old one is freed
+    // (by its components' handlers) is of the new class already.
     SessionClass = Class;
+    FreeDefaultSession();
 }
 
 // --- construction
@@ -68,6 +73,9 @@ TZAVOSession::TZAVOSession(Rtl::TComponent* AOwner) : Rtl::TComponent(AOwner) {
 }
 
 TZAVOSession::~TZAVOSession() {
+    // Deleted by the application rather than by the unit: the unit must not
+    // hand it out, nor free it, again.
+    if (DefaultSession == this) DefaultSession = nullptr;
     // The components made by FindDatabase belong to no one else; each one
     // closes, gives back its connection and leaves FDatabases on its way out.
     while (FCreated.Count() > 0) {
@@ -111,7 +119,11 @@ void TZAVOSession::RemoveDatabase(TZAVODatabase* Database) {
 TZAVODatabase* TZAVOSession::FindDatabase(const std::string& DatabaseName) {
     // Only the default session keeps database components; asking it keeps a
     // placed session from making a new component at every call.
-    if (this != DefaultSession) return ZAVOSession()->FindDatabase(DatabaseName);
+    if (this != DefaultSession) {
+        TZAVOSession* session = ZAVOSession();
+        if (!session) Db::DatabaseError(SNoDefaultSession);
+        return session->FindDatabase(DatabaseName);
+    }
     for (TZAVODatabase* database : FDatabases)
         if (!database->DatabaseName().empty() && Rtl::CompareText(database->DatabaseName(), DatabaseName) == 0)
             return database;
@@ -144,6 +156,11 @@ void TZAVOSession::InternalGetTableNames(const std::string& DatabaseName, const 
     TZAVODatabase* database = FindDatabase(DatabaseName);
     Rtl::TStringsUpdate update(List);
     List.Clear();
+    // The list comes through the component's connection, so it must be open:
+    // a component FindDatabase just made connects to its alias. One that is
+    // not connected itself but shares the open connection of its name lists
+    // through that as it is.
+    if (!database->SQLConnection()->Connected()) database->Open();
     Dbx::TSQLDataSet tables(nullptr);
     tables.SetSQLConnection(database->SQLConnection());
     tables.SetSchemaInfo(Dbx::stTables, "", Pattern);

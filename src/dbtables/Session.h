@@ -23,7 +23,8 @@ class TZAVOSession : public Rtl::TComponent {
 public:
     explicit TZAVOSession(Rtl::TComponent* AOwner);
     // Frees the database components this session made in FindDatabase, then
-    // the shared connections (others that still exist forget theirs).
+    // the shared connections (others that still exist forget theirs). The
+    // default session deleted this way stops being the default one.
     ~TZAVOSession() override;
 
     // --- database components
@@ -101,7 +102,10 @@ private:
 // A class reference to TZAVOSession or a descendant.
 using TZAVOSessionClass = Rtl::TClass;
 
-// The default session, made from the session class on first use.
+// The default session, made from the session class on first use. Freeing
+// it (delete, or a new session class) is allowed; the next call makes
+// another. During the unit's finalization none is made: once the default
+// session is freed there, they give nullptr.
 TZAVOSession* ZAVOSession();
 TZAVOSession* Session();
 // The default session when one exists; never makes one.

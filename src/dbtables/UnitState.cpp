@@ -3,7 +3,13 @@
 namespace Zavolant {
 
 namespace {
+
+// A plain flag, constant-initialised: it is read after the state object has
+// died at process exit.
+bool Finalizing = false;
+
 void Finalize(ZAVODbTablesState& State) {
+    Finalizing = true;
     // A copy, so that a finalizer registering another one does not disturb
     // the walk.
     auto finalizers = State.Finalizers;
@@ -12,10 +18,12 @@ void Finalize(ZAVODbTablesState& State) {
     State.ConfigIniFile.reset();
     State.CustomConfigFileName.clear();
 }
+
 }  // namespace
 
 // The state is a function-local static made on first use, so it dies after
 // everything made before it and its finalization still finds them alive.
+// Finalizing stays set: the process is ending.
 ZAVODbTablesState::~ZAVODbTablesState() {
     try {
         Finalize(*this);
@@ -33,6 +41,14 @@ void RegisterDbTablesFinalizer(std::function<void()> Finalizer) {
     DbTablesState().Finalizers.push_back(std::move(Finalizer));
 }
 
-void ZAVODbTablesFinalize() { Finalize(DbTablesState()); }
+void ZAVODbTablesFinalize() {
+    // Afterwards the unit is as freshly loaded, also when a step raised.
+    struct Done {
+        ~Done() { Finalizing = false; }
+    } done;
+    Finalize(DbTablesState());
+}
+
+bool DbTablesFinalizing() { return Finalizing; }
 
 }  // namespace Zavolant

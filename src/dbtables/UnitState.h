@@ -39,4 +39,10 @@ void RegisterDbTablesFinalizer(std::function<void()> Finalizer);
 
 void ZAVODbTablesFinalize();
 
+// True while ZAVODbTablesFinalize runs, and from the process-exit
+// finalization on for good: what the finalization reaches (a session's or a
+// component's destructor, an event handler) must not make a new default
+// session that nothing would free.
+bool DbTablesFinalizing();
+
 }  // namespace Zavolant

@@ -14,123 +14,111 @@ namespace {
 
 using namespace Zavolant;
 
-// A record's size (and the offset of its last field) is a fixed byte count
-// plus a number of pointers; for pointer-free records the pointer count is 0.
-struct RecordLayout {
+// The offset of a record's last field is a fixed byte count plus a number of
+// pointers (0 for pointer-free records): no gap before it. The records' sizes
+// and the offsets the header pins itself are static_asserts there.
+struct FieldOffset {
     const char* name;
-    std::size_t size, fixed, pointers;
-    std::size_t lastOffset, lastFixed, lastPointers;
+    std::size_t offset, fixed, pointers;
 };
 
-const RecordLayout kRecords[] = {
-    {"DBIEnv", sizeof(DBIEnv), 588, 0, offsetof(DBIEnv, szClientName), 556, 0},
-    {"SYSVersion", sizeof(SYSVersion), 32, 0, offsetof(SYSVersion, szVersion), 12, 0},
-    {"SYSConfig", sizeof(SYSConfig), 346, 0, offsetof(SYSConfig, szLangDriver), 314, 0},
-    {"SYSInfo", sizeof(SYSInfo), 14, 0, offsetof(SYSInfo, iCursors), 12, 0},
-    {"CLIENTInfo", sizeof(CLIENTInfo), 327, 0, offsetof(CLIENTInfo, szLang), 295, 0},
-    {"SESInfo", sizeof(SESInfo), 562, 0, offsetof(SESInfo, szPrivDir), 301, 0},
-    {"FLDDesc", sizeof(FLDDesc), 62, 0, offsetof(FLDDesc, iUnUsed), 58, 0},
-    {"BLOBParamDesc", sizeof(BLOBParamDesc), 12, 1, offsetof(BLOBParamDesc, iUnUsed), 4, 1},
-    {"IDXDesc", sizeof(IDXDesc), 893, 0, offsetof(IDXDesc, iUnUsed), 861, 0},
-    {"VCHKDesc", sizeof(VCHKDesc), 1219, 0, offsetof(VCHKDesc, szLkupTblName), 958, 0},
-    {"RINTDesc", sizeof(RINTDesc), 373, 0, offsetof(RINTDesc, aiOthTabFld), 341, 0},
-    {"SECDesc", sizeof(SECDesc), 1064, 0, offsetof(SECDesc, aprvFld), 40, 0},
-    {"ObjAttrDesc", sizeof(ObjAttrDesc), 2, 1, offsetof(ObjAttrDesc, pszAttributeName), 2, 0},
-    {"ObjTypeDesc", sizeof(ObjTypeDesc), 34, 0, offsetof(ObjTypeDesc, szTypeName), 2, 0},
-    {"ObjParentDesc", sizeof(ObjParentDesc), 4, 0, offsetof(ObjParentDesc, iParentFldNum), 2, 0},
-    {"ServerColDesc", sizeof(ServerColDesc), 4, 0, offsetof(ServerColDesc, bServerCol), 2, 0},
-    {"CURProps", sizeof(CURProps), 427, 0, offsetof(CURProps, iUnUsed), 395, 0},
-    {"RECProps", sizeof(RECProps), 14, 0, offsetof(RECProps, bDeleteFlag), 12, 0},
-    {"XInfo", sizeof(XInfo), 10, 0, offsetof(XInfo, uNests), 8, 0},
-    {"CRTblDesc", sizeof(CRTblDesc), 634, 12, offsetof(CRTblDesc, pOptData), 634, 11},
-    {"BATTblDesc", sizeof(BATTblDesc), 357, 1, offsetof(BATTblDesc, szPassword), 325, 1},
-    {"DRVType", sizeof(DRVType), 156, 0, offsetof(DRVType, iUnUsed), 126, 0},
-    {"TBLType", sizeof(TBLType), 156, 0, offsetof(TBLType, iUnUsed), 124, 0},
-    {"IDXType", sizeof(IDXType), 148, 0, offsetof(IDXType, iUnUsed), 116, 0},
-    {"FLDType", sizeof(FLDType), 164, 0, offsetof(FLDType, iUnUsed), 132, 0},
-    {"CBPROGRESSDesc", sizeof(CBPROGRESSDesc), 130, 0, offsetof(CBPROGRESSDesc, szMsg), 2, 0},
-    {"DELAYUPDCbDesc", sizeof(DELAYUPDCbDesc), 8, 2, offsetof(DELAYUPDCbDesc, pOldRecBuf), 8, 1},
-    {"TCBDBLogin", sizeof(TCBDBLogin), 76, 1, offsetof(TCBDBLogin, hDb), 76, 0},
-    {"TRACEDesc", sizeof(TRACEDesc), 7, 0, offsetof(TRACEDesc, pszTrace), 6, 0},
-    {"TuObjDesc", sizeof(TuObjDesc), 1219, 0, 0, 0, 0},
-    {"RESTCbDesc", sizeof(RESTCbDesc), 1229, 0, offsetof(RESTCbDesc, uObjDesc), 10, 0},
-    {"CBEntry", sizeof(CBEntry), 160, 0, offsetof(CBEntry, szHelp), 32, 0},
-    {"CBInputDesc", sizeof(CBInputDesc), 778, 0, offsetof(CBInputDesc, acbEntry), 138, 0},
-    {"CBLoginDesc", sizeof(CBLoginDesc), 96, 0, offsetof(CBLoginDesc, szUserPassword), 64, 0},
-    {"FMTNumber", sizeof(FMTNumber), 4, 0, offsetof(FMTNumber, bLeadingZero), 3, 0},
-    {"FMTDate", sizeof(FMTDate), 9, 0, offsetof(FMTDate, bDayLeadingZero), 8, 0},
-    {"FMTTime", sizeof(FMTTime), 16, 0, offsetof(FMTTime, bMilSeconds), 15, 0},
-    {"FMTBcd", sizeof(FMTBcd), 34, 0, offsetof(FMTBcd, iFraction), 2, 0},
-    {"DBIErrInfo", sizeof(DBIErrInfo), 642, 0, offsetof(DBIErrInfo, szContext), 130, 0},
-    {"DBDesc", sizeof(DBDesc), 357, 0, offsetof(DBDesc, szDbType), 325, 0},
-    {"USERDesc", sizeof(USERDesc), 41, 0, offsetof(USERDesc, szSerialNum), 19, 0},
-    {"TBLBaseDesc", sizeof(TBLBaseDesc), 574, 0, offsetof(TBLBaseDesc, bSynonym), 572, 0},
-    {"TBLExtDesc", sizeof(TBLExtDesc), 52, 0, offsetof(TBLExtDesc, bValidInfo), 50, 0},
-    {"TBLFullDesc", sizeof(TBLFullDesc), 626, 0, offsetof(TBLFullDesc, tblExt), 574, 0},
-    {"FILEDesc", sizeof(FILEDesc), 279, 0, offsetof(FILEDesc, tmTime), 275, 0},
-    {"SPDesc", sizeof(SPDesc), 73, 0, offsetof(SPDesc, tmTime), 69, 0},
-    {"SPParamDesc", sizeof(SPParamDesc), 52, 0, offsetof(SPParamDesc, uNullOffset), 50, 0},
-    {"DBIFUNCDesc", sizeof(DBIFUNCDesc), 293, 0, offsetof(DBIFUNCDesc, eStdFn), 289, 0},
-    {"DBIFUNCArgDesc", sizeof(DBIFUNCArgDesc), 8, 0, offsetof(DBIFUNCArgDesc, ufuncFlags), 6, 0},
-    {"CFGDesc", sizeof(CFGDesc), 292, 0, offsetof(CFGDesc, bHasSubnodes), 290, 0},
-    {"FMLDesc", sizeof(FMLDesc), 299, 0, offsetof(FMLDesc, szFileName), 38, 0},
-    {"LDDesc", sizeof(LDDesc), 70, 0, offsetof(LDDesc, AlternateCpPlatform), 68, 0},
-    {"LOCKDesc", sizeof(LOCKDesc), 27, 0, offsetof(LOCKDesc, iInfo), 25, 0},
-    {"CANHdr", sizeof(CANHdr), 8, 0, offsetof(CANHdr, canOp), 4, 0},
-    {"CANUnary", sizeof(CANUnary), 10, 0, offsetof(CANUnary, iOperand1), 8, 0},
-    {"CANBinary", sizeof(CANBinary), 12, 0, offsetof(CANBinary, iOperand2), 10, 0},
-    {"CANField", sizeof(CANField), 12, 0, offsetof(CANField, iNameOffset), 10, 0},
-    {"CANConst", sizeof(CANConst), 14, 0, offsetof(CANConst, iOffset), 12, 0},
-    {"CANTuple", sizeof(CANTuple), 10, 0, offsetof(CANTuple, iSize), 8, 0},
-    {"CANContinue", sizeof(CANContinue), 10, 0, offsetof(CANContinue, iContOperand), 8, 0},
-    {"CANCompare", sizeof(CANCompare), 16, 0, offsetof(CANCompare, iOperand2), 14, 0},
-    {"CANFunc", sizeof(CANFunc), 12, 0, offsetof(CANFunc, iElemOffset), 10, 0},
-    {"CANListElem", sizeof(CANListElem), 12, 0, offsetof(CANListElem, iNextOffset), 10, 0},
-    {"CANUdf", sizeof(CANUdf), 16, 0, offsetof(CANUdf, iOffSzUDF), 14, 0},
-    {"CANList", sizeof(CANList), 18, 0, offsetof(CANList, iOffset), 16, 0},
-    {"CANNode", sizeof(CANNode), 18, 0, 0, 0, 0},
-    {"CANExpr", sizeof(CANExpr), 10, 0, offsetof(CANExpr, iLiteralStart), 8, 0},
-    {"FILTERInfo", sizeof(FILTERInfo), 12, 2, offsetof(FILTERInfo, bActive), 10, 2},
-    {"DBIQryProp", sizeof(DBIQryProp), 48, 0, offsetof(DBIQryProp, bChange), 46, 0},
-    {"DBIQryProgress", sizeof(DBIQryProgress), 12, 0, offsetof(DBIQryProgress, elemCompleted), 8, 0},
-    {"QueryLowProps", sizeof(QueryLowProps), 29, 0, offsetof(QueryLowProps, livenessDesired), 25, 0},
-    {"LIST", sizeof(LIST), 0, 2, offsetof(LIST, cdr), 0, 1},
-    {"SQLRelation", sizeof(SQLRelation), 1060, 1, offsetof(SQLRelation, iRowNo), 1058, 1},
-    {"SQLColumn", sizeof(SQLColumn), 1066, 2, offsetof(SQLColumn, plCell), 1066, 1},
-    {"SQLConstant", sizeof(SQLConstant), 265, 0, offsetof(SQLConstant, szConstValue), 4, 0},
-    {"SQLExpr", sizeof(SQLExpr), 8, 1, offsetof(SQLExpr, plOperands), 8, 0},
-    {"SQLAggr", sizeof(SQLAggr), 10, 2, offsetof(SQLAggr, pAggrName), 10, 1},
-    {"SQLCell", sizeof(SQLCell), 269, 0, offsetof(SQLCell, iRow), 265, 0},
-    {"SQLObject", sizeof(SQLObject), 1066, 2, 0, 0, 0},
-    {"TSQLRequest", sizeof(TSQLRequest), 22, 10, offsetof(TSQLRequest, plAlias), 22, 9},
-    {"STMTBaseDesc", sizeof(STMTBaseDesc), 337, 0, offsetof(STMTBaseDesc, bConstant), 333, 0},
-    {"TOSBLObj", sizeof(TOSBLObj), 98, 1, offsetof(TOSBLObj, LdLCID), 94, 1},
-    {"DROBJType", sizeof(DROBJType), 240, 0, offsetof(DROBJType, aulReserved), 200, 0},
-    {"DBIEnumFld", sizeof(DBIEnumFld), 168, 0, offsetof(DBIEnumFld, aulReserved), 128, 0},
-    {"DREnumAttrDomain", sizeof(DREnumAttrDomain), 78, 1, offsetof(DREnumAttrDomain, aulReserved), 38, 1},
-    {"DRATTRDesc", sizeof(DRATTRDesc), 320, 0, offsetof(DRATTRDesc, aulReserved), 280, 0},
-    {"DRRELType", sizeof(DRRELType), 374, 0, offsetof(DRRELType, aulReserved), 334, 0},
-    {"DRObject", sizeof(DRObject), 6, 0, offsetof(DRObject, iVersion), 4, 0},
-    {"DataSources", sizeof(DataSources), 17005, 0, offsetof(DataSources, bRequired), 17001, 0},
+const FieldOffset kLastFields[] = {
+    {"DBIEnv.szClientName", offsetof(DBIEnv, szClientName), 556, 0},
+    {"SYSVersion.szVersion", offsetof(SYSVersion, szVersion), 12, 0},
+    {"SYSConfig.szLangDriver", offsetof(SYSConfig, szLangDriver), 314, 0},
+    {"SYSInfo.iCursors", offsetof(SYSInfo, iCursors), 12, 0},
+    {"CLIENTInfo.szLang", offsetof(CLIENTInfo, szLang), 295, 0},
+    {"SESInfo.szPrivDir", offsetof(SESInfo, szPrivDir), 301, 0},
+    {"FLDDesc.iUnUsed", offsetof(FLDDesc, iUnUsed), 58, 0},
+    {"BLOBParamDesc.iUnUsed", offsetof(BLOBParamDesc, iUnUsed), 4, 1},
+    {"IDXDesc.iUnUsed", offsetof(IDXDesc, iUnUsed), 861, 0},
+    {"VCHKDesc.szLkupTblName", offsetof(VCHKDesc, szLkupTblName), 958, 0},
+    {"RINTDesc.aiOthTabFld", offsetof(RINTDesc, aiOthTabFld), 341, 0},
+    {"SECDesc.aprvFld", offsetof(SECDesc, aprvFld), 40, 0},
+    {"ObjAttrDesc.pszAttributeName", offsetof(ObjAttrDesc, pszAttributeName), 2, 0},
+    {"ObjTypeDesc.szTypeName", offsetof(ObjTypeDesc, szTypeName), 2, 0},
+    {"ObjParentDesc.iParentFldNum", offsetof(ObjParentDesc, iParentFldNum), 2, 0},
+    {"ServerColDesc.bServerCol", offsetof(ServerColDesc, bServerCol), 2, 0},
+    {"RECProps.bDeleteFlag", offsetof(RECProps, bDeleteFlag), 12, 0},
+    {"XInfo.uNests", offsetof(XInfo, uNests), 8, 0},
+    {"CRTblDesc.pOptData", offsetof(CRTblDesc, pOptData), 634, 11},
+    {"BATTblDesc.szPassword", offsetof(BATTblDesc, szPassword), 325, 1},
+    {"DRVType.iUnUsed", offsetof(DRVType, iUnUsed), 126, 0},
+    {"TBLType.iUnUsed", offsetof(TBLType, iUnUsed), 124, 0},
+    {"IDXType.iUnUsed", offsetof(IDXType, iUnUsed), 116, 0},
+    {"FLDType.iUnUsed", offsetof(FLDType, iUnUsed), 132, 0},
+    {"CBPROGRESSDesc.szMsg", offsetof(CBPROGRESSDesc, szMsg), 2, 0},
+    {"DELAYUPDCbDesc.pOldRecBuf", offsetof(DELAYUPDCbDesc, pOldRecBuf), 8, 1},
+    {"TCBDBLogin.hDb", offsetof(TCBDBLogin, hDb), 76, 0},
+    {"TRACEDesc.pszTrace", offsetof(TRACEDesc, pszTrace), 6, 0},
+    {"CBEntry.szHelp", offsetof(CBEntry, szHelp), 32, 0},
+    {"CBInputDesc.acbEntry", offsetof(CBInputDesc, acbEntry), 138, 0},
+    {"CBLoginDesc.szUserPassword", offsetof(CBLoginDesc, szUserPassword), 64, 0},
+    {"FMTNumber.bLeadingZero", offsetof(FMTNumber, bLeadingZero), 3, 0},
+    {"FMTDate.bDayLeadingZero", offsetof(FMTDate, bDayLeadingZero), 8, 0},
+    {"FMTTime.bMilSeconds", offsetof(FMTTime, bMilSeconds), 15, 0},
+    {"FMTBcd.iFraction", offsetof(FMTBcd, iFraction), 2, 0},
+    {"DBIErrInfo.szContext", offsetof(DBIErrInfo, szContext), 130, 0},
+    {"DBDesc.szDbType", offsetof(DBDesc, szDbType), 325, 0},
+    {"USERDesc.szSerialNum", offsetof(USERDesc, szSerialNum), 19, 0},
+    {"TBLBaseDesc.bSynonym", offsetof(TBLBaseDesc, bSynonym), 572, 0},
+    {"TBLExtDesc.bValidInfo", offsetof(TBLExtDesc, bValidInfo), 50, 0},
+    {"FILEDesc.tmTime", offsetof(FILEDesc, tmTime), 275, 0},
+    {"SPDesc.tmTime", offsetof(SPDesc, tmTime), 69, 0},
+    {"SPParamDesc.uNullOffset", offsetof(SPParamDesc, uNullOffset), 50, 0},
+    {"DBIFUNCDesc.eStdFn", offsetof(DBIFUNCDesc, eStdFn), 289, 0},
+    {"DBIFUNCArgDesc.ufuncFlags", offsetof(DBIFUNCArgDesc, ufuncFlags), 6, 0},
+    {"CFGDesc.bHasSubnodes", offsetof(CFGDesc, bHasSubnodes), 290, 0},
+    {"FMLDesc.szFileName", offsetof(FMLDesc, szFileName), 38, 0},
+    {"LDDesc.AlternateCpPlatform", offsetof(LDDesc, AlternateCpPlatform), 68, 0},
+    {"LOCKDesc.iInfo", offsetof(LOCKDesc, iInfo), 25, 0},
+    {"CANHdr.canOp", offsetof(CANHdr, canOp), 4, 0},
+    {"CANUnary.iOperand1", offsetof(CANUnary, iOperand1), 8, 0},
+    {"CANBinary.iOperand2", offsetof(CANBinary, iOperand2), 10, 0},
+    {"CANField.iNameOffset", offsetof(CANField, iNameOffset), 10, 0},
+    {"CANConst.iOffset", offsetof(CANConst, iOffset), 12, 0},
+    {"CANTuple.iSize", offsetof(CANTuple, iSize), 8, 0},
+    {"CANContinue.iContOperand", offsetof(CANContinue, iContOperand), 8, 0},
+    {"CANCompare.iOperand2", offsetof(CANCompare, iOperand2), 14, 0},
+    {"CANFunc.iElemOffset", offsetof(CANFunc, iElemOffset), 10, 0},
+    {"CANListElem.iNextOffset", offsetof(CANListElem, iNextOffset), 10, 0},
+    {"CANUdf.iOffSzUDF", offsetof(CANUdf, iOffSzUDF), 14, 0},
+    {"CANList.iOffset", offsetof(CANList, iOffset), 16, 0},
+    {"CANExpr.iLiteralStart", offsetof(CANExpr, iLiteralStart), 8, 0},
+    {"FILTERInfo.bActive", offsetof(FILTERInfo, bActive), 10, 2},
+    {"DBIQryProp.bChange", offsetof(DBIQryProp, bChange), 46, 0},
+    {"DBIQryProgress.elemCompleted", offsetof(DBIQryProgress, elemCompleted), 8, 0},
+    {"LIST.cdr", offsetof(LIST, cdr), 0, 1},
+    {"SQLRelation.iRowNo", offsetof(SQLRelation, iRowNo), 1058, 1},
+    {"SQLColumn.plCell", offsetof(SQLColumn, plCell), 1066, 1},
+    {"SQLConstant.szConstValue", offsetof(SQLConstant, szConstValue), 4, 0},
+    {"SQLExpr.plOperands", offsetof(SQLExpr, plOperands), 8, 0},
+    {"SQLAggr.pAggrName", offsetof(SQLAggr, pAggrName), 10, 1},
+    {"SQLCell.iRow", offsetof(SQLCell, iRow), 265, 0},
+    {"TSQLRequest.plAlias", offsetof(TSQLRequest, plAlias), 22, 9},
+    {"STMTBaseDesc.bConstant", offsetof(STMTBaseDesc, bConstant), 333, 0},
+    {"TOSBLObj.LdLCID", offsetof(TOSBLObj, LdLCID), 94, 1},
+    {"DROBJType.aulReserved", offsetof(DROBJType, aulReserved), 200, 0},
+    {"DBIEnumFld.aulReserved", offsetof(DBIEnumFld, aulReserved), 128, 0},
+    {"DREnumAttrDomain.aulReserved", offsetof(DREnumAttrDomain, aulReserved), 38, 1},
+    {"DRATTRDesc.aulReserved", offsetof(DRATTRDesc, aulReserved), 280, 0},
+    {"DRRELType.aulReserved", offsetof(DRRELType, aulReserved), 334, 0},
+    {"DRObject.iVersion", offsetof(DRObject, iVersion), 4, 0},
 };
 
 TEST(PublicHeaders, RecordsArePackedToTheirFieldWidths) {
-    for (const RecordLayout& r : kRecords) {
-        SCOPED_TRACE(r.name);
-        EXPECT_EQ(r.size, r.fixed + r.pointers * sizeof(void*));
-        EXPECT_EQ(r.lastOffset, r.lastFixed + r.lastPointers * sizeof(void*));
+    for (const FieldOffset& f : kLastFields) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(f.offset, f.fixed + f.pointers * sizeof(void*));
     }
 }
 
 TEST(PublicHeaders, VariantRecordsOverlayTheirMembers) {
     TuObjDesc u{};
     EXPECT_EQ(static_cast<void*>(&u.fldDesc), static_cast<void*>(&u.secDesc));
-    EXPECT_EQ(sizeof(TuObjDesc), sizeof(VCHKDesc));
-    EXPECT_EQ(sizeof(CANNode), sizeof(CANList));
     SQLObject o{};
     o.esType = 3;
     EXPECT_EQ(o.pCell.esType, 3);
-    EXPECT_EQ(sizeof(SQLObject), sizeof(SQLColumn));
 }
 
 // Each enumeration takes four bytes and numbers its members from 0 in order,

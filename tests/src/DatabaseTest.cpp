@@ -164,6 +164,17 @@ TEST_F(DatabaseTest, Messages) {
              db.StartTransaction();
          },
          "Db1: A transaction is already active"},
+        {"start beside another component's transaction",
+         [](TZAVODatabase& db, TDatabase& old) {
+             old.SetDatabaseName("Main");
+             old.SetHandleShared(true);
+             db.SetHandleShared(true);
+             old.Open();
+             old.StartTransaction();
+             db.Open();
+             db.StartTransaction();
+         },
+         "Db1: A transaction is already active"},
         {"commit without transaction",
          [](TZAVODatabase& db, TDatabase&) {
              db.Open();
@@ -491,6 +502,29 @@ TEST_F(DatabaseTest, AliasWriteOnAnOpenConnectionDisconnectsEveryUser) {
     EXPECT_EQ(FileOf(*second), "B");
 }
 
+TEST_F(DatabaseTest, AnAliasWriteThatADataSetRefusesChangesNothing) {
+    MakeFiles();
+    auto db = MakeDatabase("Db", "A", "Main");
+    db->Open();
+    TClientQuery query(*db, "SELECT ID FROM IN_A");
+    query.Open();
+    query.BeforeClose = [](Db::TDataSet*) { Rtl::Abort(); };
+
+    EXPECT_THROW(db->SetAliasName("B"), Rtl::EAbort);
+    EXPECT_TRUE(db->Connected());
+    EXPECT_EQ(db->AliasName(), "A");
+    query.BeforeClose = nullptr;
+    db->Close();
+    db->Open();
+    EXPECT_EQ(db->AliasName(), "A");
+    EXPECT_EQ(FileOf(*db), "A") << "the refused write did not take effect later";
+
+    db->SetAliasName("B");
+    EXPECT_EQ(db->AliasName(), "B");
+    db->Open();
+    EXPECT_EQ(FileOf(*db), "B");
+}
+
 TEST_F(DatabaseTest, NameWriteOnAConnectedComponentDisconnectsItFirst) {
     auto db = MakeDatabase("Db", "A", "Main");
     db->Open();
@@ -515,12 +549,14 @@ TEST_F(DatabaseTest, NameWriteOnAConnectedComponentDisconnectsItFirst) {
 TEST_F(DatabaseTest, AParamsWriteWinsAtTheNextConnect) {
     MakeFiles();
     auto db = MakeDatabase("Db", "A", "Main");
-    Rtl::TStringList lines{"Database=" + Dir.File("b.db")};
+    Rtl::TStringList lines{"Database=" + Dir.File("b.db"), "BusyTimeout=1234"};
     db->SetParams(lines);
     EXPECT_EQ(Lines(db->OwnParams()), Lines(lines));
+    EXPECT_EQ(Lines(*db->Params()), Lines(lines)) << "the write reached the shared connection, attaching it";
     db->Open();
     EXPECT_EQ(FileOf(*db), "B");
     EXPECT_EQ(db->Params()->Values("DriverName"), "Sqlite") << "Params show the effective parameters";
+    EXPECT_EQ(db->Params()->Values("BusyTimeout"), "1234");
 
     // While attached the write also replaces the connection's parameters.
     db->Close();
@@ -580,12 +616,22 @@ TEST_F(DatabaseTest, NoPointerOutlivesItsComponent) {
     // goes is forgotten by its datasets.
     auto query = std::make_unique<TClientQuery>(*second, "SELECT 1");
     EXPECT_EQ(second->DataSetCount(), 1);
-    {
-        auto loose = std::make_unique<Dbx::TSQLDataSet>(nullptr);
-        second->RegisterClient(loose.get());
-        EXPECT_EQ(second->ClientCount(), 2);
+    const struct {
+        const char* Through;
+        std::function<void(Rtl::TObject*)> Register;
+    } ways[] = {
+        {"the component", [&](Rtl::TObject* c) { second->RegisterClient(c); }},
+        {"the base class", [&](Rtl::TObject* c) { static_cast<Db::TCustomConnection&>(*second).RegisterClient(c); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Through);
+        {
+            auto loose = std::make_unique<Dbx::TSQLDataSet>(nullptr);
+            way.Register(loose.get());
+            EXPECT_EQ(second->ClientCount(), 2);
+        }
+        EXPECT_EQ(second->ClientCount(), 1);
     }
-    EXPECT_EQ(second->ClientCount(), 1);
     second.reset();
     EXPECT_EQ(query->Database(), nullptr);
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "DbTablesFixture.h"
+#include "db/DBScreen.h"
+#include "fixtures/Process.h"
 #include "rtl/Registry.h"
 
 using namespace Zavolant;
@@ -37,6 +39,17 @@ public:
     static inline bool SawConfigIniFile = false, SawCustomName = false;
 };
 ZV_IMPLEMENT_CLASS(TOtherSession, TZAVOSession)
+
+// A session class whose destructor asks for the default session, as an
+// application's clean-up code may.
+class TAskingSession : public TZAVOSession {
+    ZV_DECLARE_CLASS(TAskingSession)
+public:
+    using TZAVOSession::TZAVOSession;
+    ~TAskingSession() override { Asked = Session(); }
+    static inline TZAVOSession* Asked = nullptr;
+};
+ZV_IMPLEMENT_CLASS(TAskingSession, TZAVOSession)
 
 class SessionTest : public DbTablesTest {
 protected:
@@ -92,6 +105,70 @@ TEST_F(SessionTest, FinalizationFreesTheSessionBeforeTheConnectionsFile) {
     EXPECT_TRUE(TOtherSession::SawConfigIniFile);
     EXPECT_TRUE(TOtherSession::SawCustomName);
     EXPECT_EQ(ConfigIniFile(), nullptr);
+}
+
+// Each case runs in a child process, where a crash (a freed session used
+// again) cannot take the test program with it. Its code: 0 when it held, 2
+// when the finalization left a new default session behind.
+TEST_F(SessionTest, FreeingTheDefaultSessionLeavesNothingBehind) {
+    const struct {
+        const char* Case;
+        std::function<void()> Run;
+    } cases[] = {
+        {"deleted by the application, then finalized",
+         [] {
+             delete ZAVOSession();
+             ZAVODbTablesFinalize();
+         }},
+        {"deleted with components on it",
+         [this] {
+             auto mine = MakeDatabase("Mine", "A", "Mine");
+             mine->Open();
+             ZAVOSession()->FindDatabase("B")->Open();
+             delete ZAVOSession();
+             EXPECT_FALSE(mine->Connected());
+             EXPECT_EQ(DefaultSessionIfAny(), nullptr);
+             mine->Open();  // joins a new default session
+             EXPECT_NE(DefaultSessionIfAny(), nullptr);
+             ZAVODbTablesFinalize();
+         }},
+        {"Session() in the session's destructor",
+         [] {
+             SetZAVOSessionClass(TAskingSession::StaticClass());
+             ZAVOSession();
+             TAskingSession::Asked = ZAVOSession();
+             ZAVODbTablesFinalize();
+             EXPECT_EQ(TAskingSession::Asked, nullptr);
+         }},
+        {"SQL wait cursor from a component the finalization closes",
+         [] {
+             std::vector<int> cursors;
+             Db::ScreenCursorProc = [&](int Cursor) { cursors.push_back(Cursor); };
+             TZAVODatabase* made = ZAVOSession()->FindDatabase("B");
+             made->Open();
+             made->AfterDisconnect = [made](Db::TCustomConnection*) {
+                 made->ShowSQLWait();
+                 made->HideSQLWait();
+                 EXPECT_EQ(made->Session(), nullptr);
+             };
+             ZAVODbTablesFinalize();
+             Db::ScreenCursorProc = nullptr;
+             EXPECT_EQ(cursors, (std::vector<int>{Db::crSQLWait, Db::crDefault}));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const bool failedBefore = HasFailure();
+        const int code = RunInChildProcess([&] {
+            c.Run();
+            if (DefaultSessionIfAny()) return 2;
+            return HasFailure() && !failedBefore ? 3 : 0;
+        });
+        EXPECT_EQ(code, 0) << "-1: crashed, 1: raised, 2: a new default session, 3: an expectation failed";
+    }
+    // Once the finalization is over the unit makes a default session again.
+    ZAVODbTablesFinalize();
+    EXPECT_NE(ZAVOSession(), nullptr);
 }
 
 TEST_F(SessionTest, FindDatabaseMatchesNamesIgnoringCaseAndMakesMissingOnes) {
@@ -201,13 +278,31 @@ TEST_F(SessionTest, TableNamesAreTheDriversListWhateverSystemTablesSays) {
     EXPECT_EQ(Lines(some), (std::vector<std::string>{"ALPHA"}));
 }
 
-TEST_F(SessionTest, TableNamesOfAnUnopenedNameFailWithTheListEnded) {
-    // The component made for "B" is not connected: its connection has no
-    // parameters, and the driver layer says so.
-    Rtl::TStringList list{"stale"};
-    EXPECT_THROW(ZAVOSession()->GetTableNames("B", "", false, false, list), Db::EDatabaseError);
-    EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(list.UpdateCount(), 0);
+// No connected component holds the name: the component made for it
+// connects to the alias of that name, or fails with the list ended.
+TEST_F(SessionTest, TableNamesOfAnUnopenedNameConnectItsAlias) {
+    {
+        auto maker = MakeDatabase("Maker", "B", "Maker");
+        maker->Open();
+        Exec(*maker, "CREATE TABLE IN_B (ID INTEGER)");
+    }
+    const struct {
+        const char* Name;
+        std::vector<std::string> Tables;
+        std::string Error;
+    } cases[] = {
+        {"B", {"IN_B"}, ""},
+        {"Nope", {}, "Unknown alias name Nope"},
+        {"Empty", {}, "Unknown alias name Empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Rtl::TStringList list{"stale"};
+        EXPECT_EQ(ErrorOf([&] { ZAVOSession()->GetTableNames(c.Name, "", false, false, list); }), c.Error);
+        EXPECT_EQ(Lines(list), c.Tables);
+        EXPECT_EQ(list.UpdateCount(), 0);
+        EXPECT_EQ(ZAVOSession()->FindDatabase(c.Name)->Connected(), c.Error.empty());
+    }
 }
 
 TEST_F(SessionTest, OlderInterfaceOperationsRaise) {

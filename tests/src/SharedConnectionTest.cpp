@@ -46,7 +46,7 @@ private:
     bool FConnected = false;
 };
 
-class SQLConnectionPartTest : public Testing::ConnectionsFileTest {
+class SharedConnectionTest : public Testing::ConnectionsFileTest {
 protected:
     void SetUp() override {
         UseConnectionsFile(Connections("DriverName=Sqlite\nDatabase=" + Dir.File("a.db") + "\nCreateDatabase=True\n"));
@@ -62,7 +62,7 @@ protected:
     TZAVOSQLConnection Conn{nullptr};
 };
 
-TEST_F(SQLConnectionPartTest, SharedComponentsShareTheOpenConnection) {
+TEST_F(SharedConnectionTest, SharedComponentsShareTheOpenConnection) {
     TTestDatabase first(Conn, true), second(Conn, true);
     first.Open();
     ASSERT_TRUE(Conn.Connected());
@@ -79,7 +79,7 @@ TEST_F(SQLConnectionPartTest, SharedComponentsShareTheOpenConnection) {
     EXPECT_FALSE(Conn.Connected());
 }
 
-TEST_F(SQLConnectionPartTest, ASecondComponentNeedsHandleSharedOnAll) {
+TEST_F(SharedConnectionTest, ASecondComponentNeedsHandleSharedOnAll) {
     const struct {
         bool First, Second;
     } cases[] = {{false, true}, {true, false}, {false, false}};
@@ -104,7 +104,7 @@ TEST_F(SQLConnectionPartTest, ASecondComponentNeedsHandleSharedOnAll) {
     Conn.RemoveReference(&plain);
 }
 
-TEST_F(SQLConnectionPartTest, NoConnectedUserMeansNoCheck) {
+TEST_F(SharedConnectionTest, NoConnectedUserMeansNoCheck) {
     TTestDatabase first(Conn, false), second(Conn, false);
     EXPECT_EQ(Conn.ReferenceCount(), 2);
     EXPECT_EQ(Conn.References(0), &first);
@@ -113,7 +113,7 @@ TEST_F(SQLConnectionPartTest, NoConnectedUserMeansNoCheck) {
     EXPECT_TRUE(second.Connected());
 }
 
-TEST_F(SQLConnectionPartTest, TryCloseLeavesTheConnectionToOtherUsers) {
+TEST_F(SharedConnectionTest, TryCloseLeavesTheConnectionToOtherUsers) {
     TTestDatabase first(Conn, true), second(Conn, true);
     Conn.TryClose(&first);  // not connected: nothing
     first.Open();
@@ -127,7 +127,7 @@ TEST_F(SQLConnectionPartTest, TryCloseLeavesTheConnectionToOtherUsers) {
     EXPECT_FALSE(Conn.Connected());
 }
 
-TEST_F(SQLConnectionPartTest, AMissingComponentIsABrokenPrecondition) {
+TEST_F(SharedConnectionTest, AMissingComponentIsABrokenPrecondition) {
     const std::function<void()> calls[] = {[&] { Conn.CheckDatabaseNameUnique(nullptr); },
                                            [&] { Conn.TryClose(nullptr); }};
     for (const auto& call : calls) {
@@ -140,7 +140,7 @@ TEST_F(SQLConnectionPartTest, AMissingComponentIsABrokenPrecondition) {
     }
 }
 
-TEST_F(SQLConnectionPartTest, ParamsAreTheSectionsLinesInFileOrder) {
+TEST_F(SharedConnectionTest, ParamsAreTheSectionsLinesInFileOrder) {
     WriteConnections("Database=" + Dir.File("a.db") + "\nVendorLib=libsqlite3.so.0\nLibraryName=dbxsqlite.so\n" +
                      "GetDriverFunc=getSQLDriverSQLITE\nCreateDatabase=True\nDriverName=Sqlite\n");
     Conn.UpdateDriverParams();
@@ -157,7 +157,7 @@ TEST_F(SQLConnectionPartTest, ParamsAreTheSectionsLinesInFileOrder) {
     EXPECT_TRUE(Conn.Connected());
 }
 
-TEST_F(SQLConnectionPartTest, LoadErrors) {
+TEST_F(SharedConnectionTest, LoadErrors) {
     Conn.UpdateDriverParams();
     const auto params = Conn.Params()->ToVector();
     const struct {
@@ -183,7 +183,7 @@ TEST_F(SQLConnectionPartTest, LoadErrors) {
     EXPECT_NO_THROW(Conn.LoadParamsFromIniFile(Dir.File("none.ini")));
 }
 
-TEST_F(SQLConnectionPartTest, UpdateDriverParamsClosesAndCountsAsLoadedEvenAfterAFailure) {
+TEST_F(SharedConnectionTest, UpdateDriverParamsClosesAndCountsAsLoadedEvenAfterAFailure) {
     Conn.UpdateDriverParams();
     Conn.Open();
     Conn.SetConnectionName("Empty");  // a new name closes
@@ -198,7 +198,7 @@ TEST_F(SQLConnectionPartTest, UpdateDriverParamsClosesAndCountsAsLoadedEvenAfter
     EXPECT_FALSE(unnamed.ParamsLoaded()) << "no alias: nothing happens";
 }
 
-TEST_F(SQLConnectionPartTest, MetadataVersion40OnlyWhileOpen) {
+TEST_F(SharedConnectionTest, MetadataVersion40OnlyWhileOpen) {
     EXPECT_FALSE(Conn.IsMetadataVersion40()) << "never opened";
     Conn.UpdateDriverParams();
     Conn.Open();
@@ -214,7 +214,7 @@ TEST_F(SQLConnectionPartTest, MetadataVersion40OnlyWhileOpen) {
 // The library's spelling and the connection's answer alike for every
 // version a connections file may name, so that a dataset and the schema
 // lists never disagree about the column names.
-TEST_F(SQLConnectionPartTest, BothSpellingsOfTheMetadataVersionAgree) {
+TEST_F(SharedConnectionTest, BothSpellingsOfTheMetadataVersionAgree) {
     for (const char* line : {"", "MetaDataVersion=4.0", "MetaDataVersion=3.0", "MetaDataVersion=4.00",
                              "MetaDataVersion= 4.0", "metadataversion=4.0"}) {
         SCOPED_TRACE(line);
@@ -228,7 +228,7 @@ TEST_F(SQLConnectionPartTest, BothSpellingsOfTheMetadataVersionAgree) {
     }
 }
 
-TEST_F(SQLConnectionPartTest, IsAComponentClassOfItsOwn) {
+TEST_F(SharedConnectionTest, IsAComponentClassOfItsOwn) {
     Rtl::TComponent owner(nullptr);
     Rtl::TComponent* made = TZAVOSQLConnection::StaticClass()->Create(&owner);
     ASSERT_NE(dynamic_cast<TZAVOSQLConnection*>(made), nullptr);
