@@ -147,19 +147,23 @@ TEST_P(SQLDataSetTest, ParametersFollowTheText) {
 // such a text is no parameter, and the one after it is: the text is parsed
 // by the server's rule, also when the text was given before connecting.
 TEST_P(SQLDataSetTest, ParametersFollowTheServersTextRule) {
-    if (!Conn->DriverConnection()->BackslashEscapes()) GTEST_SKIP() << "texts here know no backslash escapes";
     CreateRows();
+    // By the backslash rule 'it\'s :x' is one text; by the standard rule
+    // 'it\' is, and what follows it is SQL again.
+    const bool escapes = Conn->DriverConnection()->BackslashEscapes();
+    const std::string text = escapes ? "'it\\'s :x'" : "'it\\'";
+    const std::string value = escapes ? "it's :x" : "it\\";
     for (bool connectedFirst : {true, false}) {
         SCOPED_TRACE(connectedFirst);
         if (!connectedFirst) Conn->Close();
         TSQLQuery q(nullptr);
         q.SetSQLConnection(Conn.get());
-        q.SQL()->SetText("SELECT 'it\\'s :x' AS T, ID FROM zv_rows WHERE ID = :y");
+        q.SQL()->SetText("SELECT " + text + " AS T, ID FROM zv_rows WHERE ID = :y");
         ASSERT_EQ(q.ParamCount(), 1);  // the driver's rule is known before connecting
         EXPECT_EQ(q.Params()->Items(0)->Name(), "y");
         q.ParamByName("y")->SetAsInteger(2);
         q.Open();
-        EXPECT_EQ(q.Fields()->Fields(0)->AsString(), "it's :x");
+        EXPECT_EQ(Rtl::TrimRight(q.Fields()->Fields(0)->AsString()), value);
         EXPECT_EQ(q.Fields()->Fields(1)->AsInteger(), 2);
     }
 }
