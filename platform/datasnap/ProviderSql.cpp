@@ -86,7 +86,8 @@ TUpdateStatements::TStatement* TUpdateStatements::ForRecord(TUpdateKind Kind, TU
             FKey[0] = 'I';
             for (std::size_t i = 0; i < FColumns.size(); ++i) {
                 const TColumn& c = FColumns[i];
-                if (c.AutoInc || !c.Field->ProviderFlags().Contains(pfInUpdate)) continue;
+                // A read-only column (an array, say) is the server's to fill, as in an update.
+                if (c.AutoInc || c.Field->ReadOnly() || !c.Field->ProviderFlags().Contains(pfInUpdate)) continue;
                 Variant v = c.Field->NewValue();
                 if (v.IsNull() || v.IsEmpty()) continue;  // the server's default applies
                 Take(i, uSet, std::move(v));

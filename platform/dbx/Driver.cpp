@@ -24,6 +24,7 @@ const char* ColumnTypeName(TColumnType Type) {
         case TColumnType::Date: return "Date";
         case TColumnType::Time: return "Time";
         case TColumnType::TimeStamp: return "TimeStamp";
+        case TColumnType::Array: return "Array";
     }
     return "Unknown";
 }

@@ -36,7 +36,9 @@ enum class TColumnType {
     Blob,         // binary of any length
     Date,
     Time,
-    TimeStamp     // with milliseconds
+    TimeStamp,    // with milliseconds
+    Array         // a server array, read only: its elements' raw bytes as the
+                  // server lays them out (the last subscript varying fastest)
 };
 const char* ColumnTypeName(TColumnType Type);
 

@@ -35,6 +35,7 @@ Variant ParamValue(const Db::TParam& Param) {
         case TColumnType::String:
         case TColumnType::FixedString:
         case TColumnType::Memo: return v.Type() == Rtl::TVarType::String ? v : Variant(v.AsString());
+        case TColumnType::Array:
         case TColumnType::Unknown: break;
     }
     return v;
@@ -434,6 +435,14 @@ void TCustomSQLDataSet::InternalInitFieldDefs() {
         }
         Db::TFieldDef* def = defs.Add(name, type, size, col.Required);
         if (type == Db::ftFMTBcd) def->SetPrecision(col.Precision);
+        // An array is read whole as the server lays it out; nothing here can
+        // write one back, so its field refuses edits and the provider's
+        // generated statements leave it alone.
+        if (type == Db::ftArray) {
+            Db::TFieldAttributes attrs = def->Attributes();
+            attrs.Include(Db::faReadonly);
+            def->SetAttributes(attrs);
+        }
         def->SetFieldNo(i + 1);
     }
     if (infoQuery) {

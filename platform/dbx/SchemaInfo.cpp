@@ -27,6 +27,7 @@ Db::TFieldType FieldTypeOfColumn(TColumnType Type) {
         case TColumnType::Date: return Db::ftDate;
         case TColumnType::Time: return Db::ftTime;
         case TColumnType::TimeStamp: return Db::ftTimeStamp;
+        case TColumnType::Array: return Db::ftArray;
         case TColumnType::Unknown: break;
     }
     return Db::ftUnknown;

@@ -109,6 +109,16 @@ private:
     void WriteParam(std::size_t Index, ::Firebird::ITransaction* Tra);
     void RememberKey();
 
+    // An array column's value: the whole array read through its id, as raw
+    // bytes (FbArray.cpp). What the message holds is only the id; the
+    // elements' type and bounds come from the catalog at the first read.
+    struct TArrayShape {
+        std::vector<unsigned char> Sdl;  // the slice description asking for every element
+        std::size_t Length = 0;          // bytes of the whole slice
+    };
+    Rtl::Variant ReadArray(std::size_t Index, ::Firebird::ITransaction* Tra) const;
+    TArrayShape ArrayShape(std::size_t Index) const;
+
     TFbConnection& FConnection;
     // In the order they are released in (the last first): the cursor, then
     // its own transaction, the metadata and the statement.
@@ -125,6 +135,7 @@ private:
     std::vector<unsigned char> FInBuffer, FOutBuffer;
     std::vector<Rtl::Variant> FSingletonRow;  // the one row an executed statement returned
     bool FSingletonReady = false, FOnSingleton = false, FOnCursorRow = false;
+    mutable std::vector<std::unique_ptr<TArrayShape>> FArrayShapes;  // per column, once looked up
 };
 
 // Description and type name of a column from the catalog's field record.

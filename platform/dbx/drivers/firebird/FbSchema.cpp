@@ -21,7 +21,7 @@ const char* const ColumnsSql =
     "SELECT TRIM(rf.RDB$FIELD_NAME), rf.RDB$FIELD_POSITION, f.RDB$FIELD_TYPE, COALESCE(f.RDB$FIELD_SUB_TYPE, 0), "
     "f.RDB$FIELD_LENGTH, COALESCE(f.RDB$CHARACTER_LENGTH, 0), COALESCE(f.RDB$FIELD_PRECISION, 0), "
     "COALESCE(f.RDB$FIELD_SCALE, 0), COALESCE(f.RDB$CHARACTER_SET_ID, 0), "
-    "COALESCE(rf.RDB$NULL_FLAG, f.RDB$NULL_FLAG, 0) "
+    "COALESCE(rf.RDB$NULL_FLAG, f.RDB$NULL_FLAG, 0), COALESCE(f.RDB$DIMENSIONS, 0) "
     "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
     "WHERE TRIM(rf.RDB$RELATION_NAME) = " ZV_FB_NAME_PARAM " AND " ZV_FB_PATTERN("TRIM(rf.RDB$FIELD_NAME)")
     " ORDER BY rf.RDB$FIELD_POSITION";
@@ -85,7 +85,13 @@ std::unique_ptr<TDriverStatement> TFbConnection::OpenSchema(TSchemaKind Kind, co
             auto s = run(ColumnsSql, true);
             while (s->Fetch()) {
                 std::string typeName;
-                const TColumnDesc c = CatalogColumn(*s, 2, typeName);
+                TColumnDesc c = CatalogColumn(*s, 2, typeName);
+                // The domain of an array column describes its elements.
+                if (s->Value(10).AsInteger() > 0) {
+                    c = TColumnDesc();
+                    c.Type = TColumnType::Array;
+                    typeName = "ARRAY OF " + typeName;
+                }
                 result->AddRow({none, none, object, s->Value(0), Variant(s->Value(1).AsInteger() + 1),
                                 Variant(typeName), Variant(static_cast<int>(c.Type)), Variant(c.Size),
                                 Variant(c.Precision), Variant(c.Scale), Variant(s->Value(9).AsInteger() != 0 ? 0 : 1)});

@@ -96,6 +96,7 @@ void TFbStatement::Prepare(const std::string& Sql) {
     Release();
     FParams.clear();
     FColumns.clear();
+    FArrayShapes.clear();
     auto& st = FConnection.St();
     ITransaction* tra = FConnection.Transaction();
     TFbRef<ITransaction> own;
@@ -175,6 +176,7 @@ void TFbStatement::Prepare(const std::string& Sql) {
                 case SQL_TYPE_TIME: c.Type = TColumnType::Time; break;
                 case SQL_BOOLEAN: c.Type = TColumnType::Boolean; break;
                 case SQL_BLOB: c.Type = s.SubType == 1 ? TColumnType::Memo : TColumnType::Blob; break;
+                case SQL_ARRAY: c.Type = TColumnType::Array; break;
                 default: c.Type = TColumnType::Unknown; break;
             }
         }
@@ -526,6 +528,7 @@ Variant TFbStatement::Decode(std::size_t Index, ITransaction* Tra) const {
             if (s.SubType == 1) return Variant(std::move(data));
             return Variant(Rtl::TBytes(data.begin(), data.end()));
         }
+        case SQL_ARRAY: return ReadArray(Index, Tra);
         default: throw EDriverError(FConnection.DriverName() + ": unsupported column type");
     }
 }

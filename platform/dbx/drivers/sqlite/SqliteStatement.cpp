@@ -307,6 +307,7 @@ void TSqliteStatement::Decode(int Index, sqlite3_value* v, TCellRef& Ref) const 
         case TColumnType::Memo: return text();
         case TColumnType::Bytes:
         case TColumnType::Blob: return set(TCellRef::Absent, 0);
+        case TColumnType::Array:
         case TColumnType::Unknown: break;
     }
     // The value is not of the declared kind (SQLite allows that): give it as stored.
