@@ -718,6 +718,24 @@ TEST_P(DriverTest, ATextHoldsOneStatement) {
     }
 }
 
+// A column whose type only the bound value gives ("select ?") reads that
+// value, on the servers that accept such a column at all.
+TEST_P(DriverTest, AColumnTypedByItsParameterReadsTheValue) {
+    std::unique_ptr<TDriverStatement> s;
+    try {
+        s = C->Prepare("SELECT ? AS Y");
+    } catch (const Db::EDatabaseError& e) {
+        GTEST_SKIP() << "the server needs a type for such a column: " << e.Message();
+    }
+    for (const Variant& v : {Variant(7), Variant(std::string("seven")), Variant(2.5)}) {
+        s->Bind(0, v);
+        s->Execute();
+        ASSERT_TRUE(s->Fetch());
+        EXPECT_EQ(s->Value(0).AsString(), v.AsString()) << ColumnTypeName(s->Column(0).Type);
+        s->Close();
+    }
+}
+
 // Another connection's view of a transaction's work, per isolation level.
 TEST_P(DriverTest, IsolationLevelsDecideWhatIsSeen) {
     const auto& p = GetParam();

@@ -196,8 +196,12 @@ void TMySqlStatement::Execute() {
 }
 
 void TMySqlStatement::BindResult() {
-    // A procedure's result may differ from what the prepare described.
-    if (mysql_stmt_field_count(FStmt) != FColumns.size()) Describe();
+    // A procedure's result may differ from what the prepare described, and
+    // so may a column whose type came from a parameter ("select ?" is
+    // described as null-typed until a value is bound).
+    bool changed = mysql_stmt_field_count(FStmt) != FColumns.size();
+    for (std::size_t i = 0; !changed && i < FFieldTypes.size(); ++i) changed = FStmt->fields[i].type != FFieldTypes[i];
+    if (changed) Describe();
     const std::size_t n = FColumns.size();
     FResults.assign(n, TBuffer{});
     FResultBinds.assign(n, MYSQL_BIND{});
