@@ -108,45 +108,75 @@ Variant TFieldValueRef::ToVariant() const {
 
 // --- the readers: straight from the row's cell where the class allows it
 
+// Each reader first takes a value of its own kind from the dataset's column
+// (nulls read as the kind's zero, as below), then any cell, then the getter.
+
 std::string TField::AsString() const {
-    TFieldValueRef scratch;
-    if (FDirectReads & drString)
+    std::uint32_t slot = 0;
+    if (FDirectReads & drString) {
+        if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::Text)
+            return col->IsNull(slot) ? std::string() : std::string(col->TextOf(slot));
+        TFieldValueRef scratch;
         if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? std::string() : c->AsString();
+    }
     return GetAsString();
 }
 
 std::int32_t TField::AsInteger() const {
-    TFieldValueRef scratch;
-    if (FDirectReads & drInteger)
+    std::uint32_t slot = 0;
+    if (FDirectReads & drInteger) {
+        if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::Int32)
+            return col->IsNull(slot) ? 0 : static_cast<std::int32_t>(col->Int[slot]);
+        TFieldValueRef scratch;
         if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0 : c->AsInteger();
+    }
     return GetAsInteger();
 }
 
 std::int64_t TField::AsLargeInt() const {
-    TFieldValueRef scratch;
-    if (FDirectReads & drLargeInt)
+    std::uint32_t slot = 0;
+    if (FDirectReads & drLargeInt) {
+        if (const TCellColumn* col = CursorColumn(slot)) {
+            if (col->Kind == TFieldValueRef::Int64) return col->IsNull(slot) ? 0 : col->Int[slot];
+            if (col->Kind == TFieldValueRef::Int32)
+                return col->IsNull(slot) ? 0 : static_cast<std::int32_t>(col->Int[slot]);
+        }
+        TFieldValueRef scratch;
         if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0 : c->AsInt64();
+    }
     return GetAsLargeInt();
 }
 
 double TField::AsFloat() const {
-    TFieldValueRef scratch;
-    if (FDirectReads & drFloat)
+    std::uint32_t slot = 0;
+    if (FDirectReads & drFloat) {
+        if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::Double)
+            return col->IsNull(slot) ? 0.0 : col->Float[slot];
+        TFieldValueRef scratch;
         if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0.0 : c->AsDouble();
+    }
     return GetAsFloat();
 }
 
 Rtl::TDateTime TField::AsDateTime() const {
-    TFieldValueRef scratch;
-    if (FDirectReads & drDateTime)
+    std::uint32_t slot = 0;
+    if (FDirectReads & drDateTime) {
+        if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::DateTime)
+            return col->IsNull(slot) ? Rtl::TDateTime() : Rtl::TDateTime(col->Float[slot]);
+        TFieldValueRef scratch;
         if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? Rtl::TDateTime() : c->AsDateTime();
+    }
     return GetAsDateTime();
 }
 
 bool TField::AsBoolean() const {
-    TFieldValueRef scratch;
-    if (FDirectReads & drBoolean)
+    std::uint32_t slot = 0;
+    if (FDirectReads & drBoolean) {
+        if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::Boolean)
+            return col->IsNull(slot) ? false : col->Int[slot] != 0;
+        TFieldValueRef scratch;
         if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? false : c->AsBoolean();
+    }
     return GetAsBoolean();
 }
 
