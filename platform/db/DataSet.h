@@ -219,7 +219,7 @@ protected:
     // dataset lives (or until withdrawn with nullptr). While the cursor's
     // slot is current, the fields read the columns without a call into the
     // subclass; otherwise they ask GetFieldRef, which must give the same
-    // values.
+    // values. A subclass publishes a row or columns, not both.
     void SetCursorCells(const TCellCursor* Cursor) { FCellCursor = Cursor; }
     virtual void InternalRefresh() {}
     virtual int GetRecordCount() const { return -1; }
@@ -258,8 +258,13 @@ protected:
     virtual void DoAfterCancel();
     virtual void DoBeforeDelete();
     virtual void DoAfterDelete();
-    virtual void DoBeforeScroll();
-    virtual void DoAfterScroll();
+    // Inline, so that a move (every Next) pays no call when they are not overridden.
+    virtual void DoBeforeScroll() {
+        if (BeforeScroll) BeforeScroll(this);
+    }
+    virtual void DoAfterScroll() {
+        if (AfterScroll) AfterScroll(this);
+    }
     virtual void DoBeforeRefresh();
     virtual void DoAfterRefresh();
     virtual void DoOnCalcFields();
@@ -385,7 +390,7 @@ inline const TCellColumn* TField::CursorColumn(std::uint32_t& Slot) const {
     const TDataSet* ds = FDataSet;
     if (!ds) return nullptr;
     const TCellCursor* c = ds->FCellCursor;
-    if (!c || !c->Current() || ds->FCursorRow || !ds->ReadsCursor(this)) return nullptr;
+    if (!c || !c->Current() || !ds->ReadsCursor(this)) return nullptr;
     const auto i = static_cast<unsigned>(FFieldNo - 1);
     if (i >= c->Count) return nullptr;
     Slot = c->Slot;

@@ -109,16 +109,22 @@ Variant TFieldValueRef::ToVariant() const {
 // --- the readers: straight from the row's cell where the class allows it
 
 // Each reader first takes a value of its own kind from the dataset's column
-// (nulls read as the kind's zero, as below), then any cell, then the getter.
+// (nulls read as the kind's zero, as below), then any cell, then the getter;
+// the first is kept apart so that it needs no stack frame.
 
 std::string TField::AsString() const {
     std::uint32_t slot = 0;
     if (FDirectReads & drString) {
         if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::Text)
             return col->IsNull(slot) ? std::string() : std::string(col->TextOf(slot));
-        TFieldValueRef scratch;
-        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? std::string() : c->AsString();
     }
+    return AsStringFromCell();
+}
+
+std::string TField::AsStringFromCell() const {
+    TFieldValueRef scratch;
+    if (FDirectReads & drString)
+        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? std::string() : c->AsString();
     return GetAsString();
 }
 
@@ -127,9 +133,14 @@ std::int32_t TField::AsInteger() const {
     if (FDirectReads & drInteger) {
         if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::Int32)
             return col->IsNull(slot) ? 0 : static_cast<std::int32_t>(col->Int[slot]);
-        TFieldValueRef scratch;
-        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0 : c->AsInteger();
     }
+    return AsIntegerFromCell();
+}
+
+std::int32_t TField::AsIntegerFromCell() const {
+    TFieldValueRef scratch;
+    if (FDirectReads & drInteger)
+        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0 : c->AsInteger();
     return GetAsInteger();
 }
 
@@ -141,9 +152,14 @@ std::int64_t TField::AsLargeInt() const {
             if (col->Kind == TFieldValueRef::Int32)
                 return col->IsNull(slot) ? 0 : static_cast<std::int32_t>(col->Int[slot]);
         }
-        TFieldValueRef scratch;
-        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0 : c->AsInt64();
     }
+    return AsLargeIntFromCell();
+}
+
+std::int64_t TField::AsLargeIntFromCell() const {
+    TFieldValueRef scratch;
+    if (FDirectReads & drLargeInt)
+        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0 : c->AsInt64();
     return GetAsLargeInt();
 }
 
@@ -152,9 +168,14 @@ double TField::AsFloat() const {
     if (FDirectReads & drFloat) {
         if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::Double)
             return col->IsNull(slot) ? 0.0 : col->Float[slot];
-        TFieldValueRef scratch;
-        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0.0 : c->AsDouble();
     }
+    return AsFloatFromCell();
+}
+
+double TField::AsFloatFromCell() const {
+    TFieldValueRef scratch;
+    if (FDirectReads & drFloat)
+        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0.0 : c->AsDouble();
     return GetAsFloat();
 }
 
@@ -163,9 +184,14 @@ Rtl::TDateTime TField::AsDateTime() const {
     if (FDirectReads & drDateTime) {
         if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::DateTime)
             return col->IsNull(slot) ? Rtl::TDateTime() : Rtl::TDateTime(col->Float[slot]);
-        TFieldValueRef scratch;
-        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? Rtl::TDateTime() : c->AsDateTime();
     }
+    return AsDateTimeFromCell();
+}
+
+Rtl::TDateTime TField::AsDateTimeFromCell() const {
+    TFieldValueRef scratch;
+    if (FDirectReads & drDateTime)
+        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? Rtl::TDateTime() : c->AsDateTime();
     return GetAsDateTime();
 }
 
@@ -174,9 +200,14 @@ bool TField::AsBoolean() const {
     if (FDirectReads & drBoolean) {
         if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::Boolean)
             return col->IsNull(slot) ? false : col->Int[slot] != 0;
-        TFieldValueRef scratch;
-        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? false : c->AsBoolean();
     }
+    return AsBooleanFromCell();
+}
+
+bool TField::AsBooleanFromCell() const {
+    TFieldValueRef scratch;
+    if (FDirectReads & drBoolean)
+        if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? false : c->AsBoolean();
     return GetAsBoolean();
 }
 

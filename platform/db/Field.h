@@ -208,6 +208,13 @@ protected:
 private:
     friend class TDataSet;
     friend class TFields;
+    // The readers past the column: a cell of the dataset's row, else the getter.
+    [[gnu::noinline]] std::string AsStringFromCell() const;
+    [[gnu::noinline]] std::int32_t AsIntegerFromCell() const;
+    [[gnu::noinline]] std::int64_t AsLargeIntFromCell() const;
+    [[gnu::noinline]] double AsFloatFromCell() const;
+    [[gnu::noinline]] Rtl::TDateTime AsDateTimeFromCell() const;
+    [[gnu::noinline]] bool AsBooleanFromCell() const;
 
     TDataSet* FDataSet = nullptr;
     std::string FFieldName;
