@@ -5,6 +5,10 @@
 // than a vector of structs and reading a value is an index into a vector. A
 // slot is one version of a record: an edit writes a new slot and keeps the
 // old one for the change log.
+//
+// The columns are Db::TCellColumn, whose read is inline: a walk over a
+// client dataset reads every value through it, and the dataset's fields read
+// the columns themselves (through the client rows' cursor) with no call.
 #include <cstdint>
 #include <span>
 #include <string>
