@@ -27,6 +27,9 @@ public:
 TCustomClientDataSet::TCustomClientDataSet(Rtl::TComponent* AOwner)
     : TDataSet(AOwner), FParams(std::make_unique<TParams>(this)), FIndexDefs(std::make_unique<TIndexDefs>(this)) {
     SetObjectView(true);
+    // The fields read the store's columns at the rows' cursor (GetFieldRef
+    // answers the same where the cursor's slot is not yet known).
+    SetCursorCells(&FRows.Cursor());
 }
 
 TCustomClientDataSet::~TCustomClientDataSet() {

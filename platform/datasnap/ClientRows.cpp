@@ -21,6 +21,8 @@ void Grow(std::vector<T>& V, std::size_t More) {
 
 void TClientRows::Reset(const std::vector<TFieldType>& Types) {
     FStore.Reset(Types);
+    FCursor.Columns = FStore.Columns().data();
+    FCursor.Count = static_cast<unsigned>(FStore.ColumnCount());
     DropRecords();
 }
 
@@ -37,7 +39,7 @@ void TClientRows::DropRecords() {
     FChanges.clear();
     FErrors.clear();
     FChangeSeq = 0;
-    FPos = -1;
+    FCursor.Pos = -1;
     ++FGeneration;
     FPlain = FStore.SlotCount() == 0;
 }
@@ -247,12 +249,12 @@ void TClientRows::PlaceInView(TRecId Rec, bool AtCursor) {
     if (HasIndex())
         at = SortedPosition(Rec);
     else if (AtCursor && OnRecord())
-        at = static_cast<std::size_t>(FPos);
+        at = static_cast<std::size_t>(FCursor.Pos);
     else
         at = FView.size();
     FView.insert(FView.begin() + static_cast<std::ptrdiff_t>(at), Rec);
     ForgetSlot();
-    FPos = static_cast<int>(at);
+    FCursor.Pos = static_cast<int>(at);
 }
 
 void TClientRows::RemoveFromView(TRecId Rec) {
@@ -260,7 +262,7 @@ void TClientRows::RemoveFromView(TRecId Rec) {
     if (i < 0) return;
     FView.erase(FView.begin() + i);
     ForgetSlot();
-    if (i < FPos) --FPos;
+    if (i < FCursor.Pos) --FCursor.Pos;
 }
 
 void TClientRows::RemoveFromOrder(TRecId Rec) {
@@ -270,7 +272,7 @@ void TClientRows::RemoveFromOrder(TRecId Rec) {
 
 int TClientRows::ViewIndexOf(TRecId Rec) const {
     // The current record is the usual question.
-    if (OnRecord() && FView[static_cast<std::size_t>(FPos)] == Rec) return FPos;
+    if (OnRecord() && FView[static_cast<std::size_t>(FCursor.Pos)] == Rec) return FCursor.Pos;
     auto it = std::find(FView.begin(), FView.end(), Rec);
     return it == FView.end() ? -1 : static_cast<int>(it - FView.begin());
 }
@@ -278,9 +280,9 @@ int TClientRows::ViewIndexOf(TRecId Rec) const {
 void TClientRows::KeepCursorOn(TRecId Rec) {
     int i = ViewIndexOf(Rec);
     if (i >= 0)
-        FPos = i;
+        FCursor.Pos = i;
     else
-        FPos = std::min(FPos, static_cast<int>(FView.size()));
+        FCursor.Pos = std::min(FCursor.Pos, static_cast<int>(FView.size()));
 }
 
 int TClientRows::FindInView(const std::vector<Variant>& Keys, bool CaseInsensitive) const {

@@ -52,6 +52,11 @@ struct TDeltaBatch {
 
 class TClientRows {
 public:
+    TClientRows() = default;
+    // The cursor points into the rows' own store.
+    TClientRows(const TClientRows&) = delete;
+    TClientRows& operator=(const TClientRows&) = delete;
+
     using TRecId = std::uint32_t;
     static constexpr TRecId NoRec = 0xFFFFFFFFu;
     struct TIndexColumn {
@@ -129,16 +134,22 @@ public:
     int FindInView(const std::vector<Rtl::Variant>& Keys, bool CaseInsensitive) const;
 
     // --- cursor: before the first (-1), on a record, or after the last (ViewCount)
-    int Pos() const { return FPos; }
-    void SetPos(int Value) { FPos = Value; }
-    bool OnRecord() const { return FPos >= 0 && FPos < static_cast<int>(FView.size()); }
-    TRecId CurrentRec() const { return FView[static_cast<std::size_t>(FPos)]; }
-    // One record on; false (cursor kept) at the end of the view.
+    int Pos() const { return FCursor.Pos; }
+    void SetPos(int Value) { FCursor.Pos = Value; }
+    bool OnRecord() const { return FCursor.Pos >= 0 && FCursor.Pos < static_cast<int>(FView.size()); }
+    TRecId CurrentRec() const { return FView[static_cast<std::size_t>(FCursor.Pos)]; }
+    // One record on; false (cursor kept) at the end of the view. The slot of
+    // the new record is found at once: its fields are about to be read.
     bool Next() {
-        if (FPos + 1 >= static_cast<int>(FView.size())) return false;
-        ++FPos;
+        const int pos = FCursor.Pos + 1;
+        if (pos >= static_cast<int>(FView.size())) return false;
+        FCursor.Pos = pos;
+        FindSlot();
         return true;
     }
+    // The cursor's position and the slot of its record, for a dataset's
+    // fields to read the store's columns in place (see Db::TCellCursor).
+    const Db::TCellCursor& Cursor() const { return FCursor; }
     void KeepCursorOn(TRecId Rec);
     // The value of Column in the record under the cursor, in place (Null off a record).
     void GetRef(int Column, Db::TFieldValueRef& Ref) const;
@@ -223,20 +234,26 @@ private:
     // Whatever changes the view or a record's current slot, other than the
     // cursor position itself, calls ForgetSlot.
     void ForgetSlot() {
-        FSlotPos = NoSlotPos;
+        FCursor.SlotPos = NoSlotPos;
         FPlain = false;
+    }
+    // The slot of the record at the cursor, which stands on one.
+    void FindSlot() const {
+        const int pos = FCursor.Pos;
+        FCursor.Slot = FPlain ? static_cast<TSlot>(pos) : FRecords[FView[static_cast<std::size_t>(pos)]].Cur;
+        FCursor.SlotPos = pos;
     }
 
     TRecordStore FStore;
     std::vector<TRecord> FRecords;
     std::vector<TRecId> FOrder;
     std::vector<TRecId> FView;
-    int FPos = -1;
-    // The slot of the record at FPos as field reads last found it, so that
-    // reading the fields of a record looks it up once. Only a position on a
-    // record is ever kept; NoSlotPos is none (it differs from both cracks).
+    // The cursor's position (Pos) and the slot of the record there as field
+    // reads last found it (Slot, valid while SlotPos is Pos), so that reading
+    // the fields of a record looks it up once. Only a position on a record is
+    // ever kept; NoSlotPos is none (it differs from both cracks).
     static constexpr int NoSlotPos = -2;
-    mutable int FSlotPos = NoSlotPos;
+    mutable Db::TCellCursor FCursor;
     // True while the view is the natural order, the natural order is the
     // records by number and each record's current version is the slot of its
     // own number — rows as fetched, nothing edited, nothing hidden: the
@@ -244,7 +261,6 @@ private:
     // view or the record.
     // ForgetSlot clears it; RebuildView and loading find it again.
     bool FPlain = true;
-    mutable TSlot FSlot = NoSlot;
     std::vector<TChange> FChanges;
     std::uint32_t FChangeSeq = 0;
     std::uint64_t FGeneration = 0;  // counts loads: a delta batch names its own
@@ -256,15 +272,14 @@ private:
 };
 
 inline void TClientRows::GetRef(int Column, Db::TFieldValueRef& Ref) const {
-    if (FPos != FSlotPos) [[unlikely]] {
+    if (!FCursor.Current()) [[unlikely]] {
         if (!OnRecord()) {
             Ref.Kind = Db::TFieldValueRef::Null;
             return;
         }
-        FSlot = FPlain ? static_cast<TSlot>(FPos) : FRecords[FView[static_cast<std::size_t>(FPos)]].Cur;
-        FSlotPos = FPos;
+        FindSlot();
     }
-    FStore.GetRef(FSlot, Column, Ref);
+    FStore.GetRef(FCursor.Slot, Column, Ref);
 }
 
 }  // namespace Zavolant::DataSnap

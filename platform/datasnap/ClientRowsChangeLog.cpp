@@ -120,8 +120,8 @@ void TClientRows::FinishBulkChange(TRecId Keep) {
                  FOrder.end());
     RebuildView();
     if (Keep != NoRec) KeepCursorOn(Keep);
-    FPos = std::min(FPos, static_cast<int>(FView.size()) - 1);
-    if (FPos < 0 && !FView.empty()) FPos = 0;
+    FCursor.Pos = std::min(FCursor.Pos, static_cast<int>(FView.size()) - 1);
+    if (FCursor.Pos < 0 && !FView.empty()) FCursor.Pos = 0;
 }
 
 bool TClientRows::MergeChangeLog() {

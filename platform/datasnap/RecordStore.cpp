@@ -19,7 +19,7 @@ TRecordStore::TKind TRecordStore::KindOf(TFieldType Type) {
         case TFieldStorage::Int64: return TKind::Int64;
         case TFieldStorage::Double: return TKind::Double;
         case TFieldStorage::DateTime: return TKind::DateTime;
-        case TFieldStorage::String: return TKind::String;
+        case TFieldStorage::String: return TKind::Text;
         case TFieldStorage::Other: break;
     }
     return TKind::Other;
@@ -41,6 +41,7 @@ void TRecordStore::Clear() {
         c.TextLength.clear();
         c.Chars.clear();
         c.Other.clear();
+        c.MayBeNull = false;
     }
     FCount = 0;
 }
@@ -54,11 +55,12 @@ void TRecordStore::Reserve(std::size_t Slots) {
         switch (c.Kind) {
             case TKind::Boolean: case TKind::Int32: case TKind::Int64: c.Int.reserve(n); break;
             case TKind::Double: case TKind::DateTime: c.Float.reserve(n); break;
-            case TKind::String:
+            case TKind::Text:
                 c.TextAt.reserve(n);
                 c.TextLength.reserve(n);
                 break;
-            case TKind::Other: c.Other.reserve(n); break;
+            case TKind::Other:
+            default: c.Other.reserve(n); break;
         }
     }
 }
@@ -74,14 +76,16 @@ TSlot TRecordStore::NewSlot() {
     if (FCount == NoSlot - 1) Db::DatabaseError(STooManyRecordVersions);
     for (Column& c : FColumns) {
         c.Null.push_back(1);
+        c.MayBeNull = true;
         switch (c.Kind) {
             case TKind::Boolean: case TKind::Int32: case TKind::Int64: c.Int.push_back(0); break;
             case TKind::Double: case TKind::DateTime: c.Float.push_back(0.0); break;
-            case TKind::String:
+            case TKind::Text:
                 c.TextAt.push_back(0);
                 c.TextLength.push_back(0);
                 break;
-            case TKind::Other: c.Other.emplace_back(Variant::Null()); break;
+            case TKind::Other:
+            default: c.Other.emplace_back(Variant::Null()); break;
         }
     }
     return FCount++;
@@ -95,18 +99,20 @@ TSlot TRecordStore::AppendSlot(std::span<Variant> Values) {
         Variant& v = Values[i];
         const bool null = v.IsNull() || v.IsEmpty();
         c.Null.push_back(null ? 1 : 0);
+        c.MayBeNull |= null;
         switch (c.Kind) {
             case TKind::Boolean: c.Int.push_back(null ? 0 : (v.AsBoolean() ? 1 : 0)); break;
             case TKind::Int32:
             case TKind::Int64: c.Int.push_back(null ? 0 : v.AsInt64()); break;
             case TKind::Double: c.Float.push_back(null ? 0.0 : v.AsDouble()); break;
             case TKind::DateTime: c.Float.push_back(null ? 0.0 : v.AsDateTime().Value); break;
-            case TKind::String:
+            case TKind::Text:
                 c.TextAt.push_back(0);
                 c.TextLength.push_back(0);
                 if (!null) SetText(c, FCount, std::move(v).TakeString());
                 break;
-            case TKind::Other: c.Other.push_back(null ? Variant::Null() : std::move(v)); break;
+            case TKind::Other:
+            default: c.Other.push_back(null ? Variant::Null() : std::move(v)); break;
         }
     }
     return FCount++;
@@ -115,15 +121,16 @@ TSlot TRecordStore::AppendSlot(std::span<Variant> Values) {
 TSlot TRecordStore::CopySlot(TSlot From) {
     TSlot s = NewSlot();
     for (Column& c : FColumns) {
-        c.Null[s] = c.Null[From];
+        c.SetNull(s, c.IsNull(From));
         switch (c.Kind) {
             case TKind::Boolean: case TKind::Int32: case TKind::Int64: c.Int[s] = c.Int[From]; break;
             case TKind::Double: case TKind::DateTime: c.Float[s] = c.Float[From]; break;
-            case TKind::String:
+            case TKind::Text:
                 c.TextAt[s] = c.TextAt[From];
                 c.TextLength[s] = c.TextLength[From];
                 break;
-            case TKind::Other: c.Other[s] = c.Other[From]; break;
+            case TKind::Other:
+            default: c.Other[s] = c.Other[From]; break;
         }
     }
     return s;
@@ -131,27 +138,28 @@ TSlot TRecordStore::CopySlot(TSlot From) {
 
 Variant TRecordStore::Get(TSlot Slot, int ColumnIndex) const {
     const Column& c = FColumns[static_cast<std::size_t>(ColumnIndex)];
-    if (c.Null[Slot]) return Variant::Null();
+    if (c.IsNull(Slot)) return Variant::Null();
     switch (c.Kind) {
         case TKind::Boolean: return Variant(c.Int[Slot] != 0);
         case TKind::Int32: return Variant(static_cast<std::int32_t>(c.Int[Slot]));
         case TKind::Int64: return Variant(c.Int[Slot]);
         case TKind::Double: return Variant(c.Float[Slot]);
         case TKind::DateTime: return Variant(Rtl::TDateTime(c.Float[Slot]));
-        case TKind::String: return Variant(std::string(c.TextOf(Slot)));
-        case TKind::Other: return c.Other[Slot];
+        case TKind::Text: return Variant(std::string(c.TextOf(Slot)));
+        case TKind::Other:
+        default: return c.Other[Slot];
     }
     return Variant::Null();
 }
 
 void TRecordStore::Set(TSlot Slot, int ColumnIndex, Variant&& Value) {
     Column& c = FColumns[static_cast<std::size_t>(ColumnIndex)];
-    if (c.Kind == TKind::String && Value.Type() == Rtl::TVarType::String) {
+    if (c.Kind == TKind::Text && Value.Type() == Rtl::TVarType::String) {
         SetText(c, Slot, std::move(Value).TakeString());
-        c.Null[Slot] = 0;
+        c.SetNull(Slot, false);
     } else if (c.Kind == TKind::Other && !Value.IsNull() && !Value.IsEmpty()) {
         c.Other[Slot] = std::move(Value);
-        c.Null[Slot] = 0;
+        c.SetNull(Slot, false);
     } else {
         Set(Slot, ColumnIndex, static_cast<const Variant&>(Value));
     }
@@ -160,9 +168,9 @@ void TRecordStore::Set(TSlot Slot, int ColumnIndex, Variant&& Value) {
 void TRecordStore::Set(TSlot Slot, int ColumnIndex, const Variant& Value) {
     Column& c = FColumns[static_cast<std::size_t>(ColumnIndex)];
     if (Value.IsNull() || Value.IsEmpty()) {
-        c.Null[Slot] = 1;
+        c.SetNull(Slot, true);
         switch (c.Kind) {
-            case TKind::String: c.TextLength[Slot] = 0; break;
+            case TKind::Text: c.TextLength[Slot] = 0; break;
             case TKind::Other: c.Other[Slot] = Variant::Null(); break;
             default: break;
         }
@@ -174,10 +182,11 @@ void TRecordStore::Set(TSlot Slot, int ColumnIndex, const Variant& Value) {
         case TKind::Int64: c.Int[Slot] = Value.AsInt64(); break;
         case TKind::Double: c.Float[Slot] = Value.AsDouble(); break;
         case TKind::DateTime: c.Float[Slot] = Value.AsDateTime().Value; break;
-        case TKind::String: SetText(c, Slot, Value.AsString()); break;
-        case TKind::Other: c.Other[Slot] = Value; break;
+        case TKind::Text: SetText(c, Slot, Value.AsString()); break;
+        case TKind::Other:
+        default: c.Other[Slot] = Value; break;
     }
-    c.Null[Slot] = 0;
+    c.SetNull(Slot, false);
 }
 
 namespace {
@@ -193,7 +202,7 @@ int CmpText(std::string_view A, std::string_view B, bool CaseInsensitive) {
 
 int TRecordStore::Compare(TSlot A, TSlot B, int ColumnIndex, bool CaseInsensitive) const {
     const Column& c = FColumns[static_cast<std::size_t>(ColumnIndex)];
-    bool na = c.Null[A] != 0, nb = c.Null[B] != 0;
+    bool na = c.IsNull(A), nb = c.IsNull(B);
     if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
     switch (c.Kind) {
         case TKind::Boolean:
@@ -201,15 +210,16 @@ int TRecordStore::Compare(TSlot A, TSlot B, int ColumnIndex, bool CaseInsensitiv
         case TKind::Int64: return Cmp(c.Int[A], c.Int[B]);
         case TKind::Double:
         case TKind::DateTime: return Cmp(c.Float[A], c.Float[B]);
-        case TKind::String: return CmpText(c.TextOf(A), c.TextOf(B), CaseInsensitive);
-        case TKind::Other: return Variant::Compare(c.Other[A], c.Other[B], CaseInsensitive);
+        case TKind::Text: return CmpText(c.TextOf(A), c.TextOf(B), CaseInsensitive);
+        case TKind::Other:
+        default: return Variant::Compare(c.Other[A], c.Other[B], CaseInsensitive);
     }
     return 0;
 }
 
 int TRecordStore::CompareValue(TSlot A, int ColumnIndex, const Variant& Value, bool CaseInsensitive) const {
     const Column& c = FColumns[static_cast<std::size_t>(ColumnIndex)];
-    bool na = c.Null[A] != 0, nb = Value.IsNull() || Value.IsEmpty();
+    bool na = c.IsNull(A), nb = Value.IsNull() || Value.IsEmpty();
     if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
     switch (c.Kind) {
         case TKind::Int32:
@@ -222,7 +232,7 @@ int TRecordStore::CompareValue(TSlot A, int ColumnIndex, const Variant& Value, b
             if (Value.Type() == Rtl::TVarType::Double || Value.Type() == Rtl::TVarType::Date)
                 return Cmp(c.Float[A], Value.Type() == Rtl::TVarType::Date ? Value.AsDateTime().Value : Value.AsDouble());
             break;
-        case TKind::String:
+        case TKind::Text:
             if (Value.Type() == Rtl::TVarType::String)
                 return CmpText(c.TextOf(A), Value.AsString(), CaseInsensitive);
             break;

@@ -274,8 +274,6 @@ void TDataSet::DoBeforeCancel() { if (BeforeCancel) BeforeCancel(this); }
 void TDataSet::DoAfterCancel() { if (AfterCancel) AfterCancel(this); }
 void TDataSet::DoBeforeDelete() { if (BeforeDelete) BeforeDelete(this); }
 void TDataSet::DoAfterDelete() { if (AfterDelete) AfterDelete(this); }
-void TDataSet::DoBeforeScroll() { if (BeforeScroll) BeforeScroll(this); }
-void TDataSet::DoAfterScroll() { if (AfterScroll) AfterScroll(this); }
 void TDataSet::DoBeforeRefresh() { if (BeforeRefresh) BeforeRefresh(this); }
 void TDataSet::DoAfterRefresh() { if (AfterRefresh) AfterRefresh(this); }
 void TDataSet::DoOnCalcFields() { if (OnCalcFields) OnCalcFields(this); }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "db/CellColumn.h"
 #include "db/DBError.h"
 #include "db/Field.h"
 #include "db/FieldDefs.h"
@@ -212,6 +213,14 @@ protected:
         FCursorRow = Cells;
         FCursorRowCount = Cells ? static_cast<unsigned>(Count) : 0;
     }
+    // For a subclass that holds its rows in columns: the columns (one per
+    // data field by FieldNo, Columns[FieldNo - 1]) and the slot of the record
+    // under the cursor, kept current by the subclass for as long as the
+    // dataset lives (or until withdrawn with nullptr). While the cursor's
+    // slot is current, the fields read the columns without a call into the
+    // subclass; otherwise they ask GetFieldRef, which must give the same
+    // values. A subclass publishes a row or columns, not both.
+    void SetCursorCells(const TCellCursor* Cursor) { FCellCursor = Cursor; }
     virtual void InternalRefresh() {}
     virtual int GetRecordCount() const { return -1; }
     virtual int GetRecNo() const { return -1; }
@@ -249,8 +258,13 @@ protected:
     virtual void DoAfterCancel();
     virtual void DoBeforeDelete();
     virtual void DoAfterDelete();
-    virtual void DoBeforeScroll();
-    virtual void DoAfterScroll();
+    // Inline, so that a move (every Next) pays no call when they are not overridden.
+    virtual void DoBeforeScroll() {
+        if (BeforeScroll) BeforeScroll(this);
+    }
+    virtual void DoAfterScroll() {
+        if (AfterScroll) AfterScroll(this);
+    }
     virtual void DoBeforeRefresh();
     virtual void DoAfterRefresh();
     virtual void DoOnCalcFields();
@@ -352,10 +366,12 @@ private:
     std::vector<TDataSource*> FDataSources;
     const TFieldValueRef* FCursorRow = nullptr;
     unsigned FCursorRowCount = 0;
+    const TCellCursor* FCellCursor = nullptr;
 };
 
 // A read of a field on the record under the cursor: a few loads, and a
-// virtual call only when the subclass publishes no row, so it is inline.
+// virtual call only when the subclass publishes no row or columns, so it is
+// inline.
 inline const TFieldValueRef* TField::CursorCell(TFieldValueRef& Scratch) const {
     const TDataSet* ds = FDataSet;
     if (!ds || !ds->ReadsCursor(this)) return nullptr;
@@ -363,7 +379,22 @@ inline const TFieldValueRef* TField::CursorCell(TFieldValueRef& Scratch) const {
     const auto i = static_cast<unsigned>(FFieldNo - 1);
     if (ds->FCursorRow && i < ds->FCursorRowCount && ds->FCursorRow[i].Kind != TFieldValueRef::Absent)
         return ds->FCursorRow + i;
+    if (const TCellCursor* c = ds->FCellCursor; c && c->Current() && i < c->Count) {
+        c->Columns[i].Read(c->Slot, Scratch);
+        return &Scratch;
+    }
     return ds->GetFieldRef(this, Scratch) ? &Scratch : nullptr;
+}
+
+inline const TCellColumn* TField::CursorColumn(std::uint32_t& Slot) const {
+    const TDataSet* ds = FDataSet;
+    if (!ds) return nullptr;
+    const TCellCursor* c = ds->FCellCursor;
+    if (!c || !c->Current() || !ds->ReadsCursor(this)) return nullptr;
+    const auto i = static_cast<unsigned>(FFieldNo - 1);
+    if (i >= c->Count) return nullptr;
+    Slot = c->Slot;
+    return c->Columns + i;
 }
 
 inline bool TField::ReadRef(TFieldValueRef& Ref) const {

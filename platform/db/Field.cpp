@@ -108,7 +108,20 @@ Variant TFieldValueRef::ToVariant() const {
 
 // --- the readers: straight from the row's cell where the class allows it
 
+// Each reader first takes a value of its own kind from the dataset's column
+// (nulls read as the kind's zero, as below), then any cell, then the getter;
+// the first is kept apart so that it needs no stack frame.
+
 std::string TField::AsString() const {
+    std::uint32_t slot = 0;
+    if (FDirectReads & drString) {
+        if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::Text)
+            return col->IsNull(slot) ? std::string() : std::string(col->TextOf(slot));
+    }
+    return AsStringFromCell();
+}
+
+std::string TField::AsStringFromCell() const {
     TFieldValueRef scratch;
     if (FDirectReads & drString)
         if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? std::string() : c->AsString();
@@ -116,6 +129,15 @@ std::string TField::AsString() const {
 }
 
 std::int32_t TField::AsInteger() const {
+    std::uint32_t slot = 0;
+    if (FDirectReads & drInteger) {
+        if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::Int32)
+            return col->IsNull(slot) ? 0 : static_cast<std::int32_t>(col->Int[slot]);
+    }
+    return AsIntegerFromCell();
+}
+
+std::int32_t TField::AsIntegerFromCell() const {
     TFieldValueRef scratch;
     if (FDirectReads & drInteger)
         if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0 : c->AsInteger();
@@ -123,6 +145,18 @@ std::int32_t TField::AsInteger() const {
 }
 
 std::int64_t TField::AsLargeInt() const {
+    std::uint32_t slot = 0;
+    if (FDirectReads & drLargeInt) {
+        if (const TCellColumn* col = CursorColumn(slot)) {
+            if (col->Kind == TFieldValueRef::Int64) return col->IsNull(slot) ? 0 : col->Int[slot];
+            if (col->Kind == TFieldValueRef::Int32)
+                return col->IsNull(slot) ? 0 : static_cast<std::int32_t>(col->Int[slot]);
+        }
+    }
+    return AsLargeIntFromCell();
+}
+
+std::int64_t TField::AsLargeIntFromCell() const {
     TFieldValueRef scratch;
     if (FDirectReads & drLargeInt)
         if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0 : c->AsInt64();
@@ -130,6 +164,15 @@ std::int64_t TField::AsLargeInt() const {
 }
 
 double TField::AsFloat() const {
+    std::uint32_t slot = 0;
+    if (FDirectReads & drFloat) {
+        if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::Double)
+            return col->IsNull(slot) ? 0.0 : col->Float[slot];
+    }
+    return AsFloatFromCell();
+}
+
+double TField::AsFloatFromCell() const {
     TFieldValueRef scratch;
     if (FDirectReads & drFloat)
         if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? 0.0 : c->AsDouble();
@@ -137,6 +180,15 @@ double TField::AsFloat() const {
 }
 
 Rtl::TDateTime TField::AsDateTime() const {
+    std::uint32_t slot = 0;
+    if (FDirectReads & drDateTime) {
+        if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::DateTime)
+            return col->IsNull(slot) ? Rtl::TDateTime() : Rtl::TDateTime(col->Float[slot]);
+    }
+    return AsDateTimeFromCell();
+}
+
+Rtl::TDateTime TField::AsDateTimeFromCell() const {
     TFieldValueRef scratch;
     if (FDirectReads & drDateTime)
         if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? Rtl::TDateTime() : c->AsDateTime();
@@ -144,6 +196,15 @@ Rtl::TDateTime TField::AsDateTime() const {
 }
 
 bool TField::AsBoolean() const {
+    std::uint32_t slot = 0;
+    if (FDirectReads & drBoolean) {
+        if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::Boolean)
+            return col->IsNull(slot) ? false : col->Int[slot] != 0;
+    }
+    return AsBooleanFromCell();
+}
+
+bool TField::AsBooleanFromCell() const {
     TFieldValueRef scratch;
     if (FDirectReads & drBoolean)
         if (const TFieldValueRef* c = CursorCell(scratch)) return c->IsNull() ? false : c->AsBoolean();

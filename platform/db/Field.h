@@ -22,6 +22,7 @@ namespace Zavolant::Db {
 class TDataSet;
 class TField;
 class TFields;
+struct TCellColumn;
 using TFieldClass = Rtl::TClass;
 
 using TFieldNotifyEvent = std::function<void(TField* Sender)>;
@@ -181,6 +182,11 @@ protected:
     // filled into Scratch by the dataset's GetFieldRef; nullptr when the value
     // must be read through GetData. Defined in db/DataSet.h.
     inline const TFieldValueRef* CursorCell(TFieldValueRef& Scratch) const;
+    // The column that holds the current value, when the dataset publishes
+    // its rows as columns (see TDataSet::SetCursorCells) and the cursor's
+    // slot is known; Slot is then the record's slot. The readers take a value
+    // of their own kind from it directly. Defined in db/DataSet.h.
+    inline const TCellColumn* CursorColumn(std::uint32_t& Slot) const;
     // Read(value) of the current value, or Default when null. Read takes a
     // TFieldValueRef or, where the dataset has no cell to hand, a Variant.
     template <typename F, typename R>
@@ -202,6 +208,13 @@ protected:
 private:
     friend class TDataSet;
     friend class TFields;
+    // The readers past the column: a cell of the dataset's row, else the getter.
+    [[gnu::noinline]] std::string AsStringFromCell() const;
+    [[gnu::noinline]] std::int32_t AsIntegerFromCell() const;
+    [[gnu::noinline]] std::int64_t AsLargeIntFromCell() const;
+    [[gnu::noinline]] double AsFloatFromCell() const;
+    [[gnu::noinline]] Rtl::TDateTime AsDateTimeFromCell() const;
+    [[gnu::noinline]] bool AsBooleanFromCell() const;
 
     TDataSet* FDataSet = nullptr;
     std::string FFieldName;

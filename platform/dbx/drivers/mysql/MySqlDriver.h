@@ -96,6 +96,9 @@ private:
     void BindResult();
     void DecodeRow();
     void DecodeCell(std::size_t Index, TCellRef& Ref) const;
+    // The date-time of a time column's current value; false for a zero date,
+    // which has none (read as null).
+    bool TimeValue(std::size_t Index, Rtl::TDateTime& Out) const;
 
     TMySqlConnection& FConnection;
     TStmtHandle FStmt;

@@ -277,18 +277,39 @@ void TMySqlStatement::DecodeCell(std::size_t Index, TCellRef& Ref) const {
         return;
     }
     if (IsTimeType(type)) {
-        const Variant v = Value(static_cast<int>(Index));  // no allocation: a null or a date-time
-        if (v.IsNull()) {
-            Ref.Kind = TCellRef::Null;
-        } else {
+        Rtl::TDateTime value;
+        if (TimeValue(Index, value)) {
             Ref.Kind = TCellRef::DateTime;
-            Ref.Float = v.AsDateTime().Value;
+            Ref.Float = value.Value;
+        } else {
+            Ref.Kind = TCellRef::Null;
         }
         return;
     }
     if (c.Type == TColumnType::Bcd || c.Type == TColumnType::Bytes || c.Type == TColumnType::Blob) return;
     Ref.Kind = TCellRef::Text;
     Ref.Str = std::string_view(buf.Bytes.data(), std::min<std::size_t>(buf.Length, buf.Bytes.size()));
+}
+
+bool TMySqlStatement::TimeValue(std::size_t Index, Rtl::TDateTime& Out) const {
+    const TColumnDesc& c = FColumns[Index];
+    DriverUtil::TDateTimeParts p;
+    const MYSQL_TIME& t = FResults[Index].Time;
+    if (c.Type != TColumnType::Time) {
+        p.Year = static_cast<int>(t.year);
+        p.Month = static_cast<int>(t.month);
+        p.Day = static_cast<int>(t.day);
+        // A zero date ("0000-00-00") has no TDateTime.
+        if (p.Month == 0 || p.Day == 0) return false;
+    }
+    if (c.Type != TColumnType::Date) {
+        p.Hour = static_cast<int>(t.hour);
+        p.Minute = static_cast<int>(t.minute);
+        p.Second = static_cast<int>(t.second);
+        p.MSec = static_cast<int>(t.second_part / 1000);
+    }
+    Out = Rtl::PartsToDateTime(p);
+    return true;
 }
 
 Variant TMySqlStatement::Value(int Index) const {
@@ -307,22 +328,8 @@ Variant TMySqlStatement::Value(int Index) const {
     }
     if (type == MYSQL_TYPE_FLOAT || type == MYSQL_TYPE_DOUBLE) return Variant(buf.Float);
     if (IsTimeType(type)) {
-        DriverUtil::TDateTimeParts p;
-        const MYSQL_TIME& t = buf.Time;
-        if (c.Type != TColumnType::Time) {
-            p.Year = static_cast<int>(t.year);
-            p.Month = static_cast<int>(t.month);
-            p.Day = static_cast<int>(t.day);
-            // A zero date ("0000-00-00") has no TDateTime.
-            if (p.Month == 0 || p.Day == 0) return Variant::Null();
-        }
-        if (c.Type != TColumnType::Date) {
-            p.Hour = static_cast<int>(t.hour);
-            p.Minute = static_cast<int>(t.minute);
-            p.Second = static_cast<int>(t.second);
-            p.MSec = static_cast<int>(t.second_part / 1000);
-        }
-        return Variant(Rtl::PartsToDateTime(p));
+        Rtl::TDateTime value;
+        return TimeValue(i, value) ? Variant(value) : Variant::Null();
     }
     const std::size_t length = std::min<std::size_t>(buf.Length, buf.Bytes.size());
     const char* data = buf.Bytes.data();
