@@ -110,6 +110,9 @@ public:
     // OnUpdateError answers rrAbort. When the source is not in a transaction
     // the provider runs one around the whole delta and rolls it back when the
     // errors exceed MaxErrors; the records it rolled back report NotTried.
+    // When the server ends the transaction by itself on a record's error (a
+    // deadlock victim, a lost connection), the apply stops at that record
+    // and raises the server's error: nothing of the delta was committed.
     TApplyResult ApplyUpdates(const TDataPacket& Delta, int MaxErrors, int& ErrorCount, Rtl::Variant& OwnerData);
     TApplyResult ApplyUpdates(const TDataPacket& Delta, int MaxErrors, int& ErrorCount);
 

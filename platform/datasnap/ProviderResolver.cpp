@@ -63,6 +63,10 @@ struct TDataSetProvider::Resolver {
         if (Provider.AfterUpdateRecord) Provider.AfterUpdateRecord(&Provider, &Source, &Delta, Kind);
     }
 
+    // Whether the source was in a transaction when the walk began (its own
+    // or the caller's).
+    bool Transacted = false;
+
     // Resolves the current delta record into its (fresh) entry rr; Stop
     // tells whether the walk must stop.
     void Resolve(TResolvedRecord& rr, TUpdateKind Kind, bool& Stop) {
@@ -78,6 +82,11 @@ struct TDataSetProvider::Resolver {
             } catch (const Rtl::Exception&) {
                 failure = std::current_exception();
             }
+            // The server ended the transaction on this error (a deadlock
+            // victim, a lost connection): the records before it went with
+            // it, and the ones after would commit on their own. The apply
+            // is over; its error is the server's.
+            if (Transacted && !Source.PSInTransaction()) std::rethrow_exception(failure);
             EUpdateError e = ToUpdateError(failure);
             TResolverResponse response = rrSkip;
             if (Provider.OnUpdateError) Provider.OnUpdateError(&Provider, &Delta, e, Kind, response);
@@ -118,6 +127,7 @@ TApplyResult TDataSetProvider::ApplyUpdates(const TDataPacket& DeltaPacket, int 
     Resolver resolver(*this, *source, delta);
     bool ownTransaction = !source->PSInTransaction();
     if (ownTransaction) source->PSStartTransaction();
+    resolver.Transacted = source->PSInTransaction();
     try {
         std::size_t i = 0;
         bool stop = false;
@@ -139,7 +149,9 @@ TApplyResult TDataSetProvider::ApplyUpdates(const TDataPacket& DeltaPacket, int 
                 }
         }
     } catch (...) {
-        if (ownTransaction && source->PSInTransaction()) {
+        // Also when the server has ended the transaction already: the
+        // source lets go of it then without a word to the server.
+        if (ownTransaction) {
             try {
                 source->PSEndTransaction(false);
             } catch (...) {

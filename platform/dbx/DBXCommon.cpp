@@ -258,6 +258,9 @@ std::unique_ptr<TDBXReader> TDBXConnection::RunMetaData(const std::string& Reque
 
 // --- transaction
 
-bool TDBXTransaction::Active() const { return FActive && FConnection && FConnection->InTransaction(); }
+// A transaction the server ended on an error stays the program's to end.
+bool TDBXTransaction::Active() const {
+    return FActive && FConnection && (FConnection->InTransaction() || FConnection->TransactionAborted());
+}
 
 }  // namespace Zavolant::Dbx

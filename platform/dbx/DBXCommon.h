@@ -165,7 +165,8 @@ class TDBXTransaction {
 public:
     TIsolationLevel IsolationLevel() const { return FIsolation; }
     TSQLConnection* Connection() const { return FConnection; }
-    // Still the connection's open transaction.
+    // Still the connection's open transaction (or one the server ended on
+    // an error: its commit raises that error).
     bool Active() const;
 
 private:

@@ -180,7 +180,17 @@ public:
     void StartTransaction() { StartTransaction(DefaultIsolation()); }
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
+    // Whether the server holds a transaction of this connection now: false
+    // as soon as the server has ended one by itself (an implicit commit, a
+    // deadlock victim, a full disk, a lost connection).
     virtual bool InTransaction() const = 0;
+    // Whether the server ended the transaction of this connection on an
+    // error, with nothing of it committed, and neither Commit nor Rollback
+    // was called since. Commit then raises the error that ended it (so that
+    // no one takes thrown-away work for committed, nor sees "no transaction"
+    // instead of the cause); Rollback only forgets it. A driver whose server
+    // keeps its transaction over every error keeps the default.
+    virtual bool TransactionAborted() const { return false; }
     // From the "<DriverName> TransIsolation" parameter read at Connect.
     TIsolationLevel DefaultIsolation() const { return FDefaultIsolation; }
 

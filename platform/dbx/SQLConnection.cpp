@@ -185,14 +185,23 @@ void TSQLConnection::StartTransaction(const TTransactionDesc& TransDesc) {
     driver.StartTransaction(IsolationOf(TransDesc, driver.DefaultIsolation()));
 }
 
+bool TSQLConnection::TransactionAborted() const { return FDriver && FDriver->TransactionAborted(); }
+
+// A transaction the server ended on an error is still the program's to end:
+// its commit raises that error (the driver's), its rollback ends it quietly.
 void TSQLConnection::Commit(const TTransactionDesc&) {
-    if (!InTransaction()) Db::DatabaseError(SNoActiveTransaction, this);
-    FDriver->Commit();
+    if (!InTransaction() && !TransactionAborted()) Db::DatabaseError(SNoActiveTransaction, this);
+    try {
+        FDriver->Commit();
+    } catch (...) {
+        if (!InTransaction()) EndTransactionObjects();
+        throw;
+    }
     EndTransactionObjects();
 }
 
 void TSQLConnection::Rollback(const TTransactionDesc&) {
-    if (!InTransaction()) return;
+    if (!InTransaction() && !TransactionAborted()) return;
     FDriver->Rollback();
     EndTransactionObjects();
 }
@@ -228,7 +237,7 @@ void TSQLConnection::RollbackFreeAndNil(TDBXTransaction*& Transaction) {
     // Rolled back before it is freed: when the rollback fails the object
     // stays, so that a second try (the provider's, the program's) can end
     // the transaction instead of leaving it open with no one to end it.
-    if (Transaction->Active() && FDriver && FDriver->InTransaction()) FDriver->Rollback();
+    if (Transaction->Active() && (InTransaction() || TransactionAborted())) FDriver->Rollback();
     FTransactions.erase(it);
     Transaction = nullptr;
 }

@@ -80,6 +80,10 @@ public:
     // --- transactions (one at a time; outside one every statement commits)
     bool InTransaction() const { return FDriver && FDriver->InTransaction(); }
     bool TransactionsSupported() const { return true; }
+    // Whether the server ended the transaction on an error (a deadlock
+    // victim, a lost connection) and it was not ended here since: Commit
+    // then raises that error, Rollback ends it quietly.
+    bool TransactionAborted() const;
     void StartTransaction(const TTransactionDesc& TransDesc);
     void Commit(const TTransactionDesc& TransDesc);
     void Rollback(const TTransactionDesc& TransDesc);

@@ -4,8 +4,11 @@
 // through a second, unwrapped connection) holds exactly what was committed,
 // the client's change log holds exactly what was not applied, no transaction
 // is left open, and the same operation without the fault works.
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "ProviderFixture.h"
 #include "fixtures/FaultDriver.h"
@@ -308,6 +311,213 @@ TEST_P(FaultLoopTest, ATransactionOnTheConnection) {
         }
         EXPECT_GT(n, 1) << FaultKindName(c.Kind) << ": the operation made no such call";
         EXPECT_LE(n, MaxRuns) << FaultKindName(c.Kind);
+    }
+}
+
+
+// The server ends the apply's transaction by itself at the third of four
+// changes: a deadlock whose victim is the apply, a trigger that rolls the
+// transaction back, the apply's connection killed. The table has no key, so
+// a row written twice shows twice. The apply stops at once and raises the
+// server's own error (never "No transaction is active"); the records before
+// the failure were rolled back with the transaction, so the server holds
+// nothing of the apply and every change stays in the log; the next apply
+// writes each row once.
+enum class TEnding { Deadlock, TriggerRollback, Killed };
+
+struct TEndingCase {
+    const char* Driver;
+    TEnding Ending;
+    int MaxErrors;
+    std::vector<int> Codes;  // the server's codes the error raised may carry
+};
+
+const TEndingCase EndingCases[] = {
+    {"MySQL", TEnding::Deadlock, -1, {1213 /* ER_LOCK_DEADLOCK */}},
+    {"MySQL", TEnding::Deadlock, 0, {1213}},
+    // Killed while idle between two records: the next statement finds the
+    // connection gone, in whichever of these words the client reports it.
+    {"MySQL", TEnding::Killed, -1, {1927 /* ER_CONNECTION_KILLED */, 2006, 2013, 2055 /* CR_SERVER_* */}},
+    {"MySQL", TEnding::Killed, 0, {1927, 2006, 2013, 2055}},
+    {"Sqlite", TEnding::TriggerRollback, -1, {1811 /* SQLITE_CONSTRAINT_TRIGGER */}},
+    {"Sqlite", TEnding::TriggerRollback, 0, {1811}},
+};
+
+const char* EndingName(TEnding Ending) {
+    switch (Ending) {
+        case TEnding::Deadlock: return "deadlock";
+        case TEnding::TriggerRollback: return "trigger rollback";
+        default: return "connection killed";
+    }
+}
+
+class ServerEndsTransactionTest : public FaultLoopTest {
+protected:
+    void SetUp() override {
+        FaultLoopTest::SetUp();
+        CreateTable("ENDED_ITEMS", "ID INTEGER, NAME VARCHAR(20)");
+        // Row locks by index, so that the two sides of the deadlock lock
+        // only the rows they name.
+        if (GetParam().Driver == "MySQL") Conn->ExecuteDirect("CREATE INDEX ENDED_ITEMS_ID ON ENDED_ITEMS (ID)");
+        if (GetParam().Driver == "Sqlite") {
+            CreateTable("ENDED_ARMED", "ON_ INTEGER");
+            Conn->ExecuteDirect(
+                "CREATE TRIGGER ENDED_ITEMS_END BEFORE UPDATE ON ENDED_ITEMS "
+                "WHEN NEW.NAME = 'b2' AND EXISTS (SELECT 1 FROM ENDED_ARMED) "
+                "BEGIN SELECT RAISE(ROLLBACK, 'the trigger ended the transaction'); END");
+        }
+        if (GetParam().Driver == "MySQL") CreateTable("ENDED_FILLER", "N INTEGER");
+        Source->SQL()->SetText("select ID, NAME from ENDED_ITEMS order by ID");
+    }
+
+    std::string Rows() {
+        auto q = Query("select ID, NAME from ENDED_ITEMS order by ID, NAME");
+        q->Open();
+        std::string out;
+        for (; !q->Eof(); q->Next())
+            out += (out.empty() ? "" : ",") + q->Fields()->Fields(0)->AsString() + q->Fields()->Fields(1)->AsString();
+        return out;
+    }
+
+    // Four changes; the third (row 2) is where the server ends the transaction.
+    void MakeChanges() {
+        Client->AppendRecord({10, "x"});
+        for (auto [id, name] : {std::pair{1, "a2"}, std::pair{2, "b2"}}) {
+            ASSERT_TRUE(Client->Locate("ID", id, {}));
+            Client->Edit();
+            Client->FieldByName("NAME")->SetAsString(name);
+            Client->Post();
+        }
+        Client->AppendRecord({11, "y"});
+        ASSERT_EQ(4, Client->ChangeCount());
+    }
+
+    std::string FaultyQuery(const std::string& Sql) {
+        Dbx::TSQLQuery q(nullptr);
+        q.SetSQLConnection(Faulty.get());
+        q.SQL()->SetText(Sql);
+        q.Open();
+        return q.Fields()->Fields(0)->AsString();
+    }
+
+    // Another connection holds row 2 and has written many rows, so that the
+    // deadlock detector takes the apply, the lighter side, as its victim.
+    // Armed returns the handler that, at row 2, has the other side wait for
+    // row 1 (held by the apply) and returns once it waits: the apply's
+    // update of row 2 then closes the cycle.
+    void PrepareDeadlock() {
+        Other = MakeConnection();
+        Other->Open();
+        Other->ExecuteDirect("SET SESSION innodb_lock_wait_timeout = 20");
+        Other->StartTransaction(Dbx::TTransactionDesc{});
+        Other->ExecuteDirect("UPDATE ENDED_ITEMS SET NAME = NAME WHERE ID = 2");
+        std::string values;
+        for (int i = 1; i <= 300; ++i) values += (i > 1 ? ",(" : "(") + std::to_string(i) + ")";
+        Other->ExecuteDirect("INSERT INTO ENDED_FILLER (N) VALUES " + values);
+        FaultyQuery("SELECT 1");  // connected
+        Faulty->ExecuteDirect("SET SESSION innodb_lock_wait_timeout = 20");
+    }
+    void OtherWaitsForRowOne() {
+        Waiter = std::jthread([this] {
+            try {
+                Other->ExecuteDirect("UPDATE ENDED_ITEMS SET NAME = NAME WHERE ID = 1");
+            } catch (const Rtl::Exception& E) {
+                OtherError = E.Message();
+            }
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto q = Query("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'");
+            q->Open();
+            if (q->Fields()->Fields(0)->AsInteger() > 0) return;
+            // The server refreshes this list only when it was not read for 0.1 s.
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        ADD_FAILURE() << "the other connection never waited for row 1";
+    }
+
+    std::unique_ptr<Dbx::TSQLConnection> Other;  // the other side of a deadlock
+    std::jthread Waiter;
+    std::string OtherError;
+};
+
+// Firebird keeps its transaction over every statement error: no case.
+std::vector<Dbx::Testing::Backend> EndingBackends() {
+    std::vector<Dbx::Testing::Backend> out;
+    for (const auto& b : Backends())
+        if (std::any_of(std::begin(EndingCases), std::end(EndingCases),
+                        [&](const TEndingCase& c) { return b.Driver == c.Driver; }))
+            out.push_back(b);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ServerEndsTransactionTest, ::testing::ValuesIn(EndingBackends()), BackendName);
+
+TEST_P(ServerEndsTransactionTest, ApplyStopsAndRaisesTheServersError) {
+    for (const TEndingCase& c : EndingCases) {
+        if (GetParam().Driver != c.Driver) continue;
+        SCOPED_TRACE(std::string(EndingName(c.Ending)) + ", MaxErrors " + std::to_string(c.MaxErrors));
+        Client->Close();
+        Faulty->Close();
+        Conn->ExecuteDirect("DELETE FROM ENDED_ITEMS");
+        Conn->ExecuteDirect("INSERT INTO ENDED_ITEMS (ID, NAME) VALUES (1, 'a')");
+        Conn->ExecuteDirect("INSERT INTO ENDED_ITEMS (ID, NAME) VALUES (2, 'b')");
+        if (c.Ending == TEnding::TriggerRollback) Conn->ExecuteDirect("INSERT INTO ENDED_ARMED (ON_) VALUES (1)");
+        Client->Open();
+        MakeChanges();
+        if (c.Ending == TEnding::Deadlock) PrepareDeadlock();
+        std::string connectionId;
+        if (c.Ending == TEnding::Killed) connectionId = FaultyQuery("SELECT CONNECTION_ID()");
+        bool provoked = false;
+        Provider->BeforeUpdateRecord = [&](Rtl::TObject*, TDataSet*, TCustomClientDataSet* Delta, TUpdateKind Kind,
+                                           bool&) {
+            if (provoked || Kind != ukModify || Delta->FieldByName("ID")->AsInteger() != 2) return;
+            provoked = true;
+            if (c.Ending == TEnding::Deadlock) OtherWaitsForRowOne();
+            if (c.Ending == TEnding::Killed) Conn->ExecuteDirect("KILL CONNECTION " + connectionId);
+        };
+        std::vector<int> seenByHandler;
+        Provider->OnUpdateError = [&](Rtl::TObject*, TCustomClientDataSet* Delta, EUpdateError&, TUpdateKind,
+                                      TResolverResponse&) {
+            seenByHandler.push_back(Delta->FieldByName("ID")->AsInteger());
+        };
+
+        bool threw = false;
+        int code = 0;
+        std::string error;
+        try {
+            Client->ApplyUpdates(c.MaxErrors);
+        } catch (const Rtl::Exception& E) {
+            threw = true;
+            error = E.Message();
+            if (auto* driverError = dynamic_cast<const Dbx::EDriverError*>(&E)) code = driverError->ErrorCode();
+        }
+        if (Waiter.joinable()) Waiter.join();
+        if (Other) {
+            EXPECT_EQ("", OtherError) << "the other side was the deadlock's victim";
+            Other->Rollback(Dbx::TTransactionDesc{});
+            Other.reset();
+            Conn->ExecuteDirect("DELETE FROM ENDED_FILLER");
+        }
+        Provider->BeforeUpdateRecord = nullptr;
+        Provider->OnUpdateError = nullptr;
+        EXPECT_TRUE(provoked);
+        EXPECT_TRUE(threw) << "the apply went on after the server ended its transaction";
+        EXPECT_NE(c.Codes.end(), std::find(c.Codes.begin(), c.Codes.end(), code)) << code << ": " << error;
+        EXPECT_EQ(std::string::npos, error.find("No transaction is active")) << error;
+        EXPECT_TRUE(seenByHandler.empty()) << "the apply is over: no record is offered for a retry";
+        EXPECT_FALSE(Faulty->InTransaction());
+        EXPECT_EQ("1a,2b", Rows()) << "nothing of the apply is on the server";
+        EXPECT_EQ(4, Client->ChangeCount()) << "every change stays in the log";
+        EXPECT_EQ("1a2,2b2,10x,11y", ClientRows());
+
+        if (c.Ending == TEnding::TriggerRollback) Conn->ExecuteDirect("DELETE FROM ENDED_ARMED");
+        if (c.Ending == TEnding::Killed) Faulty->Close();  // the next apply connects afresh
+        int errors = -1;
+        ASSERT_NO_THROW(errors = Client->ApplyUpdates(c.MaxErrors));
+        EXPECT_EQ(0, errors);
+        EXPECT_EQ(0, Client->ChangeCount());
+        EXPECT_EQ("1a2,2b2,10x,11y", Rows()) << "each row once";
     }
 }
 

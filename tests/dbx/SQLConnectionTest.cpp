@@ -166,6 +166,69 @@ TEST_P(SQLConnectionTest, TransactionObjects) {
     EXPECT_EQ(t, nullptr);
 }
 
+// The server ends a transaction by itself on an error: SQLite on a
+// trigger's RAISE(ROLLBACK), MariaDB when the connection is killed (a
+// deadlock's victim is covered with the provider). Firebird keeps its
+// transaction over every statement error. The connection then holds no
+// transaction; ending it in either style works: a commit raises the
+// server's error (never "No transaction is active") and commits nothing, a
+// rollback ends it quietly; afterwards the connection is as without one.
+TEST_P(SQLConnectionTest, ATransactionTheServerEndedRaisesItsCauseOnCommit) {
+    if (GetParam().Driver == "Firebird") GTEST_SKIP() << "no statement error ends a Firebird transaction";
+    CreateTable("zv_ended", "ID INT");
+    if (GetParam().Driver == "Sqlite")
+        Conn->ExecuteDirect("CREATE TRIGGER zv_ended_end BEFORE INSERT ON zv_ended WHEN NEW.ID = 2 "
+                            "BEGIN SELECT RAISE(ROLLBACK, 'ended by the trigger'); END");
+    enum TEnd { Commit, Rollback, CommitObject, RollbackObject };
+    for (TEnd end : {Commit, Rollback, CommitObject, RollbackObject}) {
+        SCOPED_TRACE(end);
+        auto c = MakeConnection();
+        c->Open();
+        std::string id;
+        if (GetParam().Driver == "MySQL") {
+            std::unique_ptr<Db::TDataSet> rows;
+            c->Execute("SELECT CONNECTION_ID()", nullptr, &rows);
+            id = rows->Fields()->Fields(0)->AsString();
+        }
+        TDBXTransaction* t = nullptr;
+        if (end == CommitObject || end == RollbackObject)
+            t = c->BeginTransaction();
+        else
+            c->StartTransaction(TTransactionDesc{});
+        c->ExecuteDirect("INSERT INTO zv_ended VALUES (1)");
+        int code = 0;
+        try {
+            if (!id.empty()) Conn->ExecuteDirect("KILL CONNECTION " + id);
+            c->ExecuteDirect("INSERT INTO zv_ended VALUES (2)");
+        } catch (const EDriverError& e) {
+            code = e.ErrorCode();
+        }
+        ASSERT_NE(0, code) << "the server did not end the transaction";
+        EXPECT_FALSE(c->InTransaction());
+        EXPECT_TRUE(c->TransactionAborted());
+        if (end == Commit || end == CommitObject) {
+            try {
+                if (t)
+                    c->CommitFreeAndNil(t);
+                else
+                    c->Commit(TTransactionDesc{});
+                ADD_FAILURE() << "committed a transaction the server threw away";
+            } catch (const EDriverError& e) {
+                EXPECT_EQ(code, e.ErrorCode()) << e.Message();
+            }
+        }
+        if (t) {
+            EXPECT_NO_THROW(c->RollbackFreeAndNil(t));
+            EXPECT_EQ(nullptr, t);
+        } else if (end == Rollback) {
+            EXPECT_NO_THROW(c->Rollback(TTransactionDesc{}));
+        }
+        EXPECT_FALSE(c->TransactionAborted());
+        EXPECT_THROW(c->Commit(TTransactionDesc{}), Db::EDatabaseError);
+        EXPECT_EQ(0, Count(*Conn, "zv_ended")) << "nothing of it is committed";
+    }
+}
+
 TEST_P(SQLConnectionTest, IsolationParameterIsTheDefaultOfNewTransactions) {
     const struct {
         std::string Word;

@@ -1,4 +1,8 @@
 #include "MySqlDriver.h"
+
+#include <errmsg.h>
+#include <mysqld_error.h>
+
 #include "dbx/drivers/Drivers.h"
 #include "rtl/SysUtils.h"
 
@@ -23,12 +27,43 @@ MYSQL* TMySqlConnection::Handle() const {
     return FMySql;
 }
 
-void TMySqlConnection::RaiseError() const {
-    throw EDriverError(HideSecret(mysql_error(FMySql), FPassword), static_cast<int>(mysql_errno(FMySql)));
+namespace {
+
+// The connection is gone, and with it the session and its transaction.
+bool ConnectionLost(unsigned Code) {
+    return Code == CR_SERVER_GONE_ERROR || Code == CR_SERVER_LOST || Code == CR_SERVER_LOST_EXTENDED ||
+           Code == ER_CONNECTION_KILLED || Code == ER_SERVER_SHUTDOWN;
 }
 
+}  // namespace
+
+EDriverError TMySqlConnection::Error(const char* Text, unsigned Code) const {
+    if (ConnectionLost(Code)) FLost = true;
+    return EDriverError(HideSecret(Text, FPassword), static_cast<int>(Code));
+}
+
+// The server ends a transaction by itself on some errors: a deadlock victim
+// is rolled back, a lock wait timeout too with innodb_rollback_on_timeout, a
+// lost connection takes it along. An error packet carries no status flags,
+// so after an error inside a transaction of ours the flags are refreshed by
+// a statement that does nothing, and InTransaction answers from them.
+void TMySqlConnection::Raise(const EDriverError& Error) const {
+    if (FWatch.Open()) {
+        if (!FLost && mysql_real_query(FMySql, "DO 0", 4) != 0) {
+            if (ConnectionLost(mysql_errno(FMySql))) FLost = true;
+            // Not asked (a result still being read): a deadlock is known to
+            // end the transaction, other errors are taken to leave it.
+            else if (Error.ErrorCode() == ER_LOCK_DEADLOCK) FWatch.Ended(Error);
+        }
+        if (FWatch.Open() && !InTransaction()) FWatch.Ended(Error);
+    }
+    throw Error;
+}
+
+void TMySqlConnection::RaiseError() const { Raise(Error(mysql_error(FMySql), mysql_errno(FMySql))); }
+
 void TMySqlConnection::RaiseError(MYSQL_STMT* Stmt) const {
-    throw EDriverError(HideSecret(mysql_stmt_error(Stmt), FPassword), static_cast<int>(mysql_stmt_errno(Stmt)));
+    Raise(Error(mysql_stmt_error(Stmt), mysql_stmt_errno(Stmt)));
 }
 
 void TMySqlConnection::Connect(const TDriverParams& Params) {
@@ -55,6 +90,7 @@ void TMySqlConnection::Connect(const TDriverParams& Params) {
         throw EDriverError(HideSecret(mysql_error(m), FPassword), static_cast<int>(mysql_errno(m)));
     }
     FMySql = std::move(m);
+    FLost = false;
     if (create) {
         ExecuteDirect("CREATE DATABASE IF NOT EXISTS " + QuoteIdentifier(database) + " CHARACTER SET utf8mb4");
         if (mysql_select_db(FMySql, database.c_str()) != 0) RaiseError();
@@ -72,6 +108,8 @@ void TMySqlConnection::DropDatabase() {
 }
 
 void TMySqlConnection::Disconnect() {
+    FWatch.Forget();
+    FLost = false;
     FMySql.Reset();
 }
 
@@ -87,19 +125,28 @@ void TMySqlConnection::StartTransaction(TIsolationLevel Level) {
           : Level == TIsolationLevel::RepeatableRead ? "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"
                                                      : "SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
     Query("START TRANSACTION");
+    FWatch.Started();
 }
 
 void TMySqlConnection::Commit() {
-    if (mysql_commit(Handle()) != 0) RaiseError();
+    FWatch.RaiseAbort();
+    FWatch.Forget();
+    if (mysql_commit(Handle()) != 0) {
+        EDriverError error = Error(mysql_error(FMySql), mysql_errno(FMySql));
+        if (InTransaction()) FWatch.Resume();
+        throw error;
+    }
 }
 
 void TMySqlConnection::Rollback() {
+    if (FWatch.Forget()) return;  // the server already rolled it back
     if (mysql_rollback(Handle()) != 0) RaiseError();
 }
 
-// The server's own flag: a DDL statement ends a transaction implicitly.
+// The server's own flag: a DDL statement ends a transaction implicitly. It
+// comes with each reply that is not an error; see Raise for errors.
 bool TMySqlConnection::InTransaction() const {
-    if (!FMySql) return false;
+    if (!FMySql || FLost || FWatch.Aborted()) return false;
     unsigned int status = 0;
     mariadb_get_infov(FMySql, MARIADB_CONNECTION_SERVER_STATUS, &status);
     return (status & SERVER_STATUS_IN_TRANS) != 0;

@@ -6,6 +6,7 @@
 #include "dbx/Driver.h"
 #include "dbx/drivers/DriverUtil.h"
 #include "dbx/drivers/NativeHandle.h"
+#include "dbx/drivers/TransactionWatch.h"
 
 namespace Zavolant::Dbx::MySql {
 
@@ -34,6 +35,7 @@ public:
     void Commit() override;
     void Rollback() override;
     bool InTransaction() const override;
+    bool TransactionAborted() const override { return FWatch.Aborted(); }
     std::unique_ptr<TDriverStatement> CreateStatement() override;
     std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
                                                  const std::string& ObjectName, const std::string& Pattern) override;
@@ -54,15 +56,24 @@ public:
     void DropDatabase() override;
 
     MYSQL* Handle() const;
+    // Raise the connection's or the statement's last error; an error that
+    // ended the transaction is noted (see TransactionAborted).
     [[noreturn]] void RaiseError() const;
     [[noreturn]] void RaiseError(MYSQL_STMT* Stmt) const;
     void Query(const char* Sql);
     void SetLastKey(std::int64_t Key) { FLastKey = Key; }
 
 private:
+    EDriverError Error(const char* Text, unsigned Code) const;
+    [[noreturn]] void Raise(const EDriverError& Error) const;
+
     TMySqlHandle FMySql;
     std::string FPassword;
     std::int64_t FLastKey = 0;
+    // Noted by the const RaiseError: the connection found gone, and the
+    // transaction the server ended.
+    mutable bool FLost = false;
+    mutable DriverUtil::TTransactionWatch FWatch;
 };
 
 class TMySqlStatement : public DriverUtil::TColumnsStatement {

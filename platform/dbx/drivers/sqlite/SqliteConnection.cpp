@@ -45,6 +45,7 @@ void TSqliteConnection::Connect(const TDriverParams& Params) {
 }
 
 void TSqliteConnection::Disconnect() {
+    FWatch.Forget();
     FDb.Reset();
 }
 
@@ -53,8 +54,13 @@ sqlite3* TSqliteConnection::Handle() const {
     return FDb;
 }
 
+// SQLite rolls a whole transaction back by itself on some errors (a full
+// disk, an I/O error, a lock it could not get while spilling its cache, a
+// trigger's RAISE(ROLLBACK)); sqlite3_get_autocommit tells when it did.
 void TSqliteConnection::RaiseError(int Code) const {
-    throw EDriverError(FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(Code), Code);
+    EDriverError error(FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(Code), Code);
+    if (FWatch.Open() && FDb && sqlite3_get_autocommit(FDb) != 0) FWatch.Ended(error);
+    throw error;
 }
 
 void TSqliteConnection::Exec(const char* Sql) {
@@ -67,11 +73,24 @@ void TSqliteConnection::Exec(const char* Sql) {
 void TSqliteConnection::StartTransaction(TIsolationLevel) {
     if (InTransaction()) throw EDriverError("Sqlite: a transaction is already active");
     Exec("BEGIN");
+    FWatch.Started();
 }
 
-void TSqliteConnection::Commit() { Exec("COMMIT"); }
+void TSqliteConnection::Commit() {
+    FWatch.RaiseAbort();
+    FWatch.Forget();
+    try {
+        Exec("COMMIT");
+    } catch (const EDriverError&) {
+        if (InTransaction()) FWatch.Resume();  // a busy commit leaves it open
+        throw;
+    }
+}
 
-void TSqliteConnection::Rollback() { Exec("ROLLBACK"); }
+void TSqliteConnection::Rollback() {
+    if (FWatch.Forget()) return;  // SQLite already rolled it back
+    Exec("ROLLBACK");
+}
 
 bool TSqliteConnection::InTransaction() const { return FDb && sqlite3_get_autocommit(FDb) == 0; }
 

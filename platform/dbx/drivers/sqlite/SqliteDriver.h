@@ -5,6 +5,7 @@
 #include "dbx/Driver.h"
 #include "dbx/drivers/DriverUtil.h"
 #include "dbx/drivers/NativeHandle.h"
+#include "dbx/drivers/TransactionWatch.h"
 
 namespace Zavolant::Dbx::Sqlite {
 
@@ -30,6 +31,7 @@ public:
     void Commit() override;
     void Rollback() override;
     bool InTransaction() const override;
+    bool TransactionAborted() const override { return FWatch.Aborted(); }
     std::unique_ptr<TDriverStatement> CreateStatement() override;
     std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
                                                  const std::string& ObjectName, const std::string& Pattern) override;
@@ -45,6 +47,8 @@ public:
 
 private:
     TDbHandle FDb;
+    // Noted by RaiseError, a const member.
+    mutable DriverUtil::TTransactionWatch FWatch;
 };
 
 class TSqliteStatement : public DriverUtil::TColumnsStatement {
