@@ -13,37 +13,21 @@ using Dbx::Testing::FirebirdArrays;
 using Rtl::TBytes;
 using Rtl::Variant;
 
-class FirebirdArrayProviderTest : public Dbx::Testing::SqlTest {
+class FirebirdArrayProviderTest : public Testing::ProviderFixture<Dbx::TSQLDataSet> {
 protected:
     void SetUp() override {
         SqlTest::SetUp();
-        CreateTable("FBARR", FirebirdArrays::Columns);
+        SetUpChain("FBARR", FirebirdArrays::Columns);
         Conn->ExecuteDirect("INSERT INTO FBARR (ID, NAME) VALUES (1, 'one')");
         Conn->ExecuteDirect("INSERT INTO FBARR (ID, NAME) VALUES (2, 'two')");
         FirebirdArrays::Put(*Conn, 1, "NUMS", Nums);
         FirebirdArrays::Put(*Conn, 1, "GRID", Grid);
-        Source = std::make_unique<Dbx::TSQLDataSet>(nullptr);
-        Source->SetSQLConnection(Conn.get());
         Source->SetCommandText("SELECT * FROM FBARR ORDER BY ID");
-        Source->AfterOpen = [](TDataSet* D) {
-            D->FieldByName("ID")->SetProviderFlags({pfInUpdate, pfInWhere, pfInKey});
-        };
-        Provider = std::make_unique<TDataSetProvider>(nullptr);
-        Provider->SetName("Provider1");
-        Provider->SetDataSet(Source.get());
-        Client = std::make_unique<TClientDataSet>(nullptr);
-        Client->SetName("Client");
-        Client->SetProvider(Provider.get());
-    }
-    void TearDown() override {
-        Client.reset();
-        Provider.reset();
-        Source.reset();
-        SqlTest::TearDown();
+        Source->AfterOpen = MarkIdAsKey;
     }
 
     // The server's rows as "id name nums-bytes grid-bytes" with "-" for null.
-    std::string ServerRows() {
+    std::string ServerArrays() {
         auto q = Query("SELECT ID, NAME, NUMS, GRID FROM FBARR ORDER BY ID");
         q->Open();
         std::string out;
@@ -59,9 +43,6 @@ protected:
 
     const TBytes Nums = FirebirdArrays::Ints({7, 8, 9, -1});
     const TBytes Grid = FirebirdArrays::Texts({"a", "bb", "ccc", "dddd", "eeeee", ""});
-    std::unique_ptr<Dbx::TSQLDataSet> Source;
-    std::unique_ptr<TDataSetProvider> Provider;
-    std::unique_ptr<TClientDataSet> Client;
 };
 
 INSTANTIATE_TEST_SUITE_P(Firebird, FirebirdArrayProviderTest, ::testing::ValuesIn(Dbx::Testing::FirebirdOnly()),
@@ -104,7 +85,7 @@ TEST_P(FirebirdArrayProviderTest, ArraysReadOnlyOtherColumnsApply) {
 
         EXPECT_EQ(Client->ApplyUpdates(0), 0);
         EXPECT_EQ(Client->ChangeCount(), 0);
-        EXPECT_EQ(ServerRows(), "1uno same same,2dos - -,3tres - -,4cuatro - -");
+        EXPECT_EQ(ServerArrays(), "1uno same same,2dos - -,3tres - -,4cuatro - -");
         Client->Close();
         // Back to where the round began.
         Conn->ExecuteDirect("DELETE FROM FBARR WHERE ID > 2");

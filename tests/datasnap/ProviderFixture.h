@@ -16,9 +16,12 @@ namespace Zavolant::DataSnap::Testing {
 template <class SourceT>
 class ProviderFixture : public Dbx::Testing::SqlTest {
 protected:
-    void SetUpChain(const std::string& Table) {
+    // Columns: the table's definition; empty for ID, NAME and AMOUNT.
+    void SetUpChain(const std::string& Table, const std::string& Columns = "") {
         FTable = Table;
-        CreateTable(Table, "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), AMOUNT " + GetParam().DoubleType);
+        CreateTable(Table, Columns.empty()
+                               ? "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), AMOUNT " + GetParam().DoubleType
+                               : Columns);
         Source = std::make_unique<SourceT>(nullptr);
         Source->SetSQLConnection(Conn.get());
         Provider = std::make_unique<TDataSetProvider>(nullptr);
