@@ -73,6 +73,7 @@ protected:
         if (!GetParam().MixedIndex.empty()) Exec(*db, GetParam().MixedIndex);
         Exec(*db, "CREATE TABLE zv_mk2 (A INTEGER NOT NULL, B VARCHAR(10) NOT NULL, C INTEGER, PRIMARY KEY (B, A))");
         Exec(*db, "CREATE TABLE zv_mk3 (X INTEGER, Y INTEGER)");
+        Exec(*db, "CREATE TABLE " + DottedTable(*db) + " (ID INTEGER NOT NULL PRIMARY KEY)");
         db->Close();
         Restart();
     }
@@ -93,8 +94,15 @@ protected:
         ZAVODbTablesFinalize();
     }
 
+    // A table whose name holds a dot, so that only quoting keeps it whole.
+    static std::string DottedTable(TZAVODatabase& Db) {
+        return Db.SQLConnection()->Dialect()->QuoteIdentifier("zv_mk.db");
+    }
+
     static void DropTables(TZAVODatabase& Db) {
-        for (const auto& table : Tables) {
+        std::vector<std::string> all = Tables;
+        all.push_back(DottedTable(Db));
+        for (const auto& table : all) {
             try {
                 Exec(Db, "DROP TABLE " + table);
             } catch (const Db::EDatabaseError&) {
@@ -198,6 +206,27 @@ TEST_P(MetadataKeysTest, IndexDefinitionsOfUniqueDescendingAndKeyIndexes) {
                     EXPECT_TRUE(def->Options() == e.Options);
                 }
             }
+        }
+    }
+}
+
+// A name framed in double quotes is one identifier on every server and is not
+// framed again; the older road frames a name with ".db" in it by itself.
+TEST_P(MetadataKeysTest, TableNameWithADot) {
+    for (const std::string alias : {"V3", "V4"}) {
+        SCOPED_TRACE(alias);
+        auto db = Make(alias);
+        Rtl::TStringList keys;
+        EXPECT_EQ(GetKeyFieldNames(db.get(), "\"zv_mk.db\"", &keys), 1);
+        EXPECT_EQ(Lines(keys), std::vector<std::string>{"ID"});
+        std::vector<std::string> spellings{"\"zv_mk.db\""};
+        if (alias == "V3") spellings.push_back("zv_mk.db");
+        for (const auto& table : spellings) {
+            Db::TIndexDefs defs(nullptr);
+            UpdateDataSetIndexDefs(db.get(), table, &defs);
+            ASSERT_EQ(defs.Count(), 1) << table;
+            EXPECT_EQ(defs.Items(0)->Fields(), "ID");
+            EXPECT_TRUE(defs.Items(0)->Options().Contains(Db::ixPrimary));
         }
     }
 }
