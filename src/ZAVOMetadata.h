@@ -1,0 +1,112 @@
+#pragma once
+// Unit ZAVOMetadata: the names of the result columns of metadata lists for
+// both metadata interfaces, and what the server knows about a table's key
+// and indexes, read over a database component's shared connection.
+//
+// A metadata list names its columns after the interface the connection
+// offers: the older one in upper case with underscores ("TABLE_NAME"), the
+// newer one ("4.0") in mixed case ("TableName"). Callers find fields by the
+// names a TZAVOMetadataNames answers, never by spelling either set out.
+#include <memory>
+#include <string>
+
+#include "db/IndexDefs.h"
+#include "rtl/Classes.h"
+#include "rtl/Component.h"
+
+namespace Zavolant {
+
+class TZAVODatabase;
+
+// The name of the result column that carries each role. The base class has
+// no answers of its own: each operation raises the abstract-method error.
+class TZAVOMetadataNames : public Rtl::TObject {
+    ZV_DECLARE_CLASS(TZAVOMetadataNames)
+public:
+    virtual std::string META_TABLE_NAME() const;
+    virtual std::string META_CATALOG_NAME() const;
+    virtual std::string META_SCHEMA_NAME() const;
+    virtual std::string META_TABLE_TYPE() const;
+    virtual std::string META_COLUMN_NAME() const;
+    virtual std::string META_COLUMN_POSITION() const;
+    virtual std::string META_COLUMN_TYPENAME() const;
+    virtual std::string META_COLUMN_DATATYPE() const;
+    virtual std::string META_COLUMN_LENGTH() const;
+    virtual std::string META_COLUMN_PRECISION() const;
+    virtual std::string META_COLUMN_SCALE() const;
+    virtual std::string META_COLUMN_NULLABLE() const;
+    virtual std::string META_INDEX_NAME() const;
+    virtual std::string META_PKEY_NAME() const;
+    virtual std::string META_INDEX_TYPE() const;
+    virtual std::string META_FILTER() const;
+    virtual std::string META_SORT_ORDER() const;
+};
+
+// The older interface. Its lists carry the index kind as an integer bit set
+// (2 unique, 4 primary key), nullability as an integer (0: no null) and the
+// sort order as "A" or "D".
+class TZAVODBX3MetadataNames : public TZAVOMetadataNames {
+    ZV_DECLARE_CLASS(TZAVODBX3MetadataNames)
+public:
+    std::string META_TABLE_NAME() const override { return "TABLE_NAME"; }
+    std::string META_CATALOG_NAME() const override { return "CATALOG_NAME"; }
+    std::string META_SCHEMA_NAME() const override { return "SCHEMA_NAME"; }
+    std::string META_TABLE_TYPE() const override { return "TABLE_TYPE"; }
+    std::string META_COLUMN_NAME() const override { return "COLUMN_NAME"; }
+    std::string META_COLUMN_POSITION() const override { return "COLUMN_POSITION"; }
+    std::string META_COLUMN_TYPENAME() const override { return "COLUMN_TYPENAME"; }
+    std::string META_COLUMN_DATATYPE() const override { return "COLUMN_DATATYPE"; }
+    std::string META_COLUMN_LENGTH() const override { return "COLUMN_LENGTH"; }
+    std::string META_COLUMN_PRECISION() const override { return "COLUMN_PRECISION"; }
+    std::string META_COLUMN_SCALE() const override { return "COLUMN_SCALE"; }
+    std::string META_COLUMN_NULLABLE() const override { return "COLUMN_NULLABLE"; }
+    std::string META_INDEX_NAME() const override { return "INDEX_NAME"; }
+    std::string META_PKEY_NAME() const override { return "PKEY_NAME"; }
+    std::string META_INDEX_TYPE() const override { return "INDEX_TYPE"; }
+    std::string META_FILTER() const override { return "FILTER"; }
+    std::string META_SORT_ORDER() const override { return "SORT_ORDER"; }
+};
+
+// The newer interface. Its lists have no column for the length, the filter
+// and the sort order: those roles answer "", a name no field has. The index
+// kind is the Boolean IsPrimary, nullability the Boolean IsNullable.
+class TZAVODBX4MetadataNames : public TZAVOMetadataNames {
+    ZV_DECLARE_CLASS(TZAVODBX4MetadataNames)
+public:
+    std::string META_TABLE_NAME() const override { return "TableName"; }
+    std::string META_CATALOG_NAME() const override { return "CatalogName"; }
+    std::string META_SCHEMA_NAME() const override { return "SchemaName"; }
+    std::string META_TABLE_TYPE() const override { return "TableType"; }
+    std::string META_COLUMN_NAME() const override { return "ColumnName"; }
+    std::string META_COLUMN_POSITION() const override { return "Ordinal"; }
+    std::string META_COLUMN_TYPENAME() const override { return "TypeName"; }
+    std::string META_COLUMN_DATATYPE() const override { return "DbxDataType"; }
+    std::string META_COLUMN_LENGTH() const override { return ""; }
+    std::string META_COLUMN_PRECISION() const override { return "Precision"; }
+    std::string META_COLUMN_SCALE() const override { return "Scale"; }
+    std::string META_COLUMN_NULLABLE() const override { return "IsNullable"; }
+    std::string META_INDEX_NAME() const override { return "IndexName"; }
+    std::string META_PKEY_NAME() const override { return "ConstraintName"; }
+    std::string META_INDEX_TYPE() const override { return "IsPrimary"; }
+    std::string META_FILTER() const override { return ""; }
+    std::string META_SORT_ORDER() const override { return ""; }
+};
+
+// Appends the primary-key columns of TableName, in key order, to List (not
+// cleared first); the number appended, 0 for a table without key. Opens
+// Database when it is closed and leaves it connected.
+int GetKeyFieldNames(TZAVODatabase* Database, const std::string& TableName, Rtl::TStrings* List);
+
+// Rebuilds IndexDefs from the server's indexes of TableName: one definition
+// per index, its Fields and DescFields as ";"-separated column names in index
+// order, ixPrimary (with ixUnique), ixUnique and ixDescending as the server
+// reports them. Opens Database when it is closed.
+void UpdateDataSetIndexDefs(TZAVODatabase* Database, const std::string& TableName, Db::TIndexDefs* IndexDefs);
+
+// The form of an object name for schema queries: a name that holds ".DBF",
+// ".DB" or ".TXT" (in any case) is one identifier, framed in double quotes so
+// that its dot is not read as a schema separator; a name already framed in
+// double quotes, and any other name, comes back unchanged.
+std::string AdjustSchemaInfoObjName(const std::string& Name);
+
+}  // namespace Zavolant

@@ -1,0 +1,263 @@
+// Key fields and index definitions of a table, read over a database
+// component's shared connection. With the newer metadata interface they come
+// from "Dbx.MetaData" commands ("GetIndexes", "GetIndexColumns"); otherwise
+// from an index schema list opened on a SQL dataset, whose fields are found
+// through the older column-name set. Every command, reader, dataset and name
+// set made here is freed before the routine returns, also on failure.
+#include <vector>
+
+#include "ZAVODbTables.h"
+#include "ZAVOMetadata.h"
+#include "db/Field.h"
+#include "dbx/SQLDataSet.h"
+#include "metadata/MetadataDetail.h"
+#include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
+
+namespace Zavolant {
+
+using namespace MetadataDetail;
+
+namespace {
+
+const char* const Unit = "ZAVOMetadata";
+
+// The "GetIndexes" reader's columns, and those of "GetIndexColumns".
+enum { ixIndexName = 3, ixIsPrimary = 5, ixIsUnique = 6, ixIsAscending = 7 };
+enum { icColumnName = 4, icIsAscending = 6 };
+
+bool FramedInQuotes(const std::string& Name) {
+    return Name.size() >= 2 && Name.front() == '"' && Name.back() == '"';
+}
+
+// Name between double quotes, inner quotes doubled: read back by the
+// metadata request as exactly Name.
+std::string Framed(const std::string& Name) {
+    std::string out = "\"";
+    for (char c : Name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+std::vector<std::string> SplitFields(const std::string& Fields) {
+    std::vector<std::string> out;
+    if (Fields.empty()) return out;
+    size_t start = 0;
+    for (;;) {
+        const size_t semi = Fields.find(';', start);
+        out.push_back(Fields.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
+        if (semi == std::string::npos) return out;
+        start = semi + 1;
+    }
+}
+
+std::string JoinFields(const std::vector<std::string>& Fields) {
+    std::string out;
+    for (size_t i = 0; i < Fields.size(); ++i) out += (i ? ";" : "") + Fields[i];
+    return out;
+}
+
+// The name alone when the list is empty, else the list, ";" and the name.
+std::string Appended(const std::string& List, const std::string& Name) {
+    return List.empty() ? Name : List + ";" + Name;
+}
+
+Dbx::TDBXConnection& DBXConnectionOf(TZAVODatabase& Database) {
+    Dbx::TDBXConnection* connection = Database.SQLConnection()->DBXConnection();
+    if (!connection) Db::DatabaseError(Dbx::SDatabaseClosed);
+    return *connection;
+}
+
+const Dbx::TDriverConnection& DialectOf(TZAVODatabase& Database) {
+    const Dbx::TDriverConnection* dialect = Database.SQLConnection()->Dialect();
+    if (!dialect) Db::DatabaseError(Dbx::SDatabaseClosed);
+    return *dialect;
+}
+
+// The table as a metadata request names it: each part framed in double
+// quotes, so that a blank, a dot or a quote inside a name cannot split it.
+std::string QualifiedTableName(TZAVODatabase& Database, const std::string& TableName) {
+    const auto [schema, table] = CatalogTableName(DialectOf(Database), Database.SchemaName(), TableName);
+    return schema.empty() ? Framed(table) : Framed(schema) + "." + Framed(table);
+}
+
+std::unique_ptr<Dbx::TDBXReader> RunMetaData(const Dbx::TDBXConnection& Connection, const std::string& Text) {
+    auto command = Connection.CreateCommand();
+    command->SetCommandType(Dbx::DbxMetaDataCommand);
+    command->SetText(Text);
+    return command->ExecuteQuery();
+}
+
+// The older road's index list of TableName, open.
+std::unique_ptr<Dbx::TSQLDataSet> OpenIndexList(TZAVODatabase& Database, const std::string& TableName) {
+    const auto [schema, table] = CatalogTableName(DialectOf(Database), Database.SchemaName(), TableName);
+    auto list = std::make_unique<Dbx::TSQLDataSet>(nullptr);
+    list->SetSQLConnection(Database.SQLConnection());
+    list->SetSchemaInfo(Dbx::stIndexes, table, "", "");
+    list->SetSchemaName(schema);
+    list->Open();
+    return list;
+}
+
+int GetDBX4KeyFieldNames(TZAVODatabase& Database, const std::string& TableName, Rtl::TStrings& List) {
+    const Dbx::TDBXConnection& connection = DBXConnectionOf(Database);
+    const std::string table = QualifiedTableName(Database, TableName);
+    auto indexes = RunMetaData(connection, "GetIndexes " + table);
+    int count = 0;
+    while (indexes->Next()) {
+        if (!indexes->GetBoolean(ixIsPrimary)) continue;
+        // The key lookup names the index as it stands: the request takes the
+        // rest of its text as the index name.
+        auto columns =
+            RunMetaData(connection, "GetIndexColumns " + table + " " + indexes->GetString(ixIndexName));
+        while (columns->Next()) {
+            List.Add(columns->GetString(icColumnName));
+            ++count;
+        }
+        break;
+    }
+    return count;
+}
+
+void UpdateDBX4IndexDefs(TZAVODatabase& Database, const std::string& TableName, Db::TIndexDefs& IndexDefs) {
+    const Dbx::TDBXConnection& connection = DBXConnectionOf(Database);
+    const std::string table = QualifiedTableName(Database, TableName);
+    auto indexes = RunMetaData(connection, "GetIndexes " + table);
+    IndexDefs.Clear();
+    while (indexes->Next()) {
+        Db::TIndexOptions options;
+        if (indexes->GetBoolean(ixIsPrimary)) options.Include(Db::ixPrimary);
+        if (indexes->GetBoolean(ixIsUnique)) options.Include(Db::ixUnique);
+        if (!indexes->GetBoolean(ixIsAscending)) options.Include(Db::ixDescending);
+        const std::string name = indexes->GetString(ixIndexName);
+        Db::TIndexDef* def = IndexDefs.Add(name, options);
+        auto columns = RunMetaData(connection, "GetIndexColumns " + table + " " + QuoteIndexName(name));
+        while (columns->Next()) {
+            const std::string column = columns->GetString(icColumnName);
+            def->SetFields(Appended(def->Fields(), column));
+            if (!columns->GetBoolean(icIsAscending)) {
+                def->SetDescFields(Appended(def->DescFields(), column));
+                def->SetOptions(def->Options() + Db::TIndexOptions{Db::ixDescending});
+            }
+        }
+    }
+}
+
+void UpdateOlderIndexDefs(TZAVODatabase& Database, const std::string& TableName, Db::TIndexDefs& IndexDefs) {
+    const auto names = CreateMetadataNames(false);
+    auto list = OpenIndexList(Database, AdjustSchemaInfoObjName(TableName));
+    IndexDefs.Clear();
+    Db::TField* indexName = list->FieldByName(names->META_INDEX_NAME());
+    Db::TField* columnName = list->FieldByName(names->META_COLUMN_NAME());
+    Db::TField* position = list->FieldByName(names->META_COLUMN_POSITION());
+    Db::TField* kind = list->FieldByName(names->META_INDEX_TYPE());
+    Db::TField* sortOrder = list->FieldByName(names->META_SORT_ORDER());
+    for (list->First(); !list->Eof(); list->Next()) {
+        const std::string name = indexName->AsString();
+        if (name.empty()) continue;
+        const std::string column = columnName->AsString();
+        const int at = position->AsInteger();
+        const int bits = kind->AsInteger();
+        const bool descending = sortOrder->AsString() == "D";
+        Db::TIndexOptions options;
+        if (bits & Dbx::itPrimary) options.Include(Db::ixPrimary).Include(Db::ixUnique);
+        if (bits & Dbx::itUnique) options.Include(Db::ixUnique);
+        if (descending) options.Include(Db::ixDescending);
+
+        // Every server places a column by its position, so the rows of an
+        // index may come in any order; a row without a position (0) names
+        // the first column of a new index and adds nothing to one begun.
+        Db::TIndexDef* def = IndexDefs.FindIndex(name);
+        if (def) {
+            def->SetOptions(def->Options() + options);
+            if (at != 0) SetIndexFieldAt(*def, column, at);
+        } else {
+            def = IndexDefs.Add(name, options);
+            if (at > 0)
+                SetIndexFieldAt(*def, column, at);
+            else
+                def->SetFields(column);
+        }
+        if (descending) def->SetDescFields(Appended(def->DescFields(), column));
+    }
+    list->Close();
+}
+
+}  // namespace
+
+namespace MetadataDetail {
+
+std::string QuoteIndexName(const std::string& Name) {
+    if (Name.find_first_of(" .\"") == std::string::npos) return Name;
+    return Framed(Name);
+}
+
+void SetIndexFieldAt(Db::TIndexDef& Def, const std::string& Column, int Position) {
+    if (Position < 1) Rtl::ListIndexError(Position - 1);
+    std::vector<std::string> fields = SplitFields(Def.Fields());
+    if (static_cast<int>(fields.size()) < Position) fields.resize(static_cast<size_t>(Position));
+    fields[static_cast<size_t>(Position - 1)] = Column;
+    Def.SetFields(JoinFields(fields));
+}
+
+std::pair<std::string, std::string> CatalogTableName(const Dbx::TDriverConnection& Dialect,
+                                                     const std::string& SchemaName, const std::string& TableName) {
+    std::string schema = SchemaName.empty() ? "" : Dialect.StoredNameParts(SchemaName).back();
+    if (FramedInQuotes(TableName)) {
+        std::string table;
+        for (size_t i = 1; i + 1 < TableName.size(); ++i) {
+            table += TableName[i];
+            if (TableName[i] == '"' && i + 2 < TableName.size() && TableName[i + 1] == '"') ++i;
+        }
+        return {schema, table};
+    }
+    const std::vector<std::string> parts = Dialect.StoredNameParts(TableName);
+    if (schema.empty() && parts.size() > 1) schema = parts[parts.size() - 2];
+    return {schema, parts.empty() ? TableName : parts.back()};
+}
+
+}  // namespace MetadataDetail
+
+std::string AdjustSchemaInfoObjName(const std::string& Name) {
+    if (FramedInQuotes(Name)) return Name;
+    const std::string upper = Rtl::UpperCase(Name);
+    for (const char* extension : {".DBF", ".DB", ".TXT"})
+        if (upper.find(extension) != std::string::npos) return "\"" + Name + "\"";
+    return Name;
+}
+
+int GetKeyFieldNames(TZAVODatabase* Database, const std::string& TableName, Rtl::TStrings* List) {
+    ZV_ASSERT(Database, Unit);
+    ZV_ASSERT(!TableName.empty(), Unit);
+    ZV_ASSERT(List, Unit);
+    if (!Database->Connected()) Database->Open();
+    if (Database->SQLConnection()->IsMetadataVersion40()) return GetDBX4KeyFieldNames(*Database, TableName, *List);
+
+    auto list = OpenIndexList(*Database, TableName);
+    const auto names = CreateMetadataNames(false);
+    Db::TField* kind = list->FieldByName(names->META_INDEX_TYPE());
+    Db::TField* column = list->FieldByName(names->META_COLUMN_NAME());
+    int count = 0;
+    for (list->First(); !list->Eof(); list->Next()) {
+        if (!(kind->AsInteger() & Dbx::itPrimary)) continue;
+        List->Add(column->AsString());
+        ++count;
+    }
+    list->Close();
+    return count;
+}
+
+void UpdateDataSetIndexDefs(TZAVODatabase* Database, const std::string& TableName, Db::TIndexDefs* IndexDefs) {
+    ZV_ASSERT(Database, Unit);
+    ZV_ASSERT(!TableName.empty(), Unit);
+    ZV_ASSERT(IndexDefs, Unit);
+    if (!Database->Connected()) Database->Open();
+    if (Database->SQLConnection()->IsMetadataVersion40())
+        UpdateDBX4IndexDefs(*Database, TableName, *IndexDefs);
+    else
+        UpdateOlderIndexDefs(*Database, TableName, *IndexDefs);
+}
+
+}  // namespace Zavolant

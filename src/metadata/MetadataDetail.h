@@ -1,0 +1,36 @@
+#pragma once
+// The inner routines of unit ZAVOMetadata, declared apart so that the unit's
+// own tests reach them; nothing else includes this header.
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "ZAVOMetadata.h"
+#include "dbx/Driver.h"
+
+namespace Zavolant::MetadataDetail {
+
+// The newer column-name set when the connection reports metadata version
+// "4.0", else the older one. The caller owns the result.
+std::unique_ptr<TZAVOMetadataNames> CreateMetadataNames(bool IsMetadataVersion40);
+
+// An index name as the tail of a "GetIndexColumns" request: framed in double
+// quotes (inner quotes doubled) when it holds a blank, a dot or a double
+// quote, else unchanged.
+std::string QuoteIndexName(const std::string& Name);
+
+// Places Column at Position (from 1) of Def's ";"-separated field list,
+// padding with empty entries, so that index rows may arrive in any order of
+// their positions. Only ";" separates: a column name with a blank or a comma
+// stays whole. A position below 1 raises the list-index error.
+void SetIndexFieldAt(Db::TIndexDef& Def, const std::string& Column, int Position);
+
+// A table name as the catalog stores it, with the schema it lives in ("" for
+// the connection's own): SchemaName when given, else a schema the name
+// carries. A name framed in double quotes is one identifier taken exactly
+// (its doubled quotes undone); any other name is read as the server reads a
+// name written in SQL.
+std::pair<std::string, std::string> CatalogTableName(const Dbx::TDriverConnection& Dialect,
+                                                     const std::string& SchemaName, const std::string& TableName);
+
+}  // namespace Zavolant::MetadataDetail
