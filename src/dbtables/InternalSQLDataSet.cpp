@@ -1,25 +1,16 @@
 #include "dbtables/InternalSQLDataSet.h"
 
-#include <cctype>
 #include <utility>
 
 #include "db/FieldClasses.h"
 #include "dbtables/FieldClasses.h"
-#include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant {
 
-using Rtl::Variant;
-
 ZV_IMPLEMENT_CLASS(TZAVOInternalSQLDataSet, Dbx::TSQLDataSet)
 
 namespace {
-
-// A date-time as the framework keeps it exactly: whole milliseconds.
-Rtl::TDateTime ToMSecs(Rtl::TDateTime Value) {
-    return Rtl::MSecsSince1899ToDateTime(Rtl::DateTimeToMSecsSince1899(Value));
-}
 
 // Whether a statement text is an insert (its first word).
 bool IsInsert(const std::string& Sql) {
@@ -52,36 +43,11 @@ Db::TFieldClass TZAVOInternalSQLDataSet::GetFieldClass(Db::TFieldType FieldType)
 
 void TZAVOInternalSQLDataSet::InternalInitFieldDefs() {
     Dbx::TSQLDataSet::InternalInitFieldDefs();
-    FHasDateTime = false;
+    // The drivers hand time stamps over as date-times in whole milliseconds,
+    // so the values pass to date-time fields as they are.
     Db::TFieldDefs& defs = *FieldDefs();
-    for (int i = 0; i < defs.Count(); ++i) {
-        Db::TFieldDef* def = defs.Items(i);
-        if (def->DataType() == Db::ftTimeStamp) def->SetDataType(Db::ftDateTime);
-        if (def->DataType() == Db::ftDateTime) FHasDateTime = true;
-    }
-}
-
-Db::TGetResult TZAVOInternalSQLDataSet::GetRecord(Db::TGetMode GetMode) {
-    const Db::TGetResult result = Dbx::TSQLDataSet::GetRecord(GetMode);
-    // The driver's row would hand the unrounded values to the fields; without
-    // it they read through GetFieldRef, one virtual call per value.
-    if (FHasDateTime && GetMode != Db::gmCurrent) SetCursorRow(nullptr, 0);
-    return result;
-}
-
-bool TZAVOInternalSQLDataSet::GetFieldData(const Db::TField* Field, Variant& Value) {
-    const bool notNull = Dbx::TSQLDataSet::GetFieldData(Field, Value);
-    if (notNull && Field->DataType() == Db::ftDateTime) Value = Variant(ToMSecs(Value.AsDateTime()));
-    return notNull;
-}
-
-bool TZAVOInternalSQLDataSet::GetFieldRef(const Db::TField* Field, Db::TFieldValueRef& Ref) const {
-    if (!Dbx::TSQLDataSet::GetFieldRef(Field, Ref)) return false;
-    if (Field->DataType() != Db::ftDateTime || Ref.IsNull()) return true;
-    // Only a value in place can be rounded here; any other goes to GetFieldData.
-    if (Ref.Kind != Db::TFieldValueRef::DateTime) return false;
-    Ref.Float = ToMSecs(Rtl::TDateTime(Ref.Float)).Value;
-    return true;
+    for (int i = 0; i < defs.Count(); ++i)
+        if (defs.Items(i)->DataType() == Db::ftTimeStamp) defs.Items(i)->SetDataType(Db::ftDateTime);
 }
 
 int TZAVOInternalSQLDataSet::PSExecuteStatement(const std::string& ASQL, Db::TParams* AParams,

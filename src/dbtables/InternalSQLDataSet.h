@@ -1,9 +1,10 @@
 #pragma once
 // TZAVOInternalSQLDataSet: the SQL dataset that every dataset of the library
 // owns and feeds to its provider. It adapts three things on the way:
-//  - time-stamp columns become date-time fields, their values rounded to
-//    the millisecond (the finest part a date-time field keeps exactly), a
-//    null staying null;
+//  - time-stamp columns become date-time fields (and so date-time fields of
+//    the client dataset the provider feeds); the drivers deliver them in
+//    whole milliseconds, which a date-time keeps exactly, and a null stays
+//    null;
 //  - it never asks the server for key metadata of its own (GetMetadata is
 //    false): the owning dataset marks its key fields itself;
 //  - the refresh that reads a just-inserted record again is given the key
@@ -54,17 +55,11 @@ public:
 
 protected:
     void InternalInitFieldDefs() override;
-    Db::TGetResult GetRecord(Db::TGetMode GetMode) override;
-    bool GetFieldData(const Db::TField* Field, Rtl::Variant& Value) override;
-    bool GetFieldRef(const Db::TField* Field, Db::TFieldValueRef& Ref) const override;
 
 private:
     bool FFetchingAutoIncAfterPost = false;
     std::int64_t FLastAutoIncValue = 0;
     std::string FAutoIncFieldName;
-    // Whether the open result has date-time columns: their values are then
-    // read through GetFieldRef, which rounds them, not from the driver's row.
-    bool FHasDateTime = false;
 };
 
 using TZAVOInternalSQLDataSetClass = Rtl::TClass;
