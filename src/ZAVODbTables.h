@@ -6,6 +6,8 @@
 #include "dbtables/Database.h"
 #include "dbtables/DatabaseClient.h"
 #include "dbtables/EngineErrors.h"
+#include "dbtables/FieldClasses.h"
+#include "dbtables/InternalSQLDataSet.h"
 #include "dbtables/SQLConnection.h"
 #include "dbtables/Session.h"
 #include "dbtables/Transaction.h"
