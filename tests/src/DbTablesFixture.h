@@ -6,6 +6,7 @@
 // own database file) and an empty one.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "db/Field.h"
 #include "dbx/SqlExpr.h"
 #include "dbx/drivers/Drivers.h"
+#include "fixtures/Servers.h"
 #include "fixtures/TempDir.h"
 
 namespace Zavolant::Testing {
@@ -37,6 +39,22 @@ inline int CountOf(TZAVODatabase& Database, const std::string& Sql) {
 }
 
 inline void Exec(TZAVODatabase& Database, const std::string& Sql) { Database.SQLConnection()->ExecuteDirect(Sql); }
+
+// Scratch databases on the servers, one per driver for the whole test program
+// (made at first use), and the alias section that reaches one: "[Alias]",
+// "DriverName=" and the scratch database's parameters, then Extra lines.
+inline std::map<std::string, std::unique_ptr<ScratchDatabase>>& ScratchDatabases() {
+    static std::map<std::string, std::unique_ptr<ScratchDatabase>> scratch;
+    return scratch;
+}
+inline std::string ScratchAliasSection(const std::string& Alias, const std::string& Driver,
+                                       const std::string& Extra = "") {
+    auto& scratch = ScratchDatabases()[Driver];
+    if (!scratch) scratch = std::make_unique<ScratchDatabase>(Driver);
+    std::string section = "[" + Alias + "]\nDriverName=" + Driver + "\n" + Extra;
+    for (const auto& [name, value] : scratch->Params().Items()) section += name + "=" + value + "\n";
+    return section;
+}
 
 // Every line of a string list, for comparisons.
 inline std::vector<std::string> Lines(const Rtl::TStrings& List) { return List.ToVector(); }

@@ -46,20 +46,16 @@ const std::vector<std::string> Tables{"zv_mk1", "zv_mk2", "zv_mk3"};
 
 class MetadataKeysTest : public ::testing::TestWithParam<Server> {
 protected:
-    static void TearDownTestSuite() { Scratch().clear(); }
+    static void TearDownTestSuite() { ScratchDatabases().clear(); }
 
     void SetUp() override {
         static const bool registered = (Dbx::Drivers::RegisterAllDrivers(), true);
         ASSERT_TRUE(registered);
         ZAVODbTablesFinalize();
-        auto& scratch = Scratch()[GetParam().Driver];
-        if (!scratch) scratch = std::make_unique<ScratchDatabase>(GetParam().Driver);
         std::string text;
-        for (const char* version : {"3.0", "4.0"}) {
-            text += std::string("[V") + version[0] + "]\nDriverName=" + GetParam().Driver + "\nMetaDataVersion=" +
-                    version + "\n";
-            for (const auto& [name, value] : scratch->Params().Items()) text += name + "=" + value + "\n";
-        }
+        for (const char* version : {"3.0", "4.0"})
+            text += ScratchAliasSection(std::string("V") + version[0], GetParam().Driver,
+                                        std::string("MetaDataVersion=") + version + "\n");
         WriteWholeFile(File, text);
         SetCustomConfigFileName(File);
 
@@ -123,11 +119,6 @@ protected:
     // the server stores it.
     static std::vector<std::string> Spellings(TZAVODatabase& Db, const std::string& Table) {
         return {Table, "\"" + Db.SQLConnection()->Dialect()->StoredNameParts(Table).back() + "\""};
-    }
-
-    static std::map<std::string, std::unique_ptr<ScratchDatabase>>& Scratch() {
-        static std::map<std::string, std::unique_ptr<ScratchDatabase>> scratch;
-        return scratch;
     }
 
     ScopedConfigHome Home;

@@ -20,17 +20,13 @@ const char* const Table = "ZV_TX";
 
 class ServerDatabaseTest : public ::testing::TestWithParam<std::string> {
 protected:
-    static void TearDownTestSuite() { Scratch().clear(); }
+    static void TearDownTestSuite() { ScratchDatabases().clear(); }
 
     void SetUp() override {
         static const bool registered = (Dbx::Drivers::RegisterAllDrivers(), true);
         ASSERT_TRUE(registered);
         ZAVODbTablesFinalize();
-        auto& scratch = Scratch()[GetParam()];
-        if (!scratch) scratch = std::make_unique<ScratchDatabase>(GetParam());
-        std::string section = "[Srv]\nDriverName=" + GetParam() + "\n";
-        for (const auto& [name, value] : scratch->Params().Items()) section += name + "=" + value + "\n";
-        WriteWholeFile(File, section);
+        WriteWholeFile(File, ScratchAliasSection("Srv", GetParam()));
         SetCustomConfigFileName(File);
         auto db = Make("Setup", "Setup");
         db->Open();
@@ -67,11 +63,6 @@ protected:
     static int Rows(TZAVODatabase& Db) { return CountOf(Db, std::string("SELECT COUNT(*) FROM ") + Table); }
     static void Insert(TZAVODatabase& Db, int Id) {
         Exec(Db, std::string("INSERT INTO ") + Table + " (ID) VALUES (" + std::to_string(Id) + ")");
-    }
-
-    static std::map<std::string, std::unique_ptr<ScratchDatabase>>& Scratch() {
-        static std::map<std::string, std::unique_ptr<ScratchDatabase>> scratch;
-        return scratch;
     }
 
     ScopedConfigHome Home;
