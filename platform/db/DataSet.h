@@ -308,6 +308,9 @@ private:
     // True when a field's value comes from the subclass's record (GetFieldData).
     bool ReadsCursor(const TField* Field) const {
         if (Field->FFieldKind != fkData) return false;
+        // Browsing, the usual state of a read, is tested first and alone.
+        if (FState == dsBrowse) [[likely]]
+            return FBufferMode == BufferMode::Cursor && FRecordActive;
         switch (FState) {
             case dsInactive: return false;
             // While a record is edited its new version is the edit buffer.

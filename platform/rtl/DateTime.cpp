@@ -460,6 +460,34 @@ bool ParseIsoDateTime(std::string_view Text, TDateTimeText What, TDateTimeParts&
     return true;
 }
 
+bool TryStoredTimeStampToDateTime(std::string_view S, TDateTime& Result) {
+    if (S.size() != 23) return false;
+    const auto* c = reinterpret_cast<const unsigned char*>(S.data());
+    // All the separators and digits are tested together, without a branch
+    // per character: the text is nearly always well formed.
+    unsigned bad = (c[4] ^ '-') | (c[7] ^ '-') | (c[10] ^ ' ') | (c[13] ^ ':') | (c[16] ^ ':') | (c[19] ^ '.');
+    auto digits = [&](int Pos, int Count) {
+        unsigned v = 0;
+        for (int i = Pos; i < Pos + Count; ++i) {
+            const unsigned d = c[i] - unsigned{'0'};
+            bad |= d > 9;
+            v = v * 10 + d;
+        }
+        return v;
+    };
+    const unsigned year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
+                   minute = digits(14, 2), second = digits(17, 2), msec = digits(20, 3);
+    if (bad || hour > 23 || minute > 59 || second > 59) return false;
+    if (!IsValidDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day))) return false;
+    const std::int64_t msecs = DayNumber(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)) * MSecsPerDay +
+                               TimeMSecs(static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second),
+                                         static_cast<int>(msec));
+    // As MSecsSince1899ToDateTime: one division of the exact count.
+    Result = msecs >= 0 ? TDateTime(static_cast<double>(msecs) / static_cast<double>(MSecsPerDay))
+                        : MSecsSince1899ToDateTime(msecs);
+    return true;
+}
+
 TDateTime StrToDateTime(const std::string& Text) {
     TDateTime r;
     if (!TryStrToDateTime(Text, r)) throw EConvertError("'" + Text + "' is not a valid date and time");

@@ -102,6 +102,11 @@ std::string FormatIsoDateTime(const TDateTimeParts& Parts, TDateTimeText What, c
 // text is none of these or names no valid date or time; the parts a form
 // lacks keep day zero (1899-12-30) and midnight.
 bool ParseIsoDateTime(std::string_view Text, TDateTimeText What, TDateTimeParts& Parts, bool CompactDate = false);
+// The time stamp of exactly "yyyy-mm-dd hh:nn:ss.zzz", the form text-storing
+// drivers write, read straight into a date-time for the per-row read path;
+// false for any other text (and for 24:00:00.000), which ParseIsoDateTime
+// then reads. Digits, date and time are validated as there.
+bool TryStoredTimeStampToDateTime(std::string_view Text, TDateTime& Result);
 
 TDateTime Now();
 TDateTime Date();

@@ -335,3 +335,42 @@ TEST(DateTimeText, ReadsOnlyItsOwnForms) {
                            c.Parts.MSec));
     }
 }
+
+// The stored-form fast read gives what the general codec gives, or leaves
+// the text to it.
+TEST(DateTimeText, StoredTimeStampFastReadAgreesWithCodec) {
+    using Zavolant::Rtl::TDateTimeParts;
+    using Zavolant::Rtl::TDateTimeText;
+    struct Case {
+        const char* Text;
+        bool Fast;  // read by the fast path
+    };
+    const Case cases[] = {
+        {"2024-02-29 23:59:59.999", true},
+        {"1899-12-30 00:00:00.000", true},
+        {"1899-12-29 18:00:00.000", true},  // before day zero: the fraction counts forward
+        {"0001-01-01 00:00:00.001", true},
+        {"9999-12-31 23:59:59.999", true},
+        {"2024-01-01 24:00:00.000", false},  // the end of the day: the general reader's
+        {"2023-02-29 00:00:00.000", false},
+        {"2024-13-01 00:00:00.000", false},
+        {"0000-01-01 00:00:00.000", false},
+        {"2024-01-01 23:60:00.000", false},
+        {"2024-01-01 23:00:60.000", false},
+        {"2024-01-01 1x:00:00.000", false},
+        {"2024-01-01T10:00:00.000", false},
+        {"2024-01-01 10:00:00,000", false},
+        {"2024-01-01 10:00:00.0000", false},
+        {"2024-01-01 10:00:00.00", false},
+        {"2024/01/01 10:00:00.000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Zavolant::Rtl::TDateTime fast;
+        ASSERT_EQ(c.Fast, Zavolant::Rtl::TryStoredTimeStampToDateTime(c.Text, fast));
+        if (!c.Fast) continue;
+        TDateTimeParts p;
+        ASSERT_TRUE(Zavolant::Rtl::ParseIsoDateTime(c.Text, TDateTimeText::TimeStamp, p));
+        EXPECT_EQ(fast.Value, Zavolant::Rtl::PartsToDateTime(p).Value);
+    }
+}

@@ -106,6 +106,11 @@ private:
     void Describe();
     void BindResult();
     void DecodeRow();
+    void FetchLongValues();
+    // Text and byte buffers of the result: a column declared at most this
+    // long gets its declared length, a longer one starts at LongBufferStart.
+    static constexpr unsigned long MaxDeclaredBuffer = 64 * 1024;
+    static constexpr unsigned long LongBufferStart = 256;
     void DecodeCell(std::size_t Index, TCellRef& Ref) const;
     // The date-time of a time column's current value; false for a zero date,
     // which has none (read as null).

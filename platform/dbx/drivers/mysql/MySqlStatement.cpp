@@ -85,8 +85,6 @@ void TMySqlStatement::Prepare(const std::string& Sql) {
     FMeta.Reset();
     FStmt.Reset(mysql_stmt_init(FConnection.Handle()));
     if (!FStmt) FConnection.RaiseError();
-    my_bool updateMaxLength = 1;
-    mysql_stmt_attr_set(FStmt, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
     if (mysql_stmt_prepare(FStmt, Sql.data(), static_cast<unsigned long>(Sql.size())) != 0)
         FConnection.RaiseError(FStmt);
     const auto n = mysql_stmt_param_count(FStmt);
@@ -223,7 +221,12 @@ void TMySqlStatement::BindResult() {
             b.buffer_type = f.type == MYSQL_TYPE_NEWDATE ? MYSQL_TYPE_DATE : f.type;
             b.buffer = &buf.Time;
         } else {
-            buf.Bytes.resize(std::max<unsigned long>(f.max_length, 1));
+            // The declared length when it is small (a VARCHAR), else a start
+            // that grows at the first longer value (see FetchLongValues): the
+            // longest value of the result is not known, as asking the client
+            // library for it costs a pass over every stored row.
+            buf.Bytes.resize(f.length > 0 && f.length <= MaxDeclaredBuffer ? f.length : LongBufferStart);
+            if (buf.Bytes.empty()) buf.Bytes.resize(1);
             b.buffer_type = MYSQL_TYPE_BLOB;
             b.buffer = buf.Bytes.data();
             b.buffer_length = static_cast<unsigned long>(buf.Bytes.size());
@@ -241,9 +244,27 @@ bool TMySqlStatement::Fetch() {
         Close();
         return false;
     }
-    FOnRow = true;  // 0, or MYSQL_DATA_TRUNCATED, which full-size buffers never see
+    FOnRow = true;  // 0, or MYSQL_DATA_TRUNCATED: a value longer than its buffer
+    FetchLongValues();
     DecodeRow();
     return true;
+}
+
+// A value longer than its column's buffer was cut: the buffer grows to its
+// length (and stays so for the rows after) and the value is read again.
+void TMySqlStatement::FetchLongValues() {
+    bool rebind = false;
+    for (std::size_t i = 0; i < FResults.size(); ++i) {
+        TBuffer& buf = FResults[i];
+        MYSQL_BIND& b = FResultBinds[i];
+        if (b.buffer != buf.Bytes.data() || buf.Null || buf.Length <= buf.Bytes.size()) continue;
+        buf.Bytes.resize(buf.Length);
+        b.buffer = buf.Bytes.data();
+        b.buffer_length = static_cast<unsigned long>(buf.Bytes.size());
+        if (mysql_stmt_fetch_column(FStmt, &b, static_cast<unsigned>(i), 0) != 0) FConnection.RaiseError(FStmt);
+        rebind = true;
+    }
+    if (rebind && mysql_stmt_bind_result(FStmt, FResultBinds.data()) != 0) FConnection.RaiseError(FStmt);
 }
 
 void TMySqlStatement::DecodeRow() {

@@ -298,6 +298,14 @@ void TSqliteStatement::Decode(int Index, sqlite3_value* v, TCellRef& Ref) const 
         case TColumnType::TimeStamp:
             if (storage != SQLITE_BLOB) {
                 double value = 0;
+                if (type == TColumnType::TimeStamp && storage == SQLITE_TEXT) {
+                    // The form this driver writes, read without the parts in between.
+                    const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                    Rtl::TDateTime stamp;
+                    if (data && Rtl::TryStoredTimeStampToDateTime(
+                                    std::string_view(data, static_cast<std::size_t>(sqlite3_value_bytes(v))), stamp))
+                        return set(TCellRef::DateTime, 0, stamp.Value);
+                }
                 if (DateOf(v, storage, type, value)) return set(TCellRef::DateTime, 0, value);
                 return text();
             }
