@@ -320,6 +320,11 @@ void TZAVODBDataSet::CopyParamsPreservingParamType(const Db::TParams& Source, Db
     for (int i = 0; i < Source.Count(); ++i) Destination.Items(i)->SetParamType(Source.Items(i)->ParamType());
 }
 
+bool TZAVODBDataSet::ParamsContainData(const TZAVODBDataSet* Ancestor) const {
+    if (Ancestor) return !Params()->IsEqual(*Ancestor->Params());
+    return Params()->Count() > 0;
+}
+
 void TZAVODBDataSet::SetDataSource(Db::TDataSource* Value) {
     if (Value && IsLinkedTo(Value)) Db::DatabaseError(Db::SCircularDataLink, this);
     if (FDataLink) FDataLink->SetDataSource(Value);

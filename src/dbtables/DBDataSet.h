@@ -130,6 +130,10 @@ public:
     void SetParamsFromMaster();
     // Destination copies Source, each parameter keeping Source's ParamType.
     static void CopyParamsPreservingParamType(const Db::TParams& Source, Db::TParams& Destination);
+    // Whether Params need storing with the component: when it is stored as
+    // a difference from an ancestor component (Ancestor not nullptr), when
+    // they differ from the ancestor's Params; otherwise when there are any.
+    bool ParamsContainData(const TZAVODBDataSet* Ancestor) const;
     // Raises the circular-link error when the dataset is reached from Value.
     void SetDataSource(Db::TDataSource* Value) override;
 

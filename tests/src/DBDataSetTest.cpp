@@ -157,9 +157,11 @@ TEST_F(DBDataSetTest, OpensThroughTheChainAndClosesTheDatabaseWithoutKeepConnect
     ds->Open();
     EXPECT_TRUE(Db->Connected());
     EXPECT_EQ(Ids(*ds), (std::vector<int>{1, 2, 3}));
-    for (Db::TField* field : {ds->FieldByName("ID"), ds->FieldByName("NAME")})
-        if (Rtl::TClass cls = ZAVODefaultFieldClasses[static_cast<std::size_t>(field->DataType())])
+    for (Db::TField* field : {ds->FieldByName("ID"), ds->FieldByName("NAME")}) {
+        if (Rtl::TClass cls = ZAVODefaultFieldClasses[static_cast<std::size_t>(field->DataType())]) {
             EXPECT_EQ(field->ClassType(), cls) << "the library's field class";
+        }
+    }
     EXPECT_EQ(ds->FieldByName("NAME")->ClassName().substr(0, 5), "TZAVO");
     ds->Close();
     EXPECT_FALSE(ds->InternalDataSet()->Active());
@@ -223,6 +225,18 @@ TEST_F(DBDataSetTest, CopyParamsKeepsTheSourcesParamTypes) {
     EXPECT_EQ(destination.Items(0)->ParamType(), Db::ptInput);
     EXPECT_EQ(destination.Items(1)->ParamType(), Db::ptOutput);
     EXPECT_EQ(destination.Items(0)->AsInteger(), 1);
+}
+
+TEST_F(DBDataSetTest, ParamsNeedStoringWhenTheyDifferFromTheAncestorOrExist) {
+    TTestDataSet ds, ancestor;
+    EXPECT_FALSE(ds.ParamsContainData(nullptr));
+    EXPECT_FALSE(ds.ParamsContainData(&ancestor));
+    ds.Params()->CreateParam(Db::ftInteger, "A", Db::ptInput)->SetAsInteger(1);
+    ancestor.Params()->CreateParam(Db::ftInteger, "A", Db::ptInput)->SetAsInteger(1);
+    EXPECT_TRUE(ds.ParamsContainData(nullptr));
+    EXPECT_FALSE(ds.ParamsContainData(&ancestor));
+    ds.Params()->ParamByName("A")->SetAsInteger(2);
+    EXPECT_TRUE(ds.ParamsContainData(&ancestor));
 }
 
 // Key fields: marked only on an editable dataset with a table name, read once
