@@ -369,15 +369,17 @@ TEST_P(ServerDBDataSetTest, DetailTakesTheMastersCurrentValues) {
     auto master = MakeDataSet("Srv", "select ID, NAME from ZV_DSM order by ID");
     Db::TDataSource source(nullptr);
     source.SetDataSet(master.get());
-    auto detail = MakeDataSet("Srv", "select ID from ZV_DSD where MID = :ID order by ID");
+    auto detail = MakeDataSet("Srv", "select ID from ZV_DSD where MID = :ID and ID > :FLOOR order by ID");
     detail->SetDataSource(&source);
     EXPECT_EQ(detail->DataSource(), &source);
     detail->Params()->ParamByName("ID")->SetAsInteger(3);
+    detail->Params()->ParamByName("FLOOR")->SetAsInteger(0);  // no master field: keeps its value
     master->Open();
     master->Next();
     detail->Open();
     EXPECT_EQ(detail->Params()->ParamByName("ID")->AsInteger(), 2);
     EXPECT_EQ(detail->Params()->ParamByName("ID")->ParamType(), Db::ptInput);
+    EXPECT_EQ(detail->Params()->ParamByName("FLOOR")->AsInteger(), 0);
     EXPECT_EQ(Ids(*detail), (std::vector<int>{21, 22}));
     master->First();
     detail->CloseOpen();
