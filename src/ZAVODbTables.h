@@ -3,7 +3,9 @@
 // database component, the datasets and the engine-compatible errors. One
 // header per class or area.
 #include "dbtables/ConfigFile.h"
+#include "dbtables/DBDataSet.h"
 #include "dbtables/Database.h"
+#include "dbtables/DataSetProvider.h"
 #include "dbtables/DatabaseClient.h"
 #include "dbtables/EngineErrors.h"
 #include "dbtables/FieldClasses.h"

@@ -1,0 +1,218 @@
+#pragma once
+// TZAVODBDataSet: the common base of the library's table, query and stored
+// procedure. It is a client dataset whose rows come through a chain it owns:
+//
+//   database component (by DatabaseName, shared connection)
+//     -> internal SQL dataset (runs the SQL text)
+//       -> internal provider (packs rows into packets, resolves changes)
+//         -> this client dataset (fetches PacketRecords rows at a time)
+//
+// Binding: RefreshConnection finds the session's database component of
+// DatabaseName, registers the dataset as its client and puts the internal
+// SQL dataset on its shared connection. It runs when the name changes, before
+// an open, and when the text changes; the binding survives closing.
+//
+// Opening: the parameters first take the master's current values
+// (SetParamsFromMaster) and date-time parameters become time stamps
+// (CheckParams); the database component connects when it is not connected;
+// the internal dataset's parameters take the dataset's values by name; then
+// the client dataset fetches its first packet. When the internal dataset has
+// opened, the key fields of GetTableName are marked pfInKey for the provider
+// (read from the server once per SQL text).
+//
+// For subclasses: C++ constructors do not reach a subclass's overrides, so
+// the base constructor makes the provider, the internal dataset and the data
+// link with its own versions (no data link). A subclass with a master link
+// sets FDataLink in its own constructor; one that needs another internal
+// dataset class or command type adjusts InternalDataSet() there. A concrete
+// subclass's destructor calls Destroying() and then Close().
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "datasnap/ClientDataSet.h"
+#include "db/DataSource.h"
+#include "db/Params.h"
+#include "dbtables/DataSetProvider.h"
+#include "dbtables/DatabaseClient.h"
+#include "dbtables/InternalSQLDataSet.h"
+#include "rtl/Classes.h"
+#include "rtl/ComponentRef.h"
+
+namespace Zavolant::Dbx { class TSQLQuery; }
+
+namespace Zavolant {
+
+class TZAVODatabase;
+class TZAVOSession;
+
+// True (the default) strips desktop-engine file extensions from table names
+// when they are assigned and from query texts when a query opens. Names and
+// texts stored already keep their form when it changes.
+extern bool RemoveTableNameExt;
+void Set_RemoveTableNameExt(bool Value);
+
+class TZAVODBDataSet : public DataSnap::TCustomClientDataSet, public TZAVODatabaseClient {
+    ZV_DECLARE_CLASS(TZAVODBDataSet)
+public:
+    explicit TZAVODBDataSet(Rtl::TComponent* AOwner);
+    // Frees the live statements, the lists and the data link and leaves the
+    // database component; the concrete subclass has closed the dataset.
+    ~TZAVODBDataSet() override;
+
+    void SetActive(bool Value) override;
+
+    // --- binding
+    const std::string& DatabaseName() const { return FDatabaseName; }
+    // While the component is read from a stream only stores the name;
+    // otherwise a different name (letter case counts) needs the dataset
+    // closed and binds it anew.
+    virtual void SetDatabaseName(const std::string& Value);
+    // Stored only; the dataset always works in the default session.
+    const std::string& SessionName() const { return FSessionName; }
+    void SetSessionName(const std::string& Value) { FSessionName = Value; }
+    // The bound database component, binding first when unbound (nullptr when
+    // DatabaseName is empty).
+    TZAVODatabase* Database() { return GetDatabase(); }
+    TZAVODatabase* GetDatabase();
+    TZAVOSession* GetSession() const;
+    TZAVOSession* GetDBSession() const { return GetSession(); }
+    TZAVOSession* DBSession() const { return GetSession(); }
+    // Unregisters from the bound component, then binds to the session's
+    // component of DatabaseName (none when it is empty) and puts the internal
+    // dataset on its shared connection.
+    void RefreshConnection();
+    // Closes and opens again with the controls disabled meanwhile.
+    void CloseOpen();
+
+    // --- settings
+    bool CachedUpdates() const { return FCachedUpdates; }
+    void SetCachedUpdates(bool Value);
+    bool AutoRefresh() const { return FAutoRefresh; }
+    // Needs the dataset closed.
+    void SetAutoRefresh(bool Value);
+    bool QualifiedFieldNames() const { return FQualifiedFieldNames; }
+    void SetQualifiedFieldNames(bool Value) { FQualifiedFieldNames = Value; }
+    // Written to the client dataset's field directly (0: metadata only).
+    void SetPacketRecords(int Value) { FPacketRecords = Value; }
+    // True when the provider sends blobs with the rows.
+    bool CacheBlobs() const { return GetCacheBlobs(); }
+    bool GetCacheBlobs() const;
+    void SetCacheBlobs(bool Value);
+    bool ExpIndex() const { return FExpIndex; }
+    // The update object; it is dropped when it is freed. Until the update
+    // object component exists this is any component.
+    Rtl::TComponent* UpdateObject() const { return FUpdateObject; }
+    void SetUpdateObject(Rtl::TComponent* Value);
+    Db::TUpdateMode UpdateMode() const { return GetUpdateMode(); }
+    Db::TUpdateMode GetUpdateMode() const { return FProvider->UpdateMode(); }
+    void SetUpdateMode(Db::TUpdateMode Value) { FProvider->SetUpdateMode(Value); }
+    bool ParamCheck() const { return GetParamCheck(); }
+    bool GetParamCheck() const { return FInternalDataSet->ParamCheck(); }
+    void SetParamCheck(bool Value) { FInternalDataSet->SetParamCheck(Value); }
+    // The internal dataset's field definitions.
+    Db::TFieldDefs* GetFieldDefs() const { return FInternalDataSet->FieldDefs(); }
+    void SetFieldDefs(const Db::TFieldDefs& Value) { FInternalDataSet->SetFieldDefs(Value); }
+
+    // --- command text and parameters
+    Rtl::TStrings* SQL() const { return FSQL.get(); }
+    // Copies the lines; QueryChanged follows.
+    void SetSQL(const Rtl::TStrings& Value) { FSQL->Assign(Value); }
+    // The SQL list's change event: drops pending changes and closes an open
+    // dataset, forgets the key names and rebuilds the parameters, keeping the
+    // values of those whose names stay (with ParamCheck).
+    void QueryChanged(Rtl::TObject* Sender);
+    // Binds (unless loading) and gives the internal dataset its command text.
+    void UpdateInternalCommandText(const std::string& Value);
+    // Date-time parameters become time stamps with the same value.
+    void CheckParams();
+    // Parameters named as a field of the master take its current value.
+    void SetParamsFromMaster();
+    // Destination copies Source, each parameter keeping Source's ParamType.
+    static void CopyParamsPreservingParamType(const Db::TParams& Source, Db::TParams& Destination);
+    // Whether Params need storing with the component: when it is stored as
+    // a difference from an ancestor component (Ancestor not nullptr), when
+    // they differ from the ancestor's Params; otherwise when there are any.
+    bool ParamsContainData(const TZAVODBDataSet* Ancestor) const;
+    // Raises the circular-link error when the dataset is reached from Value.
+    void SetDataSource(Db::TDataSource* Value) override;
+
+    // --- navigation
+    // Unless at the end: CheckBrowseMode, then Last.
+    void FetchAll();
+    bool Locate(const std::string& KeyFields, const Rtl::Variant& KeyValues, Db::TLocateOptions Options) override;
+    Db::TFieldClass GetFieldClass(Db::TFieldType FieldType) const override;
+    std::string PSGetTableName() override { return GetTableName(); }
+
+    // --- the owned chain
+    TZAVOInternalSQLDataSet* InternalDataSet() const { return FInternalDataSet; }
+    TZAVODataSetProvider* InternalProvider() const { return FProvider; }
+
+    // --- events
+    // The updates events of a plain dataset (the sender only); they take the
+    // place of the client dataset's events of the same names.
+    Db::TDataSetNotifyEvent BeforeApplyUpdates, AfterApplyUpdates;
+    // Stored, never fired.
+    DataSnap::TUpdateErrorEvent OnUpdateError;
+    DataSnap::TUpdateRecordEvent OnUpdateRecord;
+
+protected:
+    // --- hooks for the subclasses and for editing
+    virtual void PrepareCursor() {}
+    virtual void* CreateHandle() { return nullptr; }
+    // Finds the auto-increment field after an open (live editing).
+    virtual void SetAutoIncField() {}
+    virtual void ProviderBeforeUpdateRecord(Rtl::TObject* Sender, Db::TDataSet* SourceDS,
+                                            DataSnap::TCustomClientDataSet* DeltaDS, Db::TUpdateKind UpdateKind,
+                                            bool& Applied);
+    virtual void ProviderAfterUpdateRecord(Rtl::TObject* Sender, Db::TDataSet* SourceDS,
+                                           DataSnap::TCustomClientDataSet* DeltaDS, Db::TUpdateKind UpdateKind);
+    // The table that live statements address and whose key is marked; none here.
+    virtual std::string GetTableName() { return ""; }
+    virtual void CreateInternalDataSet();
+    virtual Rtl::TClass GetInternalDataSetClass() const { return TZAVOInternalSQLDataSet::StaticClass(); }
+    virtual void CreateInternalProvider();
+    // ReadOnly := not CachedUpdates.
+    virtual void UpdateReadOnly();
+    // The master link; none here.
+    virtual std::unique_ptr<Db::TDataLink> CreateDataLink() { return nullptr; }
+    // The provider's OnUpdateError: leaves the provider's response as it is.
+    void ProviderUpdateError(Rtl::TObject* Sender, DataSnap::TCustomClientDataSet* DataSet, Db::EUpdateError& E,
+                             Db::TUpdateKind UpdateKind, DataSnap::TResolverResponse& Response);
+    // Marks the key fields of GetTableName pfInKey in the internal dataset
+    // (not on a read-only dataset).
+    void SetProviderFlags();
+    void AfterInternalDataSetOpen(Db::TDataSet* DataSet);
+    // Frees the cached statements of live editing.
+    void FreeLiveUpdateQueries();
+
+    // --- platform overrides
+    void OpenCursor(bool InfoQuery) override;
+    void CloseCursor() override;
+    void DoAfterOpen() override;
+    void DoAfterClose() override;
+    Db::TDataSource* GetDataSource() const override { return FDataLink ? FDataLink->DataSource() : nullptr; }
+    void DoBeforeApplyUpdates(Rtl::Variant& OwnerData) override;
+    void DoAfterApplyUpdates(Rtl::Variant& OwnerData) override;
+
+    TZAVOInternalSQLDataSet* FInternalDataSet = nullptr;  // owned as a component
+    TZAVODataSetProvider* FProvider = nullptr;            // owned as a component
+    std::unique_ptr<Rtl::TStringList> FSQL;
+    std::string FDatabaseName;
+    std::string FSessionName;
+    Rtl::TComponentRef<Rtl::TComponent> FUpdateObject{this};
+    bool FCachedUpdates = false;
+    std::unique_ptr<Db::TDataLink> FDataLink;
+    std::unique_ptr<Rtl::TStringList> FErrorList;
+    bool FAutoRefresh = false;
+    // Key field names of GetTableName: read once per SQL text.
+    std::unique_ptr<Rtl::TStringList> FKeyFieldNames;
+    bool FExpIndex = false;
+    Rtl::Variant FReconcileData;
+    std::unique_ptr<Dbx::TSQLQuery> FLiveDeleteQuery, FLiveInsertQuery, FLiveModifyQuery;
+    Rtl::Variant FStoredFieldValues;
+    Db::TField* FAutoIncField = nullptr;
+    bool FQualifiedFieldNames = false;
+};
+
+}  // namespace Zavolant
