@@ -138,8 +138,10 @@ TEST_P(SQLMetadataServerTest, ListsTablesColumnsIndexesAndProceduresThroughBothI
         EXPECT_FALSE(HasText(system, "zv_sm1"));
 
         meta.Close();
+        // Object names as the server stores them, as the tables list gives them.
+        const std::string stored = db->SQLConnection()->Dialect()->StoredNameParts("zv_sm1").back();
         meta.SetSchemaInfoType(Dbx::stColumns);
-        meta.SetSchemaInfoObjectName("zv_sm1");
+        meta.SetSchemaInfoObjectName(stored);
         meta.Open();
         auto columns = Column(meta, meta.MetadataNames()->META_COLUMN_NAME());
         ASSERT_EQ(columns.size(), 2u);
@@ -168,7 +170,7 @@ TEST_P(SQLMetadataServerTest, ListsTablesColumnsIndexesAndProceduresThroughBothI
         // Required-ness from the columns list of the table.
         meta.Close();
         meta.SetSchemaInfoType(Dbx::stColumns);
-        meta.SetSchemaInfoObjectName("zv_sm1");
+        meta.SetSchemaInfoObjectName(stored);
         Db::TFieldDefs defs(nullptr);
         defs.Add("ID", Db::ftInteger);
         defs.Add("NAME", Db::ftString, 30, true);
