@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "ZAVODBLocal.h"
 #include "db/IndexDefs.h"
+#include "dbx/SQLDataSet.h"
 #include "rtl/Classes.h"
 #include "rtl/Component.h"
 
@@ -108,5 +110,96 @@ void UpdateDataSetIndexDefs(TZAVODatabase* Database, const std::string& TableNam
 // that its dot is not read as a schema separator; a name already framed in
 // double quotes, and any other name, comes back unchanged.
 std::string AdjustSchemaInfoObjName(const std::string& Name);
+
+// One schema list of a connection (tables, system tables, columns, indexes,
+// procedures...) as a read-only dataset: its own provider reads from an inner
+// SQL dataset that runs the schema query. The connection is either given
+// (DBConnection: never closed nor freed here) or made and owned from a name
+// of the platform's connection configuration (ConnectionName). MetadataNames
+// answers the names of the list's columns for the connection's interface.
+class TZAVOSQLMetadata : public TZAVOCustomCachedDataSet {
+    ZV_DECLARE_CLASS(TZAVOSQLMetadata)
+public:
+    explicit TZAVOSQLMetadata(Rtl::TComponent* AOwner);
+    ~TZAVOSQLMetadata() override;
+
+    // The inner dataset is named after the component ("NoltMetaDataSet" behind).
+    void SetName(const std::string& NewName) override;
+    // Opening sets the inner dataset's schema list from the properties and
+    // fetches it; while the component is loading, opening does nothing.
+    // Every call, opening or closing, drops the cached MetadataNames.
+    void SetActive(bool Value) override;
+    // Source must be a TZAVOSQLMetadata: this dataset then reads from the
+    // source's inner dataset on the source's connection, and shows its rows.
+    void CloneCursor(DataSnap::TCustomClientDataSet* Source, bool Reset, bool KeepSettings = false) override;
+    // Sets Required of the definitions named in this columns list: true for
+    // a column that takes no null. Opens the list (or goes to its first row)
+    // and leaves it after its last row. A row whose column has no definition
+    // or whose values do not convert is passed over; failures of fetching or
+    // of the connection are raised.
+    void UpdateFieldDefsRequired(Db::TFieldDefs* FieldDefs);
+    // True when the connection is open and offers the "4.0" interface.
+    bool IsMetadataVersion40() const;
+    // The column names of this list, for the interface of the connection as
+    // it was when first asked; kept (and owned) until the next open or close.
+    TZAVOMetadataNames* GetMetadataNames();
+    TZAVOMetadataNames* MetadataNames() { return GetMetadataNames(); }
+
+    // --- the client dataset's settings that do not apply: always empty
+    const std::string& CommandText() const { return FCommandText; }
+    Db::TDataSource* MasterSource() const { return FMasterSource; }
+    const std::string& MasterFields() const { return FMasterFields; }
+    bool ObjectView() const { return FObjectView; }
+    // Read-only, always true.
+    bool ReadOnly() const { return TZAVOCustomCachedDataSet::ReadOnly(); }
+
+    Dbx::TSQLConnection* DBConnection() const { return GetConnection(); }
+    // The dataset must be closed unless Value is the connection in use. Any
+    // own connection (and ConnectionName with it) goes; Value is not owned.
+    void SetDBConnection(Dbx::TSQLConnection* Value) { SetConnection(Value); }
+    std::string ConnectionName() const { return GetConnectionName(); }
+    // A name of the platform's connection configuration: the component makes
+    // a connection of that name and owns it (the same name keeps the own
+    // connection, closed). A connection given through DBConnection is left to
+    // its owner, open. The empty name frees the own connection.
+    void SetConnectionName(const std::string& Value);
+    Dbx::TSchemaType SchemaInfoType() const { return FType; }
+    void SetSchemaInfoType(Dbx::TSchemaType Value) { SetFType(Value); }
+    const std::string& SchemaInfoObjectName() const { return FObjectName; }
+    void SetSchemaInfoObjectName(const std::string& Value) { SetObjectName(Value); }
+    const std::string& SchemaInfoPattern() const { return FPattern; }
+    void SetSchemaInfoPattern(const std::string& Value) { SetPattern(Value); }
+    const std::string& SchemaName() const { return FSchemaName; }
+    // Each of these reopens an open list when the value changes.
+    void SetSchemaName(const std::string& Value);
+
+private:
+    // Not to be written through this class.
+    using TZAVOCustomCachedDataSet::SetCommandText;
+    using TZAVOCustomCachedDataSet::SetMasterFields;
+    using TZAVOCustomCachedDataSet::SetMasterSource;
+    using TZAVOCustomCachedDataSet::SetObjectView;
+    using TZAVOCustomCachedDataSet::SetReadOnly;
+
+    Dbx::TSQLConnection* GetConnection() const;
+    void SetConnection(Dbx::TSQLConnection* Value);
+    std::string GetConnectionName() const;
+    void SetFType(Dbx::TSchemaType Value);
+    void SetObjectName(const std::string& Value);
+    void SetPattern(const std::string& Value);
+    void CloseOpen();
+
+    std::string FCommandText;
+    Db::TDataSource* FMasterSource = nullptr;
+    std::string FMasterFields;
+    bool FObjectView = false;
+    std::unique_ptr<Dbx::TSQLDataSet> FDataSet;
+    std::unique_ptr<Dbx::TSQLConnection> FSQLConnection;
+    Dbx::TSchemaType FType = Dbx::stNoSchema;
+    std::string FObjectName;
+    std::string FPattern;
+    std::string FSchemaName;
+    std::unique_ptr<TZAVOMetadataNames> FMetadataNames;
+};
 
 }  // namespace Zavolant
