@@ -309,16 +309,11 @@ TEST_F(DBDataSetTest, NewSqlTextDropsPendingChangesAndClosesTheDataset) {
 
 // --- opening, parameters and master/detail on each server
 
-class ServerDBDataSetTest : public ::testing::TestWithParam<std::string> {
+class ServerDBDataSetTest : public ServerAliasTest<std::string> {
 protected:
-    static void TearDownTestSuite() { ScratchDatabases().clear(); }
 
     void SetUp() override {
-        static const bool registered = (Dbx::Drivers::RegisterAllDrivers(), true);
-        ASSERT_TRUE(registered);
-        ZAVODbTablesFinalize();
-        WriteWholeFile(File, ScratchAliasSection("Srv", GetParam()));
-        SetCustomConfigFileName(File);
+        UseServerConnections(ScratchAliasSection("Srv", GetParam()));
         Db = std::make_unique<TZAVODatabase>(nullptr);
         Db->SetName("Srv");
         Db->SetAliasName("Srv");
@@ -346,9 +341,6 @@ protected:
         }
     }
 
-    ScopedConfigHome Home;
-    TempDir Dir;
-    std::string File = Dir.File("connections.ini");
     std::unique_ptr<TZAVODatabase> Db;
 };
 

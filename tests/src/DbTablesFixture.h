@@ -49,12 +49,46 @@ inline std::map<std::string, std::unique_ptr<ScratchDatabase>>& ScratchDatabases
 }
 inline std::string ScratchAliasSection(const std::string& Alias, const std::string& Driver,
                                        const std::string& Extra = "") {
+    Dbx::Drivers::RegisterAllDrivers();
     auto& scratch = ScratchDatabases()[Driver];
     if (!scratch) scratch = std::make_unique<ScratchDatabase>(Driver);
     std::string section = "[" + Alias + "]\nDriverName=" + Driver + "\n" + Extra;
     for (const auto& [name, value] : scratch->Params().Items()) section += name + "=" + value + "\n";
     return section;
 }
+
+// Aliases "V3" and "V4" on Driver's scratch database, through the older and
+// the newer metadata interface.
+inline std::string ScratchVersionAliases(const std::string& Driver) {
+    std::string text;
+    for (const char* version : {"3.0", "4.0"})
+        text += ScratchAliasSection(std::string("V") + version[0], Driver,
+                                    std::string("MetaDataVersion=") + version + "\n");
+    return text;
+}
+
+// A test on the servers' scratch databases, with a per-user store and a
+// connections file (File, in Dir) of its own; the scratch databases go at the
+// end of the suite.
+template <typename Param>
+class ServerAliasTest : public ::testing::TestWithParam<Param> {
+protected:
+    static void TearDownTestSuite() { ScratchDatabases().clear(); }
+
+    // Registers every driver and starts from a clean unit state with Text as
+    // the connections file (ScratchAliasSection registers them too, since it
+    // runs first as the argument).
+    void UseServerConnections(const std::string& Text) {
+        Dbx::Drivers::RegisterAllDrivers();
+        ZAVODbTablesFinalize();
+        WriteWholeFile(File, Text);
+        SetCustomConfigFileName(File);
+    }
+
+    ScopedConfigHome Home;
+    TempDir Dir;
+    std::string File = Dir.File("connections.ini");
+};
 
 // Every line of a string list, for comparisons.
 inline std::vector<std::string> Lines(const Rtl::TStrings& List) { return List.ToVector(); }

@@ -44,20 +44,11 @@ const std::vector<Server>& Servers() {
 
 const std::vector<std::string> Tables{"zv_mk1", "zv_mk2", "zv_mk3"};
 
-class MetadataKeysTest : public ::testing::TestWithParam<Server> {
+class MetadataKeysTest : public ServerAliasTest<Server> {
 protected:
-    static void TearDownTestSuite() { ScratchDatabases().clear(); }
 
     void SetUp() override {
-        static const bool registered = (Dbx::Drivers::RegisterAllDrivers(), true);
-        ASSERT_TRUE(registered);
-        ZAVODbTablesFinalize();
-        std::string text;
-        for (const char* version : {"3.0", "4.0"})
-            text += ScratchAliasSection(std::string("V") + version[0], GetParam().Driver,
-                                        std::string("MetaDataVersion=") + version + "\n");
-        WriteWholeFile(File, text);
-        SetCustomConfigFileName(File);
+        UseServerConnections(ScratchVersionAliases(GetParam().Driver));
 
         auto db = Make("V4");
         db->Open();
@@ -121,9 +112,6 @@ protected:
         return {Table, "\"" + Db.SQLConnection()->Dialect()->StoredNameParts(Table).back() + "\""};
     }
 
-    ScopedConfigHome Home;
-    TempDir Dir;
-    std::string File = Dir.File("connections.ini");
 };
 
 TEST_P(MetadataKeysTest, KeyFieldsOfSingleCompositeAndMissingKeys) {

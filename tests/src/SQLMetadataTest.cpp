@@ -55,20 +55,11 @@ const std::vector<Server>& Servers() {
     return servers;
 }
 
-class SQLMetadataServerTest : public ::testing::TestWithParam<Server> {
+class SQLMetadataServerTest : public ServerAliasTest<Server> {
 protected:
-    static void TearDownTestSuite() { ScratchDatabases().clear(); }
 
     void SetUp() override {
-        static const bool registered = (Dbx::Drivers::RegisterAllDrivers(), true);
-        ASSERT_TRUE(registered);
-        ZAVODbTablesFinalize();
-        std::string text;
-        for (const char* version : {"3.0", "4.0"})
-            text += ScratchAliasSection(std::string("V") + version[0], GetParam().Driver,
-                                        std::string("MetaDataVersion=") + version + "\n");
-        WriteWholeFile(File, text);
-        SetCustomConfigFileName(File);
+        UseServerConnections(ScratchVersionAliases(GetParam().Driver));
         auto db = Make("V4");
         db->Open();
         DropAll(*db);
@@ -106,9 +97,6 @@ protected:
         return db;
     }
 
-    ScopedConfigHome Home;
-    TempDir Dir;
-    std::string File = Dir.File("connections.ini");
 };
 
 TEST_P(SQLMetadataServerTest, ListsTablesColumnsIndexesAndProceduresThroughBothInterfaces) {

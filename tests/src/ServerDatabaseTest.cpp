@@ -18,16 +18,11 @@ namespace {
 
 const char* const Table = "ZV_TX";
 
-class ServerDatabaseTest : public ::testing::TestWithParam<std::string> {
+class ServerDatabaseTest : public ServerAliasTest<std::string> {
 protected:
-    static void TearDownTestSuite() { ScratchDatabases().clear(); }
 
     void SetUp() override {
-        static const bool registered = (Dbx::Drivers::RegisterAllDrivers(), true);
-        ASSERT_TRUE(registered);
-        ZAVODbTablesFinalize();
-        WriteWholeFile(File, ScratchAliasSection("Srv", GetParam()));
-        SetCustomConfigFileName(File);
+        UseServerConnections(ScratchAliasSection("Srv", GetParam()));
         auto db = Make("Setup", "Setup");
         db->Open();
         DropTable(*db);
@@ -65,9 +60,6 @@ protected:
         Exec(Db, std::string("INSERT INTO ") + Table + " (ID) VALUES (" + std::to_string(Id) + ")");
     }
 
-    ScopedConfigHome Home;
-    TempDir Dir;
-    std::string File = Dir.File("connections.ini");
 };
 
 TEST_P(ServerDatabaseTest, ConnectsByAliasAndListsTables) {
