@@ -332,14 +332,7 @@ protected:
         Db.reset();
         ZAVODbTablesFinalize();
     }
-    void DropTables() {
-        for (const char* table : {"ZV_DSD", "ZV_DSM"}) {
-            try {
-                Exec(*Db, std::string("DROP TABLE ") + table);
-            } catch (const Db::EDatabaseError&) {
-            }
-        }
-    }
+    void DropTables() { ExecEach(*Db, {"DROP TABLE ZV_DSD", "DROP TABLE ZV_DSM"}); }
 
     std::unique_ptr<TZAVODatabase> Db;
 };

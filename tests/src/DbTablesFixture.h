@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZAVODbTables.h"
 #include "db/Field.h"
@@ -39,6 +40,17 @@ inline int CountOf(TZAVODatabase& Database, const std::string& Sql) {
 }
 
 inline void Exec(TZAVODatabase& Database, const std::string& Sql) { Database.SQLConnection()->ExecuteDirect(Sql); }
+
+// Runs each statement, passing over the ones the server refuses (dropping
+// what a former run may or may not have left).
+inline void ExecEach(TZAVODatabase& Database, const std::vector<std::string>& Sqls) {
+    for (const auto& sql : Sqls) {
+        try {
+            Exec(Database, sql);
+        } catch (const Db::EDatabaseError&) {
+        }
+    }
+}
 
 // Scratch databases on the servers, one per driver for the whole test program
 // (made at first use), and the alias section that reaches one: "[Alias]",
@@ -83,6 +95,16 @@ protected:
         ZAVODbTablesFinalize();
         WriteWholeFile(File, Text);
         SetCustomConfigFileName(File);
+    }
+
+    // A component on alias V3 or V4 of ScratchVersionAliases (the older or
+    // the newer metadata interface).
+    static std::unique_ptr<TZAVODatabase> MakeOnVersion(const std::string& Alias) {
+        auto db = std::make_unique<TZAVODatabase>(nullptr);
+        db->SetName("Db" + Alias);
+        db->SetAliasName(Alias);
+        db->SetDatabaseName("Meta" + Alias);
+        return db;
     }
 
     ScopedConfigHome Home;

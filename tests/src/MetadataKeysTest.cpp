@@ -89,22 +89,11 @@ protected:
     static void DropTables(TZAVODatabase& Db) {
         std::vector<std::string> all = Tables;
         all.push_back(DottedTable(Db));
-        for (const auto& table : all) {
-            try {
-                Exec(Db, "DROP TABLE " + table);
-            } catch (const Db::EDatabaseError&) {
-            }
-        }
+        for (auto& table : all) table = "DROP TABLE " + table;
+        ExecEach(Db, all);
     }
 
-    // A component on alias V3 or V4 (the older or the newer interface).
-    std::unique_ptr<TZAVODatabase> Make(const std::string& Alias) {
-        auto db = std::make_unique<TZAVODatabase>(nullptr);
-        db->SetName("Db" + Alias);
-        db->SetAliasName(Alias);
-        db->SetDatabaseName("Meta" + Alias);
-        return db;
-    }
+    static std::unique_ptr<TZAVODatabase> Make(const std::string& Alias) { return MakeOnVersion(Alias); }
 
     // The table name both unquoted as written and framed in double quotes as
     // the server stores it.

@@ -81,21 +81,10 @@ protected:
     }
 
     static void DropAll(TZAVODatabase& Db) {
-        for (const char* sql : {"DROP PROCEDURE zv_smp", "DROP TABLE zv_sm1", "DROP TABLE zv_sm2"}) {
-            try {
-                Exec(Db, sql);
-            } catch (const Db::EDatabaseError&) {
-            }
-        }
+        ExecEach(Db, {"DROP PROCEDURE zv_smp", "DROP TABLE zv_sm1", "DROP TABLE zv_sm2"});
     }
 
-    std::unique_ptr<TZAVODatabase> Make(const std::string& Alias) {
-        auto db = std::make_unique<TZAVODatabase>(nullptr);
-        db->SetName("Db" + Alias);
-        db->SetAliasName(Alias);
-        db->SetDatabaseName("Meta" + Alias);
-        return db;
-    }
+    static std::unique_ptr<TZAVODatabase> Make(const std::string& Alias) { return MakeOnVersion(Alias); }
 
 };
 

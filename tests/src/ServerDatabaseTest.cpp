@@ -38,12 +38,7 @@ protected:
         ZAVODbTablesFinalize();
     }
 
-    static void DropTable(TZAVODatabase& Db) {
-        try {
-            Exec(Db, std::string("DROP TABLE ") + Table);
-        } catch (const Db::EDatabaseError&) {
-        }
-    }
+    static void DropTable(TZAVODatabase& Db) { ExecEach(Db, {std::string("DROP TABLE ") + Table}); }
 
     std::unique_ptr<TZAVODatabase> Make(const std::string& Name, const std::string& DatabaseName,
                                         bool Shared = false) {
