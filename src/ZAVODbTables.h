@@ -10,6 +10,8 @@
 #include "dbtables/EngineErrors.h"
 #include "dbtables/FieldClasses.h"
 #include "dbtables/InternalSQLDataSet.h"
+#include "dbtables/Query.h"
 #include "dbtables/SQLConnection.h"
 #include "dbtables/Session.h"
 #include "dbtables/Transaction.h"
+#include "dbtables/UpdateSQL.h"

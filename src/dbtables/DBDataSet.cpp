@@ -6,6 +6,7 @@
 #include "dbtables/FieldClasses.h"
 #include "dbtables/Session.h"
 #include "dbtables/UnitState.h"
+#include "dbtables/UpdateSQL.h"
 #include "dbx/SQLDataSet.h"
 #include "rtl/SysUtils.h"
 
@@ -240,8 +241,11 @@ void TZAVODBDataSet::SetCacheBlobs(bool Value) {
     FProvider->SetOptions(options);
 }
 
-void TZAVODBDataSet::SetUpdateObject(Rtl::TComponent* Value) {
+void TZAVODBDataSet::SetUpdateObject(TZAVOUpdateSQL* Value) {
+    // The reference asks Value for free notification; Value's own reference
+    // to this dataset asks this dataset for one.
     FUpdateObject = Value;
+    if (Value) Value->SetDataSet(this);
     UpdateReadOnly();
 }
 

@@ -45,6 +45,7 @@ namespace Zavolant {
 
 class TZAVODatabase;
 class TZAVOSession;
+class TZAVOUpdateSQL;
 
 // True (the default) strips desktop-engine file extensions from table names
 // when they are assigned and from query texts when a query opens. Names and
@@ -100,10 +101,10 @@ public:
     bool GetCacheBlobs() const;
     void SetCacheBlobs(bool Value);
     bool ExpIndex() const { return FExpIndex; }
-    // The update object; it is dropped when it is freed. Until the update
-    // object component exists this is any component.
-    Rtl::TComponent* UpdateObject() const { return FUpdateObject; }
-    void SetUpdateObject(Rtl::TComponent* Value);
+    // The update object; it is dropped when it is freed. Taking one makes
+    // this dataset its DataSet (cleared when this dataset is freed).
+    TZAVOUpdateSQL* UpdateObject() const { return FUpdateObject; }
+    void SetUpdateObject(TZAVOUpdateSQL* Value);
     Db::TUpdateMode UpdateMode() const { return GetUpdateMode(); }
     Db::TUpdateMode GetUpdateMode() const { return FProvider->UpdateMode(); }
     void SetUpdateMode(Db::TUpdateMode Value) { FProvider->SetUpdateMode(Value); }
@@ -200,7 +201,7 @@ protected:
     std::unique_ptr<Rtl::TStringList> FSQL;
     std::string FDatabaseName;
     std::string FSessionName;
-    Rtl::TComponentRef<Rtl::TComponent> FUpdateObject{this};
+    Rtl::TComponentRef<TZAVOUpdateSQL> FUpdateObject{this};
     bool FCachedUpdates = false;
     std::unique_ptr<Db::TDataLink> FDataLink;
     std::unique_ptr<Rtl::TStringList> FErrorList;

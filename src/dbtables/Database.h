@@ -11,6 +11,7 @@
 // as its own lines; only those are merged over the alias's section at
 // connect, so after an alias change the component reaches the new alias's
 // database while the application's lines still win.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@
 #include "dbtables/Transaction.h"
 #include "rtl/Classes.h"
 #include "rtl/ComponentRef.h"
+
+namespace Zavolant::Db { class TParams; }
 
 namespace Zavolant {
 
@@ -108,6 +111,10 @@ public:
     void RegisterClient(Rtl::TObject* Client, Db::TConnectChangeEvent Event = nullptr) override;
     void GetTableNames(Rtl::TStrings& List, bool SystemTables = false);
     bool IsSQLBased() const { return true; }
+    // Runs one statement through a temporary query of this DatabaseName
+    // (connecting first when needed), with Params when given; the rows
+    // affected.
+    std::int32_t Execute(const std::string& SQL, const Db::TParams* Params = nullptr);
     void ShowSQLWait();
     void HideSQLWait();
 

@@ -1,0 +1,218 @@
+#include "dbtables/Query.h"
+
+#include <cctype>
+#include <vector>
+
+#include "db/DBError.h"
+#include "dbtables/Database.h"
+#include "dbx/Driver.h"
+#include "dbx/SQLDataSet.h"
+#include "rtl/SysUtils.h"
+
+namespace Zavolant {
+
+ZV_IMPLEMENT_CLASS(TZAVOQuery, TZAVODBDataSet)
+
+namespace {
+
+constexpr const char* SDatabaseNameMissing = "Database name missing";
+constexpr const char* SDesktopExtension = ".DBF";
+
+bool IsNameChar(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || c == '$' || c == '@' || u >= 0x80;
+}
+
+// Index just past the quoted run that starts at i: a doubled closing
+// character stays inside, and with BackslashEscapes a backslash in a text
+// takes the next character along.
+std::size_t SkipQuoted(const std::string& S, std::size_t i, bool BackslashEscapes) {
+    const char close = S[i] == '[' ? ']' : S[i];
+    const bool escapes = BackslashEscapes && (S[i] == '\'' || S[i] == '"');
+    for (std::size_t j = i + 1; j < S.size(); ++j) {
+        if (escapes && S[j] == '\\') {
+            ++j;
+            continue;
+        }
+        if (S[j] != close) continue;
+        if (j + 1 < S.size() && S[j + 1] == close) {
+            ++j;
+            continue;
+        }
+        return j + 1;
+    }
+    return S.size();
+}
+
+// Index just past a comment that starts at i, or i when none starts there.
+std::size_t SkipComment(const std::string& S, std::size_t i) {
+    if (S.compare(i, 2, "--") == 0) {
+        const std::size_t nl = S.find('\n', i);
+        return nl == std::string::npos ? S.size() : nl;
+    }
+    if (S.compare(i, 2, "/*") == 0) {
+        const std::size_t end = S.find("*/", i + 2);
+        return end == std::string::npos ? S.size() : end + 2;
+    }
+    return i;
+}
+
+std::string StripExtensions(const std::string& Text, bool BackslashEscapes) {
+    const std::size_t length = std::char_traits<char>::length(SDesktopExtension);
+    std::vector<std::size_t> found;
+    bool upper = false;
+    std::size_t i = 0;
+    while (i < Text.size()) {
+        const char c = Text[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            i = SkipQuoted(Text, i, BackslashEscapes);
+            continue;
+        }
+        if (const std::size_t end = SkipComment(Text, i); end != i) {
+            i = end;
+            continue;
+        }
+        // An extension ends a plain name: a name character before it, and
+        // neither a name character nor a further name part after it.
+        if (c == '.' && i > 0 && IsNameChar(Text[i - 1]) && i + length <= Text.size() &&
+            Rtl::SameText(Text.substr(i, length), SDesktopExtension) &&
+            (i + length == Text.size() || (!IsNameChar(Text[i + length]) && Text[i + length] != '.'))) {
+            found.push_back(i);
+            if (Text.compare(i, length, SDesktopExtension) == 0) upper = true;
+            i += length;
+            continue;
+        }
+        ++i;
+    }
+    if (!upper) return Text;
+    std::string out;
+    out.reserve(Text.size());
+    std::size_t from = 0;
+    for (const std::size_t at : found) {
+        out.append(Text, from, at - from);
+        from = at + length;
+    }
+    out.append(Text, from, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
+std::string RemoveQueryTextExtensions(const std::string& Text) { return StripExtensions(Text, false); }
+
+// --- the query
+
+TZAVOQuery::TZAVOQuery(Rtl::TComponent* AOwner) : TZAVODBDataSet(AOwner) {
+    FConstrained = false;
+    FUniDirectional = false;
+    // The base made no link: its constructor cannot reach this override.
+    FDataLink = CreateDataLink();
+}
+
+TZAVOQuery::~TZAVOQuery() {
+    Destroying();
+    Close();
+}
+
+std::unique_ptr<Db::TDataLink> TZAVOQuery::CreateDataLink() { return std::make_unique<TZAVOQueryDataLink>(this); }
+
+std::int32_t TZAVOQuery::ExecSQL() {
+    RefreshConnection();
+    TZAVODatabase* database = TZAVODatabaseClient::Database();
+    if (!database) Db::DatabaseError(SDatabaseNameMissing, this);
+    SetParamsFromMaster();
+    CheckParams();
+    database->ShowSQLWait();
+    std::int32_t rows = 0;
+    try {
+        // A statement never runs on a connection that the internal dataset
+        // would open without the alias's parameters.
+        if (!database->Connected()) database->Open();
+        CopyParamsPreservingParamType(*Params(), *FInternalDataSet->Params());
+        rows = FInternalDataSet->ExecSQL(false);
+        Params()->AssignValues(*FInternalDataSet->Params());
+    } catch (...) {
+        database->HideSQLWait();
+        throw;
+    }
+    database->HideSQLWait();
+    return rows;
+}
+
+bool TZAVOQuery::GetPrepared() {
+    RefreshConnection();
+    return FInternalDataSet->Prepared();
+}
+
+void TZAVOQuery::SetPrepared(bool Value) {
+    RefreshConnection();
+    TZAVODatabase* database = TZAVODatabaseClient::Database();
+    if (!database) {
+        // Nothing is prepared without a database; releasing is harmless.
+        if (!Value) {
+            FInternalDataSet->SetPrepared(false);
+            return;
+        }
+        Db::DatabaseError(SDatabaseNameMissing, this);
+    }
+    if (!database->Connected()) database->Open();
+    FInternalDataSet->SetPrepared(Value);
+}
+
+std::int32_t TZAVOQuery::GetRowsAffected() const { return FInternalDataSet->RowsAffected(); }
+
+void TZAVOQuery::SetRequestLive(bool Value) {
+    FRequestLive = Value;
+    UpdateReadOnly();
+}
+
+void TZAVOQuery::UpdateReadOnly() {
+    TZAVODBDataSet::UpdateReadOnly();
+    SetReadOnly(!CachedUpdates() && !FRequestLive);
+}
+
+std::string TZAVOQuery::GetTableName() { return Db::GetTableNameFromSQL(SQL()->Text()); }
+
+void TZAVOQuery::OpenCursor(bool InfoQuery) {
+    if (RemoveTableNameExt) {
+        // The server's text rule decides where a quoted text ends.
+        bool escapes = false;
+        if (Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection())
+            if (const Dbx::TDriverConnection* dialect = connection->Dialect()) escapes = dialect->BackslashEscapes();
+        const std::string text = SQL()->Text();
+        const std::string stripped = StripExtensions(text, escapes);
+        // The new text runs the base's change handling: command text and
+        // parameters follow, values of same-named parameters kept.
+        if (stripped != text) SQL()->SetText(stripped);
+    }
+    TZAVODBDataSet::OpenCursor(InfoQuery);
+}
+
+// --- the master link
+
+void TZAVOQueryDataLink::ActiveChanged() {
+    Db::TDataSource* source = FDataSet->DataSource();
+    if (!source || !source->DataSet()) return;
+    if (source->DataSet()->Active() && FDataSet->Active()) FDataSet->CloseOpen();
+}
+
+void TZAVOQueryDataLink::CheckBrowseMode() {
+    if (FDataSet->Active()) FDataSet->CheckBrowseMode();
+}
+
+void TZAVOQueryDataLink::RecordChanged(Db::TField* Field) {
+    if (!Field && FDataSet->Active()) FDataSet->CloseOpen();
+}
+
+// --- the database component's single statement
+
+std::int32_t TZAVODatabase::Execute(const std::string& SQL, const Db::TParams* Params) {
+    TZAVOQuery query(nullptr);
+    query.SetDatabaseName(DatabaseName());
+    query.SQL()->SetText(SQL);
+    if (Params) query.Params()->Assign(*Params);
+    query.ExecSQL();
+    return query.RowsAffected();
+}
+
+}  // namespace Zavolant
