@@ -11,11 +11,13 @@
 // as its own lines; only those are merged over the alias's section at
 // connect, so after an alias change the component reaches the new alias's
 // database while the application's lines still win.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "db/Connection.h"
+#include "db/Params.h"
 #include "dbtables/SQLConnection.h"
 #include "dbtables/Transaction.h"
 #include "rtl/Classes.h"
@@ -108,6 +110,9 @@ public:
     void RegisterClient(Rtl::TObject* Client, Db::TConnectChangeEvent Event = nullptr) override;
     void GetTableNames(Rtl::TStrings& List, bool SystemTables = false);
     bool IsSQLBased() const { return true; }
+    // Runs one statement with Params (none when nullptr), connecting first
+    // when the component is not connected; the number of rows it affected.
+    std::int32_t Execute(const std::string& SQL, Db::TParams* Params = nullptr);
     void ShowSQLWait();
     void HideSQLWait();
 
