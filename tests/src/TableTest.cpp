@@ -5,6 +5,7 @@
 // with blanks and names that try to add SQL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -358,6 +359,25 @@ TEST_P(ServerTableTest, IndexNameIsFoundUnderTheTablesPrefix) {
     EXPECT_EQ(unknown->IndexName(), "NOPE");
     EXPECT_EQ(unknown->InternalDataSet()->CommandText(), "select * from ZV_TD");
     EXPECT_EQ(unknown->RecordCount(), 4);
+}
+
+TEST_P(ServerTableTest, IndexOfBothNamesSwitchesWhileTheRowsArrive) {
+    Exec(*Db, "CREATE INDEX BYMID ON ZV_TD (MID)");
+    Exec(*Db, "CREATE INDEX ZV_TD_BYMID ON ZV_TD (MID, SEQ)");
+    auto table = MakeTable("ZV_TD");
+    table->SetPacketRecords(1);
+    table->SetIndexName("BYMID");
+    table->Open();
+    EXPECT_TRUE(Rtl::SameText(table->IndexName(), "ZV_TD_BYMID")) << table->IndexName();
+    EXPECT_EQ(table->InternalDataSet()->CommandText(), "select * from ZV_TD order by MID")
+        << "the statement follows at the next open";
+    std::vector<int> ids = Ids(*table);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int>{11, 21, 22, 31})) << "the rows still come after the switch";
+    table->Close();
+    table->Open();
+    EXPECT_EQ(table->InternalDataSet()->CommandText(), "select * from ZV_TD order by MID, SEQ");
+    EXPECT_EQ(Ids(*table), (std::vector<int>{11, 22, 21, 31}));
 }
 
 TEST_P(ServerTableTest, DetailFollowsTheMastersRecord) {
