@@ -1,7 +1,8 @@
 // The main job of ./run.sh: writes a sample connections file with an SQLite
 // alias, records it for the current user, shows what the lookup finds, then
-// connects a database component to the alias and lists the tables of the
-// demo database (making its sample table the first time).
+// connects a database component to the alias, lists the tables of the demo
+// database (making its sample table the first time) and prints the sample
+// table's rows through the table component.
 //
 //   zavolant_example [folder]
 //
@@ -16,6 +17,8 @@
 #include <string>
 
 #include "ZAVODbTables.h"
+#include "db/Field.h"
+#include "db/Params.h"
 #include "dbx/drivers/Drivers.h"
 #include "rtl/Classes.h"
 #include "rtl/IniFiles.h"
@@ -106,6 +109,34 @@ int Run(int argc, char** argv) {
     }
     std::cout << "GetTableNames lists " << tables.Count() << " table(s):\n";
     for (int i = 0; i < tables.Count(); ++i) std::cout << "  " << tables.Strings(i) << "\n";
+
+    // The sample table through the table component: it builds its select
+    // statement (ordered by the primary key) and fetches the rows.
+    TZAVOTable table(nullptr);
+    table.SetName("SampleTable");
+    table.SetDatabaseName(AliasName);
+    table.SetTableName(SampleTable);
+    table.Open();
+    if (table.RecordCount() == 0) {
+        table.Close();
+        Db::TParams row;
+        row.CreateParam(Db::ftInteger, "ID", Db::ptInput);
+        row.CreateParam(Db::ftString, "NAME", Db::ptInput);
+        const char* const names[] = {"first sample", "second sample", "third sample"};
+        for (int id = 1; id <= 3; ++id) {
+            row.ParamByName("ID")->SetAsInteger(id);
+            row.ParamByName("NAME")->SetAsString(names[id - 1]);
+            db.Execute(std::string("INSERT INTO ") + SampleTable + " (ID, NAME) VALUES (?, ?)", &row);
+        }
+        std::cout << "Sample rows inserted:      3\n";
+        table.Open();
+    }
+    std::cout << "TZAVOTable " << table.TableName() << " runs: " << table.InternalDataSet()->CommandText() << "\n";
+    for (table.First(); !table.Eof(); table.Next())
+        std::cout << "  " << table.FieldByName("ID")->AsInteger() << "  " << table.FieldByName("NAME")->AsString()
+                  << "\n";
+    std::cout << table.RecordCount() << " row(s)\n";
+    table.Close();
     db.Close();
     return 0;
 }

@@ -13,5 +13,6 @@
 #include "dbtables/Query.h"
 #include "dbtables/SQLConnection.h"
 #include "dbtables/Session.h"
+#include "dbtables/Table.h"
 #include "dbtables/Transaction.h"
 #include "dbtables/UpdateSQL.h"

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "db/Connection.h"
+#include "db/Params.h"
 #include "dbtables/SQLConnection.h"
 #include "dbtables/Transaction.h"
 #include "rtl/Classes.h"

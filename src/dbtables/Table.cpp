@@ -1,0 +1,414 @@
+#include "dbtables/Table.h"
+
+#include <cctype>
+#include <utility>
+#include <vector>
+
+#include "ZAVOMetadata.h"
+#include "db/DBError.h"
+#include "db/Field.h"
+#include "db/Params.h"
+#include "dbtables/Database.h"
+#include "dbx/Driver.h"
+#include "dbx/SQLConnection.h"
+#include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
+
+namespace Zavolant {
+
+ZV_IMPLEMENT_CLASS(TZAVOTable, TZAVODBDataSet)
+
+namespace {
+
+const char* const Unit = "ZAVODbTables";
+constexpr const char* SMasterDetailDefinition =
+    "Error in master/detail definition: insufficient IndexFieldNames information";
+constexpr const char* SErrorOpeningTable = "Error opening table \"%s\" of Module \"%s\": \"%s\"";
+
+// Letters, digits, "_" and "$", not starting with a digit or "$": what every
+// server takes unquoted.
+bool IsPlainIdentifier(const std::string& Name) {
+    if (Name.empty()) return false;
+    const auto first = static_cast<unsigned char>(Name[0]);
+    if (!(std::isalpha(first) || first == '_') || first >= 0x80) return false;
+    for (char c : Name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || !(std::isalnum(u) || c == '_' || c == '$')) return false;
+    }
+    return true;
+}
+
+// Name without a trailing Extension (compared ignoring case).
+std::string WithoutTrailing(const std::string& Name, const std::string& Extension) {
+    if (Name.size() < Extension.size()) return Name;
+    const std::size_t at = Name.size() - Extension.size();
+    if (!Rtl::SameText(std::string_view(Name).substr(at), Extension)) return Name;
+    return Name.substr(0, at);
+}
+
+std::string WithoutExtensions(const std::string& Name) {
+    return WithoutTrailing(WithoutTrailing(Name, ".DBF"), ".DB");
+}
+
+struct TNamePart {
+    std::string Text;
+    bool Quoted = false;
+};
+
+// Splits a (possibly qualified) table name at the dots outside quotes; a part
+// framed in double quotes or in Quote is taken as quoted (doubled quotes
+// undone). False when the name does not split cleanly (text after a closing
+// quote, an empty part).
+bool SplitTableName(const std::string& Name, char Quote, std::vector<TNamePart>& Parts) {
+    std::size_t i = 0;
+    while (true) {
+        TNamePart part;
+        if (i < Name.size() && (Name[i] == '"' || Name[i] == Quote)) {
+            const char q = Name[i];
+            bool closed = false;
+            for (++i; i < Name.size(); ++i) {
+                if (Name[i] != q) {
+                    part.Text += Name[i];
+                } else if (i + 1 < Name.size() && Name[i + 1] == q) {
+                    part.Text += q;
+                    ++i;
+                } else {
+                    ++i;
+                    closed = true;
+                    break;
+                }
+            }
+            if (!closed || (i < Name.size() && Name[i] != '.')) return false;
+            part.Quoted = true;
+        } else {
+            for (; i < Name.size() && Name[i] != '.'; ++i) part.Text += Name[i];
+        }
+        if (part.Text.empty()) return false;
+        Parts.push_back(std::move(part));
+        if (i >= Name.size()) return true;
+        ++i;  // the dot
+        if (i >= Name.size()) return false;
+    }
+}
+
+}  // namespace
+
+// --- construction
+
+TZAVOTable::TZAVOTable(Rtl::TComponent* AOwner) : TZAVODBDataSet(AOwner) {
+    // The base constructor cannot reach this class's CreateDataLink.
+    FDataLink = CreateDataLink();
+    FMasterKeyFields = std::make_unique<Rtl::TStringList>();
+    FDetailKeyFields = std::make_unique<Rtl::TStringList>();
+    FIndexFiles = std::make_unique<Rtl::TStringList>();
+    FDefaultIndex = true;
+    SetReadOnly(false);
+    FTableLevel = 0;
+    IndexDefs()->SetUpdated(false);
+    FTableType = ttDefault;
+}
+
+TZAVOTable::~TZAVOTable() {
+    Destroying();
+    Close();
+    // The master link goes while the table is still whole.
+    FDataLink.reset();
+    FMasterKeyFields.reset();
+    FDetailKeyFields.reset();
+    FIndexFiles.reset();
+}
+
+std::unique_ptr<Db::TDataLink> TZAVOTable::CreateDataLink() {
+    auto link = std::make_unique<Db::TMasterDataLink>(this);
+    link->OnMasterChange = [this](Db::TMasterDataLink* Sender) { MasterChanged(Sender); };
+    return link;
+}
+
+void TZAVOTable::SetActive(bool Value) { TZAVODBDataSet::SetActive(Value); }
+
+// --- names
+
+// A name that ends in a desktop file extension is one identifier, framed in
+// double quotes so that its dot does not read as a schema separator; a dot
+// elsewhere ("DBO.DBINFO") separates schema and table.
+std::string TZAVOTable::GetTableName() { return AdjustedTableName(); }
+
+std::string TZAVOTable::AdjustedTableName() const {
+    for (const char* extension : {".DBF", ".DB", ".TXT"})
+        if (WithoutTrailing(FTableName, extension).size() != FTableName.size())
+            return AdjustSchemaInfoObjName(FTableName);
+    return FTableName;
+}
+
+void TZAVOTable::SetTableName(const std::string& Value) {
+    std::string s = Rtl::UpperCase(Value);
+    // Only a trailing extension is a file extension: "DBO.DBINFO" keeps its dot.
+    if (RemoveTableNameExt) s = WithoutExtensions(s);
+    if (s == FTableName) return;
+    FTableName = s;
+    IndexDefs()->SetUpdated(false);
+    UpdateInternalSQLStatement();
+    QueryChanged(SQL());
+}
+
+std::string TZAVOTable::TableNameNoExt() const { return WithoutExtensions(Rtl::UpperCase(FTableName)); }
+
+std::string TZAVOTable::QuoteName(const std::string& Name) const {
+    Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection();
+    const Dbx::TDriverConnection* dialect = connection ? connection->Dialect() : nullptr;
+    // Unbound, the standard quote; the statement is built again at open,
+    // bound, with the server's.
+    return dialect ? dialect->QuoteIdentifier(Name) : Db::QuoteSQLName(Name, "\"");
+}
+
+std::string TZAVOTable::SQLTableName() const {
+    std::string name = AdjustedTableName();
+    Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection();
+    const Dbx::TDriverConnection* dialect = connection ? connection->Dialect() : nullptr;
+    std::vector<TNamePart> parts;
+    if (!SplitTableName(name, dialect ? dialect->QuoteChar() : '"', parts)) return QuoteName(name);
+    std::string result;
+    for (const TNamePart& part : parts) {
+        if (!result.empty()) result += '.';
+        result += (!part.Quoted && IsPlainIdentifier(part.Text)) ? part.Text : QuoteName(part.Text);
+    }
+    return result;
+}
+
+std::string TZAVOTable::SQLFieldName(const std::string& Name) const {
+    // Blanks around a list entry ("A; B") are not part of the name.
+    const std::string name = Rtl::Trim(Name);
+    return IsPlainIdentifier(name) ? name : QuoteName(name);
+}
+
+// --- the statement
+
+void TZAVOTable::UpdateInternalSQLStatement() {
+    if (ComponentState().Contains(Rtl::csDestroying)) return;
+    if (FInternalDataSet->Active()) FInternalDataSet->Close();
+    std::string t = "select * from " + SQLTableName();
+    const std::string w = GetMasterDetailWhereClause();
+    if (!w.empty()) t += " where " + w;
+    if (!FIndexFieldNames.empty()) {
+        std::string order;
+        for (int i = 0; i < FDetailKeyFields->Count(); ++i)
+            order += (i ? "," : "") + SQLFieldName(FDetailKeyFields->Strings(i));
+        t += " order by " + order;
+    } else if (!GetIndexName().empty()) {
+        UpdateIndexDefs();
+        // Servers may report a definition twice: the first one orders.
+        for (int i = 0; i < IndexDefs()->Count(); ++i) {
+            const Db::TIndexDef* def = IndexDefs()->Items(i);
+            if (!Rtl::SameText(def->Name(), GetIndexName())) continue;
+            t += " order by " + GetIndexOrderByClause(def);
+            break;
+        }
+    } else {
+        UpdateIndexDefs();
+        if (FDefaultIndex) {
+            for (int i = 0; i < IndexDefs()->Count(); ++i) {
+                const Db::TIndexDef* def = IndexDefs()->Items(i);
+                if (!def->Options().Contains(Db::ixPrimary)) continue;
+                std::string order;
+                int n = 0;
+                for (const std::string& field : Rtl::SplitString(def->Fields(), ';'))
+                    order += (n++ ? "," : "") + SQLFieldName(field);
+                t += " order by " + order;
+                break;
+            }
+        }
+    }
+    if (FInternalDataSet->CommandText() != t) {
+        UpdateInternalCommandText(t);
+        Params()->Assign(*FInternalDataSet->Params());
+    }
+}
+
+std::string TZAVOTable::GetIndexOrderByClause(const Db::TIndexDef* IndexDef) const {
+    ZV_ASSERT(IndexDef, Unit);
+    // Column names as the server reports them, one per ";"-separated entry:
+    // a name with a blank stays one column.
+    const std::vector<std::string> fields = Rtl::SplitString(IndexDef->Fields(), ';');
+    const std::vector<std::string> desc = Rtl::SplitString(IndexDef->DescFields(), ';');
+    const bool allDescending = IndexDef->Options().Contains(Db::ixDescending);
+    std::string result;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) result += ", ";
+        result += SQLFieldName(fields[i]);
+        bool descending = allDescending;
+        for (const std::string& d : desc)
+            if (Rtl::SameText(d, fields[i])) descending = true;
+        if (descending) result += " desc";
+    }
+    return result;
+}
+
+std::string TZAVOTable::GetMasterDetailWhereClause() {
+    std::string result;
+    Db::TDataSource* source = GetMasterSource();
+    Db::TDataSet* master = source ? source->DataSet() : nullptr;
+    if (!master || GetMasterFields().empty() || FIndexFieldNames.empty()) return result;
+    if (FDetailKeyFields->Count() < FMasterKeyFields->Count()) Db::DatabaseError(SMasterDetailDefinition);
+    const std::string table = SQLTableName();
+    for (int i = 0; i < FMasterKeyFields->Count(); ++i) {
+        const std::string m = Rtl::Trim(FMasterKeyFields->Strings(i));
+        const std::string d = FDetailKeyFields->Strings(i);
+        // A closed master has no current record: its parameter stays without
+        // value until the master opens (which reopens this table).
+        Db::TField* field = master->Active() ? master->FieldByName(m) : master->FindField(m);
+        // A name that is no plain identifier is a quoted parameter marker.
+        const std::string parameter = IsPlainIdentifier(m) ? m : Db::QuoteSQLName(m, "\"");
+        const std::string term = field && field->IsNull() ? "  " + table + "." + SQLFieldName(d) + " is null"
+                                                          : "  " + table + "." + SQLFieldName(d) + " = :" + parameter;
+        result += (i ? " and \r\n" : "") + term;
+    }
+    return result;
+}
+
+// --- index definitions
+
+void TZAVOTable::UpdateIndexDefs() {
+    if (TZAVODatabaseClient::Database() && FInternalDataSet && !GetTableName().empty())
+        UpdateDataSetIndexDefs(GetDatabase(), GetTableName(), IndexDefs());
+    IndexDefs()->SetUpdated(true);
+}
+
+void TZAVOTable::CheckIndexName() {
+    if (GetIndexName().empty()) return;
+    try {
+        if (!TZAVODatabaseClient::Database()) RefreshConnection();
+        IndexDefs()->Find(GetIndexName());
+    } catch (const Db::EDatabaseError&) {
+        UpdateIndexDefs();
+        const std::string n = TableNameNoExt() + "_" + GetIndexName();
+        try {
+            IndexDefs()->Find(n);
+            SetIndexName(n);
+        } catch (...) {
+        }
+    }
+}
+
+// --- settings
+
+void TZAVOTable::SetIndexFieldNames(const std::string& Value) {
+    if (Value == FIndexFieldNames) return;
+    FIndexFieldNames = Value;
+    Rtl::SplitString(Value, ';', *FDetailKeyFields);
+    UpdateInternalSQLStatement();
+}
+
+void TZAVOTable::SetIndexName(const std::string& Value) {
+    if (Value == GetIndexName()) return;
+    DataSnap::TCustomClientDataSet::SetIndexName(Value);
+    Rtl::SplitString(FIndexFieldNames, ';', *FDetailKeyFields);
+    UpdateInternalSQLStatement();
+}
+
+void TZAVOTable::SetDefaultIndex(bool Value) {
+    if (Value == FDefaultIndex) return;
+    FDefaultIndex = Value;
+    UpdateInternalSQLStatement();
+}
+
+const std::string& TZAVOTable::GetMasterFields() const { return GetDataLink()->FieldNames(); }
+
+void TZAVOTable::SetMasterFields(const std::string& Value) {
+    Db::TMasterDataLink* link = GetDataLink();
+    link->SetFieldNames(Value);
+    Rtl::SplitString(link->FieldNames(), ';', *FMasterKeyFields);
+    UpdateInternalSQLStatement();
+}
+
+Db::TMasterDataLink* TZAVOTable::GetDataLink() const {
+    auto* link = dynamic_cast<Db::TMasterDataLink*>(FDataLink.get());
+    ZV_ASSERT(link, Unit);
+    return link;
+}
+
+void TZAVOTable::MasterChanged(Rtl::TObject*) {
+    CheckBrowseMode();
+    CloseOpen();
+}
+
+// --- opening
+
+void TZAVOTable::OpenCursor(bool InfoQuery) {
+    UpdateInternalSQLStatement();
+    try {
+        if (!ComponentState().Contains(Rtl::csReading)) CheckIndexName();
+        TZAVODBDataSet::OpenCursor(InfoQuery);
+    } catch (const Rtl::Exception& e) {
+        const std::string module = Owner() ? Owner()->Name() : "(Unknown)";
+        throw Db::EDatabaseError(Rtl::Format(SErrorOpeningTable, {FTableName, module, e.Message()}));
+    }
+}
+
+void TZAVOTable::InternalOpen() {
+    if (!GetIndexName().empty()) {
+        const std::string wanted = FTableName + "_" + GetIndexName();
+        for (int i = 0; i < IndexDefs()->Count(); ++i) {
+            const Db::TIndexDef* def = IndexDefs()->Items(i);
+            if (!Rtl::SameText(def->Name(), wanted)) continue;
+            // The rows are being fetched: the client dataset orders them by
+            // the index now; the statement follows at the next open (building
+            // it here would close the cursor the rows come from).
+            DataSnap::TCustomClientDataSet::SetIndexName(def->Name());
+            break;
+        }
+    }
+    DataSnap::TCustomClientDataSet::InternalOpen();
+}
+
+void TZAVOTable::DoOnNewRecord() {
+    Db::TDataSource* source = GetMasterSource();
+    Db::TDataSet* master = source ? source->DataSet() : nullptr;
+    if (master && master->Active() && master->Fields()->Count() > 0 && !GetDataLink()->FieldNames().empty()) {
+        // Pairs by position: a master key without a detail key is a broken
+        // definition, said as such before any value is copied.
+        if (FDetailKeyFields->Count() < FMasterKeyFields->Count()) Db::DatabaseError(SMasterDetailDefinition);
+        for (int i = 0; i < FMasterKeyFields->Count(); ++i) {
+            Db::TField* from = master->FindField(FMasterKeyFields->Strings(i));
+            Db::TField* to = FindField(FDetailKeyFields->Strings(i));
+            if (from && to) to->SetValue(from->Value());
+        }
+    }
+    TZAVODBDataSet::DoOnNewRecord();
+}
+
+// --- emptying
+
+void TZAVOTable::EmptyTable() {
+    if (Active()) {
+        CheckBrowseMode();
+        // The provider's cursor is read to its end first, so that no packet
+        // brings deleted rows afterwards and the server has no open result.
+        DataSnap::TCustomClientDataSet::FetchAll();
+        GetDatabase()->Execute("delete from " + SQLTableName(), nullptr);
+        // The rows in memory go too: the table shows what the server holds.
+        EmptyDataSet();
+        ClearBuffers();
+        DataEvent(Db::deDataSetChange);
+        return;
+    }
+    if (GetTableName().empty()) return;
+    TZAVODatabase* database = GetDatabase();
+    if (!database) return;
+    // Bound now: the name is written with the server's quote.
+    database->Execute("delete from " + SQLTableName(), nullptr);
+}
+
+// --- the older interface
+
+void TZAVOTable::CreateTable() {
+    throw Rtl::Exception(Rtl::Format("CreateTable for \"%s\" not implemented", {GetTableName()}));
+}
+
+bool TZAVOTable::GetExists() { throw Rtl::Exception("GetExists not implemented"); }
+
+void TZAVOTable::SetTableType(TTableType Value) {
+    if (Value == ttDefault) return;
+    throw Rtl::Exception("TZAVOTable.SetTableType Value not accepted");
+}
+
+}  // namespace Zavolant
