@@ -12,4 +12,5 @@
 #include "dbtables/InternalSQLDataSet.h"
 #include "dbtables/SQLConnection.h"
 #include "dbtables/Session.h"
+#include "dbtables/StoredProc.h"
 #include "dbtables/Transaction.h"
