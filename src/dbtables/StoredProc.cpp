@@ -106,7 +106,10 @@ void TZAVOStoredProc::ExecProc() {
         // parameters before the internal dataset reaches it.
         if (!database->Connected()) database->Open();
         CheckProceduresSupported(*database);
-        BringNameToInternal(false);
+        // A first name runs with the caller's Params as they are; when the
+        // caller gave none, the description takes their place, so that the
+        // outputs have parameters to come back in.
+        BringNameToInternal(Params()->Count() == 0);
         CopyParamsPreservingParamType(*Params(), *FInternalDataSet->Params());
         FInternalDataSet->ExecSQL(false);
         Params()->AssignValues(*FInternalDataSet->Params());

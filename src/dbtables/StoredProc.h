@@ -15,8 +15,9 @@
 //  - at once when the database component is connected (described), or at
 //    design time (the database opens, then described);
 //  - otherwise later, with the database opened first: a first name at
-//    ExecProc (run with the caller's Params as they are), ParamByName and
-//    Prepare (Params become the described list); a name that replaces an
+//    ExecProc (run with the caller's Params as they are, or with the
+//    described list when there are none), ParamByName and Prepare (Params
+//    become the described list); a name that replaces an
 //    earlier one at any of these is described as a connected change would
 //    have been, so the procedure that runs, prepares or is described is
 //    always the one StoredProcName names;

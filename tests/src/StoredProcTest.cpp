@@ -217,6 +217,15 @@ TEST_P(ServerStoredProcTest, ConnectedNameIsDescribedAndExecProcReturnsTheOutput
         EXPECT_EQ(proc->ParamByName("A")->AsInteger(), a) << "the input keeps its value";
     }
     EXPECT_EQ(ErrorOf([&] { proc->ParamByName("NOSUCH"); }), "Proc: Parameter 'NOSUCH' not found");
+
+    // Another name on the connected database: described at once, the values
+    // of parameters whose names stay kept.
+    proc->ParamByName("A")->SetAsInteger(9);
+    proc->SetStoredProcName("zv_sp_neg");
+    EXPECT_EQ(ParamNames(*proc->Params()), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(proc->Params()->ParamByName("A")->AsInteger(), 9);
+    proc->ExecProc();
+    EXPECT_EQ(proc->Params()->ParamByName("B")->AsInteger(), -9);
 }
 
 TEST_P(ServerStoredProcTest, FirstExecProcOpensTheDatabaseAndRunsWithTheCallersParams) {
@@ -231,6 +240,18 @@ TEST_P(ServerStoredProcTest, FirstExecProcOpensTheDatabaseAndRunsWithTheCallersP
     EXPECT_TRUE(Db->Connected());
     EXPECT_EQ(proc->InternalDataSet()->CommandText(), "zv_sp_neg");
     EXPECT_EQ(proc->Params()->ParamByName("B")->AsInteger(), -7);
+
+    // Given no parameters, a first run takes the description, so the
+    // outputs come back.
+    CloseDatabase();
+    auto bare = MakeProc("Srv");
+    bare->SetStoredProcName("zv_sp_twice");
+    bare->ExecProc();
+    EXPECT_EQ(ParamNames(*bare->Params()), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_TRUE(bare->Params()->ParamByName("B")->IsNull()) << "twice a null input";
+    bare->Params()->ParamByName("A")->SetAsInteger(6);
+    bare->ExecProc();
+    EXPECT_EQ(bare->Params()->ParamByName("B")->AsInteger(), 12);
 }
 
 TEST_P(ServerStoredProcTest, AtDesignTimeANameOpensTheDatabaseAndFillsParams) {
@@ -270,7 +291,9 @@ TEST_P(ServerStoredProcTest, ANameChangedWhileClosedIsTheOneThatRuns) {
         EXPECT_EQ(proc->InternalDataSet()->CommandText(), "zv_sp_neg");
         EXPECT_EQ(ParamNames(*proc->Params()), (std::vector<std::string>{"A", "B"})) << "described anew";
         EXPECT_EQ(proc->Params()->ParamByName("A")->AsInteger(), 5) << "kept by name";
-        if (c.Runs) EXPECT_EQ(proc->Params()->ParamByName("B")->AsInteger(), -5);
+        if (c.Runs) {
+            EXPECT_EQ(proc->Params()->ParamByName("B")->AsInteger(), -5);
+        }
         proc->ExecProc();
         EXPECT_EQ(proc->Params()->ParamByName("B")->AsInteger(), -5);
         proc->Close();
@@ -310,11 +333,6 @@ TEST_P(ServerStoredProcTest, OpeningShowsTheResultSetOfTheNamedProcedure) {
     EXPECT_TRUE(proc->ReadOnly());
     proc->Close();
 
-    // Another input, another name: each open runs what the component says.
-    proc->ParamByName("N")->SetAsInteger(1);
-    proc->Open();
-    EXPECT_EQ(proc->RecordCount(), 1);
-    proc->Close();
     if (!Firebird()) {
         // The procedure's OUT parameter, through ExecProc.
         proc->ParamByName("N")->SetAsInteger(2);
@@ -322,7 +340,12 @@ TEST_P(ServerStoredProcTest, OpeningShowsTheResultSetOfTheNamedProcedure) {
         proc->ExecProc();
         EXPECT_EQ(proc->ParamByName("TOTAL")->AsInteger(), 2);
     }
+    // Another input, another name: each open runs what the component says.
+    proc->ParamByName("N")->SetAsInteger(1);
+    proc->Open();
+    EXPECT_EQ(proc->RecordCount(), 1);
     proc->SetStoredProcName("zv_sp_twice");
+    EXPECT_FALSE(proc->Active()) << "the rows shown were another procedure's";
     proc->ParamByName("A")->SetAsInteger(4);
     if (Firebird()) {
         // An executable procedure opens as the one row of its outputs.
