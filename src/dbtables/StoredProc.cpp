@@ -56,6 +56,8 @@ void TZAVOStoredProc::DescribeParams() {
 }
 
 void TZAVOStoredProc::BringNameToInternal(bool TakeDescription) {
+    // Described only on a connection: one the session freed since is found again.
+    if (!FInternalDataSet->SQLConnection()) RefreshConnection();
     const std::string& current = FInternalDataSet->CommandText();
     if (current == FStoredProcName) return;
     if (!current.empty()) {

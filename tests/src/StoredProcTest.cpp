@@ -300,6 +300,19 @@ TEST_P(ServerStoredProcTest, ANameChangedWhileClosedIsTheOneThatRuns) {
     }
 }
 
+TEST_P(ServerStoredProcTest, ADatabaseComponentFreedMeanwhileIsFoundAgain) {
+    auto proc = MakeProc("Srv");
+    proc->SetStoredProcName("zv_sp_twice");
+    Db.reset();  // the session makes a component of the name when one is needed
+    proc->SetStoredProcName("zv_sp_neg");
+    EXPECT_EQ(ParamNames(*proc->Params()), (std::vector<std::string>{"A", "B", "C"})) << "stored only";
+    proc->ParamByName("A")->SetAsInteger(2);
+    proc->ExecProc();
+    EXPECT_EQ(proc->ParamByName("B")->AsInteger(), -2);
+    ASSERT_NE(proc->Database(), nullptr);
+    EXPECT_TRUE(proc->Database()->Connected());
+}
+
 TEST_P(ServerStoredProcTest, PreparingAndCopyingParams) {
     CloseDatabase();
     auto proc = MakeProc("Srv");
