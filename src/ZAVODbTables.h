@@ -14,5 +14,6 @@
 #include "dbtables/SQLConnection.h"
 #include "dbtables/Session.h"
 #include "dbtables/Table.h"
+#include "dbtables/StoredProc.h"
 #include "dbtables/Transaction.h"
 #include "dbtables/UpdateSQL.h"
