@@ -13,7 +13,7 @@
 #include "dbtables/Query.h"
 #include "dbtables/SQLConnection.h"
 #include "dbtables/Session.h"
-#include "dbtables/Table.h"
 #include "dbtables/StoredProc.h"
+#include "dbtables/Table.h"
 #include "dbtables/Transaction.h"
 #include "dbtables/UpdateSQL.h"
