@@ -74,6 +74,9 @@ private:
 TValueListEditor::TValueListEditor(QWidget* Parent) : QTableWidget(0, 2, Parent) {
     SetTitles("Key", "Value");
     verticalHeader()->hide();
+    // One line per parameter, as a list of settings reads best.
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setStretchLastSection(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
