@@ -15,27 +15,37 @@ public:
     explicit TGridLink(TDataGridModel* Model) : FModel(Model) {}
 
 protected:
-    void ActiveChanged() override { FModel->Reload(); }
-    void LayoutChanged() override { FModel->Reload(); }
+    void ActiveChanged() override {
+        if (Listening()) FModel->Reload();
+    }
+    void LayoutChanged() override {
+        if (Listening()) FModel->Reload();
+    }
     void DataSetChanged() override {
-        if (!FModel->FReading) FModel->Reload();
+        if (Listening() && !FModel->FReading) FModel->Reload();
     }
     void DataSetScrolled(int Distance) override {
-        if (!FModel->FReading) FModel->Scrolled(Distance);
+        if (Listening() && !FModel->FReading) FModel->Scrolled(Distance);
     }
     void RecordChanged(Db::TField*) override {
-        if (!FModel->FReading) FModel->CurrentRecordChanged();
+        if (Listening() && !FModel->FReading) FModel->CurrentRecordChanged();
     }
-    void EditingChanged() override { FModel->StateChanged(); }
+    void EditingChanged() override {
+        if (Listening()) FModel->StateChanged();
+    }
 
 private:
+    bool Listening() const { return !FModel->FDestroying; }
     TDataGridModel* FModel;
 };
 
 TDataGridModel::TDataGridModel(QObject* Parent) : QAbstractTableModel(Parent), FLink(new TGridLink(this)) {}
 
-// The link detaches from its data source in its own destructor.
-TDataGridModel::~TDataGridModel() = default;
+TDataGridModel::~TDataGridModel() {
+    // Let go of the data source without telling views that are going too.
+    FDestroying = true;
+    FLink->SetDataSource(nullptr);
+}
 
 Db::TDataSource* TDataGridModel::DataSource() const { return FLink->DataSource(); }
 
@@ -265,6 +275,12 @@ TDBGrid::TDBGrid(QWidget* Parent) : QTableView(Parent), FModel(new TDataGridMode
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(FModel, &TDataGridModel::currentRowChanged, this, &TDBGrid::FollowDataSet);
     connect(FModel, &QAbstractItemModel::modelReset, this, &TDBGrid::ApplyWidths);
+}
+
+TDBGrid::~TDBGrid() {
+    // The model outlives this part of the grid (it is a child): nothing of
+    // it may reach the grid's slots any more.
+    disconnect(FModel, nullptr, this, nullptr);
 }
 
 void TDBGrid::SetColumns(std::vector<TGridColumn> Value) {

@@ -88,6 +88,7 @@ private:
     bool FInsertRow = false;  // FRows[FCurrent] is a record being inserted
     bool FReading = false;
     bool FReadOnly = false;
+    bool FDestroying = false;
 };
 
 // The view: selecting a cell moves the dataset there, and the dataset's
@@ -97,6 +98,7 @@ class TDBGrid : public QTableView {
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget* Parent = nullptr);
+    ~TDBGrid() override;
 
     TDataGridModel* Model() const { return FModel; }
     Db::TDataSource* DataSource() const { return FModel->DataSource(); }

@@ -249,6 +249,16 @@ private slots:
         QCOMPARE(model->rowCount(), 0);
     }
 
+    void aGridOutlivesItsDataSetAndDataSource() {
+        TDBGrid grid;
+        grid.SetDataSource(source.get());
+        grid.show();
+        ds.reset();
+        QCOMPARE(grid.model()->rowCount(), 0);
+        source.reset();
+        QCOMPARE(grid.DataSource(), nullptr);
+    }
+
     void viewAndDataSetFollowEachOther() {
         TDBGrid grid;
         grid.SetDataSource(source.get());
