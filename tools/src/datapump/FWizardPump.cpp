@@ -142,6 +142,7 @@ TfmWizardPump::TfmWizardPump(QWidget* Parent) : QMainWindow(Parent) {
 
     // FormCreate
     CreateDataModule();
+    CreateBatchMove();
     FCaption = S(ApplicationTitle());
     UpdateCaption();
     PageControl->tabBar()->hide();
@@ -165,6 +166,7 @@ TfmWizardPump::~TfmWizardPump() {
     MemoFieldMappings->SetDataSource(nullptr);
     DBMemoError->SetDataSource(nullptr);
     rgBatchMode->SetDataSource(nullptr);
+    FreeBatchMove();
     FreeDataModule();
     delete dsMappings;
     delete dsReports;
@@ -745,15 +747,6 @@ void TfmWizardPump::ClearReport() {
 
 void TfmWizardPump::SaveReport(const std::string& FileName) { cdsReport->SaveToFile(FileName, DataSnap::dfXMLUTF8); }
 
-void TfmWizardPump::ReportBatchError(const std::string& Operation, const std::string& ErrMsg) {
-    std::string text = ErrMsg + "\r\n";
-#ifdef ZV_PUMP_HAS_BATCH
-    const Rtl::TStrings& values = *NoltBatchMove->RecordValueList();
-    for (int i = 0; i < values.Count(); ++i) text += values.Strings(i) + "\r\n";
-#endif
-    AddReportLine(cdsMappings->FieldByName("TABLENAME")->AsString(), Operation, text);
-}
-
 // --- the run ---------------------------------------------------------------------------------------
 
 void TfmWizardPump::SetInProcess(bool Value) {
@@ -768,10 +761,6 @@ void TfmWizardPump::SetRunControlsEnabled(bool Value) {
     for (QWidget* w : {static_cast<QWidget*>(DBGrid1), static_cast<QWidget*>(MemoFieldMappings),
                        static_cast<QWidget*>(rgBatchMode), static_cast<QWidget*>(edCommitCount)})
         w->setEnabled(Value);
-}
-
-void TfmWizardPump::RunUpsize() {
-    throw Rtl::Exception("The copy run is not available in this build");
 }
 
 }  // namespace Zavolant

@@ -157,9 +157,6 @@ public:
     // Runs Step; what it raises is shown in the error message box.
     void Guarded(const std::function<void()>& Step);
 
-    // Milliseconds between two progress repaints during a run; the window
-    // handles messages once per table whatever this is.
-    static constexpr int ProgressRepaintMs = 50;
 
 protected:
     void showEvent(QShowEvent* Event) override;    // FormShow
@@ -172,6 +169,8 @@ private:
     void CreateMenu();
     void CreateDataSets();
     void CreateDataModule();
+    void CreateBatchMove();
+    void FreeBatchMove();
     void FreeDataModule();
     void tsTablesResize();
     void SetRunControlsEnabled(bool Value);
