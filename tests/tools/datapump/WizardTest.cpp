@@ -316,6 +316,53 @@ private slots:
         QCOMPARE(w.cdsReport->RecordCount(), 0);
     }
 
+    // The mapping rows as the page edits them: the radio group sets the
+    // batch mode and its description, the memo the field pairs (kept with
+    // CR LF), and moving to another row posts.
+    void theMappingPageEditsTheCurrentRow() {
+        TfmWizardPump w;
+        w.cdsMappings->CreateDataSet();
+        w.cdsMappings->SetLogChanges(false);
+        const std::string longName(50, 'L');
+        w.cdsMappings->AppendRecord({longName, "Unchanged", "ID=ID\r\nNAME=NAME\r\n", 2});
+        w.cdsMappings->AppendRecord({"second", "Unchanged", "", 2});
+        w.cdsMappings->First();
+        QCOMPARE(QString::fromStdString(w.cdsMappings->FieldByName("TABLENAME")->AsString()),
+                 QString::fromStdString(longName));  // the whole name, never cut
+        QCOMPARE(QString::fromStdString(w.cdsMappings->FieldByName("BATCHMODEDESC")->AsString()),
+                 QString("Update/Append"));
+        QCOMPARE(w.rgBatchMode->ItemIndex(), 2);
+        QCOMPARE(w.MemoFieldMappings->toPlainText(), QString("ID=ID\nNAME=NAME\n"));
+        w.rgBatchMode->Choose(1);
+        QCOMPARE(w.cdsMappings->State(), Db::dsEdit);
+        w.MemoFieldMappings->setPlainText("ID=ID\nNAME=OTHER\n");
+        w.cdsMappings->Next();
+        w.cdsMappings->First();
+        QCOMPARE(w.cdsMappings->FieldByName("BATCHMODE")->AsInteger(), 1);
+        QCOMPARE(QString::fromStdString(w.cdsMappings->FieldByName("BATCHMODEDESC")->AsString()),
+                 QString("Only Update"));
+        QCOMPARE(QString::fromStdString(w.cdsMappings->FieldByName("FIELDSMAPPING")->AsString()),
+                 QString("ID=ID\r\nNAME=OTHER\r\n"));
+        // An empty batch mode reads as the first item.
+        w.cdsMappings->Edit();
+        w.cdsMappings->FieldByName("BATCHMODE")->Clear();
+        w.cdsMappings->Post();
+        QCOMPARE(QString::fromStdString(w.cdsMappings->FieldByName("BATCHMODEDESC")->AsString()),
+                 QString("Only Append"));
+        // The grid shows the three columns, the description read-only.
+        QCOMPARE(w.DBGrid1->Model()->columnCount(), 3);
+        QCOMPARE(w.DBGrid1->Model()->headerData(2, Qt::Horizontal).toString(), QString("Batch Mode"));
+        QVERIFY(!(w.DBGrid1->Model()->flags(w.DBGrid1->Model()->index(0, 2)) & Qt::ItemIsEditable));
+        QVERIFY(w.DBGrid1->Model()->flags(w.DBGrid1->Model()->index(0, 1)) & Qt::ItemIsEditable);
+        // Upsize needs the mapping page and a row.
+        w.PageControl->setCurrentIndex(3);
+        w.ActionList->UpdateActions();
+        QVERIFY(w.UpsizeAction->isEnabled());
+        w.cdsMappings->EmptyDataSet();
+        w.ActionList->UpdateActions();
+        QVERIFY(!w.UpsizeAction->isEnabled());
+    }
+
     void theAboutBoxShowsTitleAndVersion() {
         TfmAboutDataPump about;
         QCOMPARE(about.windowTitle(), QString("Information"));
