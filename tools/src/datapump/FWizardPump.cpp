@@ -88,7 +88,7 @@ QWidget* MakePage(QTabWidget* Pages, QWidget*& Page, const char* Name, const QSt
     pal.setColor(QPalette::Window, pal.color(QPalette::Base));
     header->setPalette(pal);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(4, 4, 4, 4);
+    row->setContentsMargins(4, 2, 4, 2);
     auto* picture = new QLabel(header);
     picture->setPixmap(Page->style()->standardIcon(Picture).pixmap(32, 32));
     picture->setFixedWidth(40);
@@ -98,6 +98,8 @@ QWidget* MakePage(QTabWidget* Pages, QWidget*& Page, const char* Name, const QSt
     Memo->setReadOnly(true);
     Memo->setFrameShape(QFrame::NoFrame);
     Memo->setFocusPolicy(Qt::NoFocus);
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo->document()->setDocumentMargin(1);
     Memo->setPlainText(Lines.join('\n'));
     row->addWidget(Memo);
     box->addWidget(header);
