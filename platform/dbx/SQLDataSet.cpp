@@ -433,7 +433,11 @@ void TCustomSQLDataSet::InternalInitFieldDefs() {
             case Db::ftFMTBcd: size = col.Scale; break;
             default: break;
         }
-        Db::TFieldDef* def = defs.Add(name, type, size, col.Required);
+        // A column the server fills itself needs no value from the application.
+        const bool serverFilled = col.AutoIncrement && (type == Db::ftSmallint || type == Db::ftInteger ||
+                                                        type == Db::ftLargeint || type == Db::ftWord);
+        if (serverFilled) type = Db::ftAutoInc;
+        Db::TFieldDef* def = defs.Add(name, type, size, col.Required && !serverFilled);
         if (type == Db::ftFMTBcd) def->SetPrecision(col.Precision);
         // An array is read whole as the server lays it out; nothing here can
         // write one back, so its field refuses edits and the provider's

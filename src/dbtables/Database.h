@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/Connection.h"
 #include "dbtables/SQLConnection.h"
@@ -24,6 +25,7 @@
 namespace Zavolant {
 
 class TZAVOSession;
+class TZAVODBDataSet;
 
 // The component's parameter list; the database sets its change event.
 class TZAVOStrings : public Rtl::TStringList {
@@ -100,6 +102,9 @@ public:
     void Rollback();
 
     // --- datasets
+    // Applies the cached updates of DataSets (each bound to this component)
+    // in one transaction; their logs are cleared after it commits.
+    void ApplyUpdates(const std::vector<TZAVODBDataSet*>& DataSets);
     void CloseDataSets();
     bool AnyDataSetOpen();
     // Registering a component also asks for free notification both ways, so
