@@ -252,6 +252,8 @@ protected:
     std::string GetUpdateWhereSQLClause(const std::string& ParamPrefix, Db::TUpdateMode Mode);
     std::string GetLiveModifySQL();
     std::string GetLiveInsertSQL();
+    // Whether the insert being posted leaves the auto-increment key to the server.
+    bool LeavesKeyToServer() const;
     std::string GetLiveDeleteSQL();
     Dbx::TSQLQuery* GetLiveModifyQuery();
     Dbx::TSQLQuery* GetLiveInsertQuery();

@@ -188,11 +188,18 @@ std::string TZAVODBDataSet::GetLiveDeleteSQL() {
     return "delete from " + GetTableName() + " where " + GetUpdateWhereSQLClause("", Db::upWhereKeyOnly);
 }
 
+bool TZAVODBDataSet::LeavesKeyToServer() const {
+    return FAutoIncField && (FAutoIncField->DataType() == Db::ftAutoInc || FAutoIncField->IsNull());
+}
+
 std::string TZAVODBDataSet::GetLiveInsertSQL() {
     FBuildingParams.clear();
     std::string columns, values;
     for (Db::TField* field : *Fields()) {
-        if (field->FieldKind() != Db::fkData || field == FAutoIncField || field->IsNull()) continue;
+        if (field->FieldKind() != Db::fkData || field->IsNull()) continue;
+        // The auto-increment field is the server's to fill; a 64-bit one
+        // that the application gave a value is written with it.
+        if (field == FAutoIncField && field->DataType() == Db::ftAutoInc) continue;
         if (!columns.empty()) {
             columns += ", ";
             values += ", ";
@@ -203,7 +210,7 @@ std::string TZAVODBDataSet::GetLiveInsertSQL() {
     std::string text = "insert into " + GetTableName() + " (" + columns + ") values (" + values + ")";
     // Where the server yields a generated key only to the insert that asks
     // for it, the insert asks.
-    if (FAutoIncField)
+    if (FAutoIncField && LeavesKeyToServer())
         if (Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection())
             if (Dbx::TDriverConnection* driver = connection->DriverConnection())
                 text += driver->ReturningClause(FAutoIncField->FieldName());
@@ -382,7 +389,7 @@ void TZAVODBDataSet::LiveInsertRecord() {
     InOwnTransaction(*query->SQLConnection(), [&] {
         query->ExecSQL();
         // Read right after the insert: the key is this insert's.
-        if (FAutoIncField) SetAutoIncField(FAutoIncField);
+        if (FAutoIncField && LeavesKeyToServer()) SetAutoIncField(FAutoIncField);
     });
 }
 
@@ -451,6 +458,14 @@ void TZAVODBDataSet::StoreAutoincFieldReference() {
             FAutoIncField = field;
             break;
         }
+    // A 64-bit column the server fills is a large-integer field.
+    if (!FAutoIncField)
+        for (Db::TField* field : *Fields())
+            if (field->FieldKind() == Db::fkData && field->DataType() == Db::ftLargeint &&
+                FInternalDataSet->ServerFillsField(field->FieldName())) {
+                FAutoIncField = field;
+                break;
+            }
     FInternalDataSet->SetAutoIncFieldName(FAutoIncField ? FAutoIncField->FieldName() : "");
 }
 
