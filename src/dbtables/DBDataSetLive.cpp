@@ -311,7 +311,8 @@ void TZAVODBDataSet::AssignLiveUpdateQueryParams(Dbx::TSQLQuery* Query) {
         } else {
             field = FindField(param->Name());
         }
-        if (field) param->AssignField(field);
+        // The value and type of the field; the parameter keeps its own name.
+        if (field) param->AssignFieldValue(field, field->Value());
     }
 }
 
