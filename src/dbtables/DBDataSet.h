@@ -306,6 +306,8 @@ protected:
     // Whether that apply ran inside a transaction the caller holds (else the
     // provider's own, committed already).
     bool FReconcileInTransaction = false;
+    std::uint64_t FReconcileTransaction = 0;  // which one (the connection's count)
+    std::uint64_t CurrentTransaction() const;
     std::unique_ptr<Dbx::TSQLQuery> FLiveDeleteQuery, FLiveInsertQuery, FLiveModifyQuery;
     TParamMap FLiveDeleteParams, FLiveInsertParams, FLiveModifyParams;
     TParamMap FBuildingParams;  // filled while a statement text is built

@@ -12,6 +12,7 @@
 // rolled back), the next apply sends the log again.
 #include "dbtables/DBDataSet.h"
 #include "dbtables/Database.h"
+#include "dbx/SQLConnection.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant {
@@ -29,7 +30,7 @@ void TZAVODBDataSet::ApplyUpdates() {
     if (!FReconcileData.IsEmpty()) {
         if (!FReconcileInTransaction)
             CommitUpdates();
-        else if (FInternalDataSet->PSInTransaction())
+        else if (FInternalDataSet->PSInTransaction() && CurrentTransaction() == FReconcileTransaction)
             Db::DatabaseError(SAppliedInOpenTransaction, this);
     }
     FReconcileData = {};
@@ -43,7 +44,13 @@ void TZAVODBDataSet::ApplyUpdates() {
     FReconcileSent = std::move(sent);
     FReconcileData = std::move(result);
     FReconcileInTransaction = inTransaction;
+    FReconcileTransaction = CurrentTransaction();
     if (errors > 0) Db::DatabaseErrorFmt(SUpdateError, {FErrorList->Text()});
+}
+
+std::uint64_t TZAVODBDataSet::CurrentTransaction() const {
+    const Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection();
+    return connection ? connection->TransactionSerial() : 0;
 }
 
 void TZAVODBDataSet::CommitUpdates() {
