@@ -1,5 +1,7 @@
 // TZAVODatabase::ApplyUpdates: the cached updates of several datasets in one
 // transaction; their change logs are cleared only once it has committed.
+#include <exception>
+
 #include "dbtables/DBDataSet.h"
 #include "dbtables/Database.h"
 
@@ -22,7 +24,17 @@ void TZAVODatabase::ApplyUpdates(const std::vector<TZAVODBDataSet*>& DataSets) {
         }
         throw;
     }
-    for (TZAVODBDataSet* dataSet : DataSets) dataSet->CommitUpdates();
+    // Every dataset clears what is committed now, also when one of them
+    // fails to: a log left full would be sent again by the next apply.
+    std::exception_ptr first;
+    for (TZAVODBDataSet* dataSet : DataSets) {
+        try {
+            dataSet->CommitUpdates();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
 }
 
 }  // namespace Zavolant

@@ -65,7 +65,9 @@ TEST_P(AutoIncrementColumnsTest, ServerFilledColumnsAreDescribedAndTyped) {
         EXPECT_EQ(id->DataType(), c.FieldType);
         EXPECT_EQ(query->ServerFillsField(query->Fields()->Fields(0)->FieldName()), c.ServerFilled);
         EXPECT_FALSE(query->ServerFillsField(query->Fields()->Fields(1)->FieldName()));
-        if (c.ServerFilled) EXPECT_FALSE(id->Required()) << "the server fills it";
+        if (c.ServerFilled) {
+            EXPECT_FALSE(id->Required()) << "the server fills it";
+        }
         query->Close();
         query.reset();
         Drop("TABLE zv_autoinc");
