@@ -59,6 +59,9 @@ struct TColumnDesc {
     int Precision = 0;
     int Scale = 0;
     bool Required = false;  // the column admits no null
+    // The server fills the column itself when an insert leaves it out (an
+    // auto-increment or identity column, SQLite's alias of the row id).
+    bool AutoIncrement = false;
 };
 
 // A server's or client library's failure: its own text and its native code.

@@ -91,21 +91,6 @@ void TZAVODBDataSet::CreateInternalDataSet() {
     FProvider->SetDataSet(FInternalDataSet);
 }
 
-void TZAVODBDataSet::ProviderBeforeUpdateRecord(Rtl::TObject*, Db::TDataSet*, DataSnap::TCustomClientDataSet*,
-                                                Db::TUpdateKind, bool&) {}
-
-void TZAVODBDataSet::ProviderAfterUpdateRecord(Rtl::TObject*, Db::TDataSet*, DataSnap::TCustomClientDataSet*,
-                                               Db::TUpdateKind) {}
-
-void TZAVODBDataSet::ProviderUpdateError(Rtl::TObject*, DataSnap::TCustomClientDataSet*, Db::EUpdateError&,
-                                         Db::TUpdateKind, DataSnap::TResolverResponse&) {}
-
-void TZAVODBDataSet::FreeLiveUpdateQueries() {
-    FLiveDeleteQuery.reset();
-    FLiveInsertQuery.reset();
-    FLiveModifyQuery.reset();
-}
-
 // --- binding
 
 void TZAVODBDataSet::SetDatabaseName(const std::string& Value) {
@@ -199,7 +184,7 @@ void TZAVODBDataSet::SetProviderFlags() {
 
 void TZAVODBDataSet::DoAfterOpen() {
     DataSnap::TCustomClientDataSet::DoAfterOpen();
-    SetAutoIncField();
+    StoreAutoincFieldReference();
 }
 
 void TZAVODBDataSet::CloseCursor() {

@@ -118,6 +118,7 @@ private:
     };
     Rtl::Variant ReadArray(std::size_t Index, ::Firebird::ITransaction* Tra) const;
     TArrayShape ArrayShape(std::size_t Index) const;
+    void MarkIdentityColumns();
 
     TFbConnection& FConnection;
     // In the order they are released in (the last first): the cursor, then
