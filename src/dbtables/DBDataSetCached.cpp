@@ -11,6 +11,7 @@
 // Once that transaction has ended (committed without CommitUpdates, or
 // rolled back), the next apply sends the log again.
 #include "dbtables/DBDataSet.h"
+#include "dbtables/UpdateSQL.h"
 #include "dbtables/Database.h"
 #include "dbx/SQLConnection.h"
 #include "rtl/SysUtils.h"
@@ -106,8 +107,16 @@ void TZAVODBDataSet::SetStateFieldValue(Db::TDataSetState AState, Db::TField* Fi
 
 // --- the provider's events
 
-void TZAVODBDataSet::ProviderBeforeUpdateRecord(Rtl::TObject*, Db::TDataSet*, DataSnap::TCustomClientDataSet*,
-                                                Db::TUpdateKind, bool& Applied) {
+void TZAVODBDataSet::ProviderBeforeUpdateRecord(Rtl::TObject*, Db::TDataSet*, DataSnap::TCustomClientDataSet* DeltaDS,
+                                                Db::TUpdateKind UpdateKind, bool& Applied) {
+    if (TZAVOUpdateSQL* updateObject = FUpdateObject) {
+        // The update object's statement of this kind, with the delta record's
+        // old and new values; it requires exactly one affected row.
+        updateObject->SetParamsFromDelta(UpdateKind, DeltaDS);
+        updateObject->ExecSQL(UpdateKind);
+        Applied = true;
+        return;
+    }
     // The provider generates and runs the record's statement itself.
     Applied = false;
 }

@@ -228,6 +228,49 @@ TEST_P(CachedUpdatesTest, GeneratedKeysAfterCachedInserts) {
     EXPECT_FALSE(ds->UpdatesPending());
 }
 
+// With an update object the provider runs its statements instead of its own:
+// "OLD_" parameters (any letter case) take the values before the change, the
+// others the new values (the old one where a field did not change); a
+// statement that meets no row fails the record with the update object's text.
+TEST_P(CachedUpdatesTest, UpdateObjectRunsItsStatementsWithOldAndNewValues) {
+    TZAVOUpdateSQL update(nullptr);
+    update.ModifySQL()->SetText("update ZV_CACHE set ID = :ID, NAME = :NAME where ID = :old_id");
+    // Inserts go elsewhere, to show that the object's statement ran.
+    update.InsertSQL()->SetText("insert into ZV_CACHE2 (ID, NAME) values (:ID, :NAME)");
+    update.DeleteSQL()->SetText("delete from ZV_CACHE where ID = :OLD_ID");
+    Ds->SetUpdateObject(&update);
+    EXPECT_EQ(update.DataSet(), Ds.get());
+
+    ASSERT_TRUE(Ds->Locate("ID", Variant(1), {}));
+    Ds->Edit();
+    Ds->FieldByName("ID")->SetAsInteger(10);
+    Ds->FieldByName("NAME")->SetAsString("ten");
+    Ds->Post();
+    ASSERT_TRUE(Ds->Locate("ID", Variant(2), {}));
+    Ds->Edit();
+    Ds->FieldByName("ID")->SetAsInteger(20);  // NAME unchanged: its old value is sent
+    Ds->Post();
+    ASSERT_TRUE(Ds->Locate("ID", Variant(3), {}));
+    Ds->Delete();
+    Add(*Ds, 4, "four");
+    Ds->ApplyUpdates();
+    Ds->CommitUpdates();
+    EXPECT_EQ(Server(), "10,ten|20,two");
+    EXPECT_EQ(Server("ZV_CACHE2"), "1,one|2,two|3,three|4,four");
+    EXPECT_FALSE(Ds->UpdatesPending());
+
+    // A row deleted meanwhile: the delete meets nothing.
+    ASSERT_TRUE(Ds->Locate("ID", Variant(20), {}));
+    Ds->Delete();
+    Exec(*Other, "DELETE FROM ZV_CACHE WHERE ID = 20");
+    const std::string error = ErrorOf([&] { Ds->ApplyUpdates(); });
+    EXPECT_EQ(Ds->ErrorList().Text(), std::string("Update failed. Record changed or deleted by another user.\r\n"));
+    EXPECT_EQ(error, "Update error: \"" + Ds->ErrorList().Text() + "\"");
+    Ds->CommitUpdates();
+    EXPECT_TRUE(Ds->UpdatesPending()) << "the failed delete stays in the log";
+    Ds->SetUpdateObject(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, CachedUpdatesTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
                          [](const auto& Info) { return Info.param; });
 
