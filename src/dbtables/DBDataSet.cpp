@@ -7,6 +7,7 @@
 #include "dbtables/Session.h"
 #include "dbtables/UnitState.h"
 #include "dbx/SQLDataSet.h"
+#include "rtl/Streaming.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant {
@@ -62,6 +63,7 @@ TZAVODBDataSet::~TZAVODBDataSet() {
 void TZAVODBDataSet::CreateInternalProvider() {
     FProvider = new TZAVODataSetProvider(this);
     FProvider->SetName(Name() + "_InternalProvider");
+    FProvider->SetSubComponent(true);
     FProvider->OnUpdateError = [this](Rtl::TObject* Sender, DataSnap::TCustomClientDataSet* DataSet,
                                       Db::EUpdateError& E, Db::TUpdateKind UpdateKind,
                                       DataSnap::TResolverResponse& Response) {
@@ -86,6 +88,7 @@ void TZAVODBDataSet::CreateInternalDataSet() {
     Rtl::TComponent* made = GetInternalDataSetClass()->Create(this);
     FInternalDataSet = static_cast<TZAVOInternalSQLDataSet*>(made);
     FInternalDataSet->SetName(Name() + "_InternalDataSet");
+    FInternalDataSet->SetSubComponent(true);
     FInternalDataSet->AfterOpen = [this](Db::TDataSet* DataSet) { AfterInternalDataSetOpen(DataSet); };
     FProvider->SetDataSet(FInternalDataSet);
 }
@@ -324,6 +327,21 @@ bool TZAVODBDataSet::ParamsContainData(const TZAVODBDataSet* Ancestor) const {
     if (Ancestor) return !Params()->IsEqual(*Ancestor->Params());
     return Params()->Count() > 0;
 }
+
+void TZAVODBDataSet::DefineProperties(Rtl::TFiler* Filer) {
+    DataSnap::TCustomClientDataSet::DefineProperties(Filer);
+    Filer->DefineProperty(
+        "ParamData", [this](Rtl::TReader& Reader) { ReadParamData(&Reader); },
+        [this](Rtl::TWriter& Writer) { WriteParamData(&Writer); },
+        ParamsContainData(dynamic_cast<const TZAVODBDataSet*>(Filer->Ancestor())));
+}
+
+void TZAVODBDataSet::ReadParamData(Rtl::TReader* Reader) {
+    Reader->ReadValue();
+    Reader->ReadCollection(Params());
+}
+
+void TZAVODBDataSet::WriteParamData(Rtl::TWriter* Writer) { Writer->WriteCollection(Params()); }
 
 void TZAVODBDataSet::SetDataSource(Db::TDataSource* Value) {
     if (Value && IsLinkedTo(Value)) Db::DatabaseError(Db::SCircularDataLink, this);
