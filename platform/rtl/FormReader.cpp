@@ -329,6 +329,7 @@ void TReader::ReadProperty(TPersistent* Instance) {
 void TReader::ReadPropValue(TPersistent* Instance, const TPropInfo& Prop) {
     const Token& t = Peek();
     auto wrong = [&]() {
+        if (t.Kind == Token::End) Error("Unexpected end of text");
         Error(Format("Invalid value for property %s: %s expected but %s found",
                      {Prop.Name, std::string(KindText(Prop.Kind)), t.Describe()}));
     };
