@@ -42,6 +42,10 @@
 #include "rtl/ComponentRef.h"
 
 namespace Zavolant::Dbx { class TSQLQuery; }
+namespace Zavolant::Rtl {
+class TReader;
+class TWriter;
+}
 
 namespace Zavolant {
 
@@ -139,6 +143,11 @@ public:
     // a difference from an ancestor component (Ancestor not nullptr), when
     // they differ from the ancestor's Params; otherwise when there are any.
     bool ParamsContainData(const TZAVODBDataSet* Ancestor) const;
+    // Params stream as the defined property "ParamData", a collection,
+    // written when ParamsContainData says so.
+    void DefineProperties(Rtl::TFiler* Filer) override;
+    void ReadParamData(Rtl::TReader* Reader);
+    void WriteParamData(Rtl::TWriter* Writer);
     // Raises the circular-link error when the dataset is reached from Value.
     void SetDataSource(Db::TDataSource* Value) override;
 
