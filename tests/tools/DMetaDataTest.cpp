@@ -540,6 +540,25 @@ TEST_F(DMetaDataTest, DetailsSwitchWithoutATableListClosesTheDetails) {
     EXPECT_FALSE(Dm->DataTable->Active());
 }
 
+// A current table the server cannot open raises the table's error, naming
+// the module, to whoever moved the list or switched the details.
+TEST_F(DMetaDataTest, ATableThatCannotOpenRaisesToTheCaller) {
+    Dm->OpenDatabase("A");
+    ASSERT_TRUE(GoTo(*Dm->tbTables, "T2"));
+    {
+        auto db = std::make_unique<TZAVODatabase>(nullptr);
+        db->SetAliasName("A");
+        db->SetDatabaseName("Other");
+        db->Open();
+        Exec(*db, "DROP TABLE T2");
+    }
+    const std::string error = ErrorOf([&] { Dm->SetShowMetaDetails(true); });
+    EXPECT_EQ(error.rfind("Error opening table \"T2\" of Module \"dmMetaData\"", 0), 0u) << error;
+    EXPECT_TRUE(Dm->ShowMetaDetails());
+    EXPECT_FALSE(Dm->DataTable->Active());
+    EXPECT_EQ(Dm->Name(), "dmMetaData");
+}
+
 TEST_F(DMetaDataTest, AFailedConnectLeavesTheListsClosed) {
     EXPECT_NE(ErrorOf([&] { Dm->OpenDatabase("NoSuchAlias"); }), "");
     EXPECT_NE(ErrorOf([&] { Dm->OpenTargetDatabase("NoDriver"); }), "");

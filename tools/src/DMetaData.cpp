@@ -64,6 +64,9 @@ void FollowTable(TZAVOSQLMetadata* List, const std::string& Table, bool Show) {
 }  // namespace
 
 TdmMetaData::TdmMetaData(Rtl::TComponent* AOwner) : Rtl::TComponent(AOwner) {
+    // The name errors give as the owner of the data table ("Error opening
+    // table ... of Module ..."); a second module of one owner stays unnamed.
+    if (!AOwner || !AOwner->FindComponent("dmMetaData")) SetName("dmMetaData");
     SQLMetaData = MakeDatabase(this, "SQLMetaData", "DbxConfig");
     SQLTargetDB = MakeDatabase(this, "SQLTargetDB", "DbxTarget");
     tbTables = MakeList(this, "tbTables", Dbx::stTables);

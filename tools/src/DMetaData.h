@@ -25,7 +25,9 @@ namespace Zavolant {
 class TdmMetaData : public Rtl::TComponent {
     ZV_DECLARE_CLASS(TdmMetaData)
 public:
-    // Builds the nine components, owned by the module, and binds the handlers.
+    // Named "dmMetaData" (unless its owner has a component of that name);
+    // builds the nine components, owned by the module, and binds the
+    // handlers.
     explicit TdmMetaData(Rtl::TComponent* AOwner);
     // Unbinds the handlers, then closes the data table, the lists and both
     // connections before the components go.
