@@ -9,7 +9,6 @@
 #include "gui/SqlWaitCursor.h"
 #include "rtl/SysUtils.h"
 
-#if __has_include("DMetaData.h")
 #include "DMetaData.h"
 
 namespace Zavolant {
@@ -117,18 +116,3 @@ void TfmWizardPump::AddMapping(const std::string& TableName) {
 }
 
 }  // namespace Zavolant
-#else
-namespace Zavolant {
-void TfmWizardPump::CreateDataModule() {}
-void TfmWizardPump::FreeDataModule() {}
-void TfmWizardPump::OpenSourceDatabase() { throw Rtl::Exception("no data module"); }
-void TfmWizardPump::CheckAndOpenTarget() {
-    if (Rtl::SameText(GetSelectedSourceAlias(), GetSelectedTargetAlias())) throw Rtl::Exception(PumpSameAliasError);
-    throw Rtl::Exception("no data module");
-}
-void TfmWizardPump::CloseDatabases() {}
-void TfmWizardPump::LoadSourceTables() { throw Rtl::Exception("no data module"); }
-void TfmWizardPump::BuildMappings() { throw Rtl::Exception("no data module"); }
-void TfmWizardPump::AddMapping(const std::string&) {}
-}  // namespace Zavolant
-#endif
