@@ -104,6 +104,7 @@ protected:
         W.NextPage();
         QCOMPARE(W.PageControl->currentWidget(), W.tsTargetAlias);
         W.lbDest->setCurrentRow(1);  // Target
+        Shot(&W, "page1");
         W.NextPage();
         QCOMPARE(W.PageControl->currentWidget(), W.tsTables);
         for (const QString& t : Tables) {
@@ -113,7 +114,10 @@ protected:
         }
         W.ActionList->UpdateActions();
         W.AddTableAction->trigger();
+        if (W.lbSourceTables->count() > 0) W.lbSourceTables->item(0)->setSelected(true);
+        Shot(&W, "page2");
         W.NextPage();
+        Shot(&W, "page3");
         QCOMPARE(W.PageControl->currentWidget(), W.tsMappings);
     }
 

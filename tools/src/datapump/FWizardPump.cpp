@@ -99,6 +99,8 @@ QWidget* MakePage(QTabWidget* Pages, QWidget*& Page, const char* Name, const QSt
     Memo->setFrameShape(QFrame::NoFrame);
     Memo->setFocusPolicy(Qt::NoFocus);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->document()->setDocumentMargin(1);
     Memo->setPlainText(Lines.join('\n'));
     row->addWidget(Memo);
@@ -309,13 +311,14 @@ void TfmWizardPump::CreatePages() {
         paTableButtons = new QWidget(body);
         paTableButtons->setObjectName("paTableButtons");
         paTableButtons->setFixedWidth(72);
-        new QVBoxLayout(paTableButtons);
+        (new QVBoxLayout(paTableButtons))->setContentsMargins(3, 0, 3, 0);
         row->addWidget(paTableButtons);
         auto* target = new QGroupBox("Selected Tables:", body);
         auto* r = new QVBoxLayout(target);
         lbTargetTables = MakeList(target, "lbTargetTables", QString(), true);
         r->addWidget(lbTargetTables);
         row->addWidget(target, 1);
+        tsTables->installEventFilter(this);
         connect(lbSourceTables, &QListWidget::itemDoubleClicked, this, [this] {
             if (lbSourceTables->currentRow() >= 0) SelectTable(lbSourceTables->currentRow());
         });
@@ -580,13 +583,13 @@ void TfmWizardPump::closeEvent(QCloseEvent* Event) {
     Event->accept();
 }
 
-void TfmWizardPump::resizeEvent(QResizeEvent* Event) {
-    QMainWindow::resizeEvent(Event);
-    tsTablesResize();
+bool TfmWizardPump::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == tsTables && Event->type() == QEvent::Resize) tsTablesResize();
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TfmWizardPump::tsTablesResize() {
-    const int width = PageControl->width() / 2 - paTableButtons->width() / 2;
+    const int width = tsTables->width() / 2 - paTableButtons->width() / 2;
     gbSourceTables->setFixedWidth(std::max(width, 50));
 }
 

@@ -161,7 +161,7 @@ public:
 protected:
     void showEvent(QShowEvent* Event) override;    // FormShow
     void closeEvent(QCloseEvent* Event) override;  // FormClose
-    void resizeEvent(QResizeEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;  // tsTablesResize
 
 private:
     void CreatePages();
