@@ -3,6 +3,8 @@
 // read from a connections file, the table lists' moves, the close question,
 // the report dataset with its XML file, and the About box.
 #include <QAction>
+#include <QFile>
+#include <QUrl>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include "dbx/drivers/Drivers.h"
 #include "fixtures/TempDir.h"
 #include "gui/Dialogs.h"
+#include "gui/Help.h"
 #include "gui/VersionInfo.h"
 
 using namespace Zavolant;
@@ -361,6 +364,31 @@ private slots:
         w.cdsMappings->EmptyDataSet();
         w.ActionList->UpdateActions();
         QVERIFY(!w.UpsizeAction->isEnabled());
+    }
+
+    // The help page beside the program, else in ../tools/help/ whether it
+    // exists or not; topic 10 for the window, 50 for the parameter lists.
+    void helpIsLookedUpBesideTheProgramThenInToolsHelp() {
+        TfmWizardPump w;
+        const QString file = ApplicationHelp().HelpFile();
+        QCOMPARE(file, QString::fromStdString(ProgramFolder()) + "../tools/help/ZAVODataPump.html");
+        QCOMPARE(HelpContextOf(&w), 10);
+        QCOMPARE(HelpContextOf(w.vlEditor), 50);
+        QCOMPARE(HelpContextOf(w.vlDest), 50);
+        const QString beside = QString::fromStdString(ProgramFolder()) + "ZAVODataPump.html";
+        Testing::WriteWholeFile(beside.toStdString(), "<html></html>");
+        TfmWizardPump again;
+        QCOMPARE(ApplicationHelp().HelpFile(), beside);
+        QUrl opened;
+        ApplicationHelp().Opener = [&](const QUrl& Url) {
+            opened = Url;
+            return true;
+        };
+        again.ActionList->UpdateActions();
+        again.HelpAction->trigger();
+        ApplicationHelp().Opener = nullptr;
+        QFile::remove(beside);
+        QCOMPARE(opened.fragment(), QString("topic10"));
     }
 
     void theAboutBoxShowsTitleAndVersion() {
