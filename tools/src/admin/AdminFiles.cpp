@@ -46,8 +46,21 @@ void Seed(const std::string& From, const std::string& To) {
 
 }  // namespace
 
+bool FolderWritable(const std::string& Folder) {
+    std::string probe = Folder + ".zavoadmin-probe.XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 std::string AdminDataFolder(const std::string& ProgramFolder) {
-    if (::access(ProgramFolder.c_str(), W_OK) == 0) return ProgramFolder;
+    return AdminDataFolder(ProgramFolder, FolderWritable(ProgramFolder));
+}
+
+std::string AdminDataFolder(const std::string& ProgramFolder, bool Writable) {
+    if (Writable) return ProgramFolder;
     const std::string user = UserConfigFolder();
     std::error_code ec;
     if (fs::create_directories(user, ec)) ::chmod(user.c_str(), 0700);

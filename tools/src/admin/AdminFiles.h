@@ -16,5 +16,10 @@ std::string UserConfigFolder();
 // per-user folder (made when missing, mode 0700), into which the installed
 // files that it lacks are copied (mode 0600).
 std::string AdminDataFolder(const std::string& ProgramFolder);
+// The same with the folder's writability given.
+std::string AdminDataFolder(const std::string& ProgramFolder, bool Writable);
+
+// Whether a file can be created in Folder (tried, not guessed from its mode).
+bool FolderWritable(const std::string& Folder);
 
 }  // namespace Zavolant::Admin
