@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -261,6 +262,9 @@ void TfmDBXAdmin::BuildWindow() {
     left->addWidget(HeaderPanel("paTop", stDatabases, paLeft));
     pcDatabases = new QTabWidget(paLeft);
     pcDatabases->setObjectName("pcDatabases");
+    // Both page names stay readable in the narrow left half.
+    pcDatabases->setUsesScrollButtons(false);
+    pcDatabases->tabBar()->setStyleSheet("QTabBar::tab { padding: 4px 6px; }");
     lbAlias = new QListWidget;
     lbAlias->setObjectName("lbAlias");
     lbDrivers = new QListWidget;
@@ -439,7 +443,7 @@ void TfmDBXAdmin::BuildActions() {
     const auto canEdit = [this] { return CanEditAlias(); };
 
     QAction* acOpenDB = add(spec("acOpenDB", "Open", "Open Database"), QStyle::SP_DialogOpenButton, canEdit, [] {});
-    QAction* acCloseDB = add(spec("acCloseDB", "Close", "Close Database"), QStyle::SP_DialogCloseButton,
+    QAction* acCloseDB = add(spec("acCloseDB", "Close", "Close Database"), QStyle::SP_BrowserStop,
                              [this] {
                                  const bool open = IsConnected();
                                  pcConfiguration->setTabVisible(pcConfiguration->indexOf(tsStrutture), open);
