@@ -26,6 +26,7 @@
 #include "ZAVODbTables.h"
 #include "gui/ActionList.h"
 #include "gui/Dialogs.h"
+#include "gui/Help.h"
 #include "gui/ValueListEditor.h"
 
 using namespace Zavolant;
@@ -537,6 +538,29 @@ private slots:
         AdminDataFolder(FProgram->Folder(), false);
         QCOMPARE(ReadWholeFile(folder + SDriversFileName), std::string("[Installed Drivers]\nMine=1\n"));
         QCOMPARE(AdminDataFolder(FProgram->Folder(), true), FProgram->Folder());
+    }
+
+    void helpBesideTheProgramElseInTheToolsFolder() {
+        Open();
+        const QString folder = QString::fromStdString(FProgram->Folder());
+        QCOMPARE(Gui::ApplicationHelp().HelpFile(), folder + "../tools/help/ZAVOAdmin.html");
+        W.reset();
+        WriteWholeFile(FProgram->File("ZAVOAdmin.html"), "<html></html>");
+        Open();
+        QCOMPARE(Gui::ApplicationHelp().HelpFile(), folder + "ZAVOAdmin.html");
+        QList<QUrl> opened;
+        Gui::ApplicationHelp().Opener = [&opened](const QUrl& Url) {
+            opened << Url;
+            return true;
+        };
+        QVERIFY(Run("actnContents"));
+        Gui::ApplicationHelp().Opener = nullptr;
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0].fragment(), QString("topic10"));
+        QCOMPARE(Gui::HelpContextOf(Editor("vlEditor")), 50);
+        QCOMPARE(Gui::HelpContextOf(Editor("vlDriver")), 65);
+        QCOMPARE(Gui::HelpContextOf(W->findChild<QWidget*>("tsStrutture")), 60);
+        QCOMPARE(Gui::HelpContextOf(List("lbAlias")), 20);
     }
 
     // ------------------------------------------------------------ rules and menus
