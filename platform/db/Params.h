@@ -10,6 +10,7 @@
 
 #include "db/FieldTypes.h"
 #include "rtl/Component.h"
+#include "rtl/TypInfo.h"
 #include "rtl/Variant.h"
 
 namespace Zavolant::Db {
@@ -17,7 +18,12 @@ namespace Zavolant::Db {
 class TField;
 class TParams;
 
-class TParam {
+// Parameters stream as a collection: each item with its Name, DataType,
+// ParamType, Precision, NumericScale and Size, and its value (when it has
+// one, null included) under "Value", typed by DataType: dates as their day
+// count, exact decimals and currency as text, blobs in hex.
+class TParam : public Rtl::TCollectionItem {
+    ZV_DECLARE_CLASS(TParam)
 public:
     explicit TParam(TParams* AOwner = nullptr, const std::string& AName = "", TParamType AParamType = ptUnknown);
 
@@ -83,8 +89,12 @@ public:
     void AssignFieldValue(const TField* Field, Rtl::Variant&& Value);
     bool IsEqual(const TParam& Other) const;
 
+    void DefineProperties(Rtl::TFiler* Filer) override;
+
 private:
     friend class TParams;
+    void ReadValue(Rtl::TReader& Reader);
+    void WriteValue(Rtl::TWriter& Writer) const;
     void NameChanged();
     void SetTyped(TFieldType Type, const Rtl::Variant& Value);
 
@@ -97,7 +107,8 @@ private:
     Rtl::Variant FValue = Rtl::Variant::Null();
 };
 
-class TParams {
+class TParams : public Rtl::TCollection {
+    ZV_DECLARE_CLASS(TParams)
 public:
     // Owner names the component in errors ("Name: Parameter 'X' not found").
     explicit TParams(Rtl::TComponent* AOwner = nullptr) : FOwner(AOwner) {}
@@ -105,8 +116,10 @@ public:
     TParams& operator=(const TParams&) = delete;
 
     Rtl::TComponent* Owner() const { return FOwner; }
-    int Count() const { return static_cast<int>(FItems.size()); }
+    int Count() const override { return static_cast<int>(FItems.size()); }
     TParam* Items(int Index) const;
+    Rtl::TCollectionItem* GetItem(int Index) const override { return Items(Index); }
+    Rtl::TCollectionItem* AddItem() override { return AddParameter(); }
     TParam* operator[](int Index) const { return Items(Index); }
     TParam* AddParameter();
     void AddParam(std::unique_ptr<TParam> Value);
@@ -116,7 +129,7 @@ public:
     TParam* FindParam(const std::string& Value) const;
     // Raises "Parameter '%s' not found" with the owner as component.
     TParam* ParamByName(const std::string& Value) const;
-    void Clear();
+    void Clear() override;
     void Assign(const TParams& Source);
     // For each source parameter, the one of the same name here takes its value and type.
     void AssignValues(const TParams& Source);

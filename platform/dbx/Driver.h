@@ -59,6 +59,9 @@ struct TColumnDesc {
     int Precision = 0;
     int Scale = 0;
     bool Required = false;  // the column admits no null
+    // The server fills the column itself when an insert leaves it out (an
+    // auto-increment or identity column, SQLite's alias of the row id).
+    bool AutoIncrement = false;
 };
 
 // A server's or client library's failure: its own text and its native code.
@@ -230,6 +233,12 @@ public:
     // quoted, so a name is never pasted into a statement raw.
     std::vector<std::string> StoredNameParts(std::string_view Written) const;
     std::string QuoteTableName(std::string_view Written) const;
+    // The schema that holds the objects a login reaches without naming a
+    // schema, as the schema lists name it, from the connection's parameters.
+    // The default is the login ("User_Name"), for servers whose schemas
+    // belong to users; a server without schemas answers "", one whose
+    // schema is the database answers its "Database" parameter.
+    virtual std::string DefaultSchemaName(const TDriverParams& Params) const { return Params.Value("User_Name"); }
 
     // The statement that calls Procedure (written as in SQL) with parameters
     // of the given directions, in order (a function result is not among

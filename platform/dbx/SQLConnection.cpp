@@ -183,6 +183,7 @@ void TSQLConnection::StartTransaction(const TTransactionDesc& TransDesc) {
     TDriverConnection& driver = ConnectedDriver();
     CheckNoTransaction();
     driver.StartTransaction(IsolationOf(TransDesc, driver.DefaultIsolation()));
+    ++FTransactionSerial;
 }
 
 bool TSQLConnection::TransactionAborted() const { return FDriver && FDriver->TransactionAborted(); }
@@ -212,6 +213,7 @@ TDBXTransaction* TSQLConnection::BeginTransaction(TIsolationLevel Isolation) {
     TDriverConnection& driver = ConnectedDriver();
     CheckNoTransaction();
     driver.StartTransaction(Isolation);
+    ++FTransactionSerial;
     FTransactions.push_back(std::unique_ptr<TDBXTransaction>(new TDBXTransaction(this, Isolation)));
     return FTransactions.back().get();
 }

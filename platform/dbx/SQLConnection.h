@@ -79,6 +79,9 @@ public:
 
     // --- transactions (one at a time; outside one every statement commits)
     bool InTransaction() const { return FDriver && FDriver->InTransaction(); }
+    // Counts the transactions started here, so that a caller can tell
+    // whether the open one is the one it saw.
+    std::uint64_t TransactionSerial() const { return FTransactionSerial; }
     bool TransactionsSupported() const { return true; }
     // Whether the server ended the transaction on an error (a deadlock
     // victim, a lost connection) and it was not ended here since: Commit
@@ -144,6 +147,7 @@ private:
     mutable std::string FDialectDriver;                   // the DriverName FDialect was made for
     std::unique_ptr<TDBXConnection> FDBXConnection;
     std::vector<std::unique_ptr<TDBXTransaction>> FTransactions;
+    std::uint64_t FTransactionSerial = 0;
     std::map<std::string, std::unique_ptr<TDriverStatement>> FStatements;
 };
 

@@ -414,11 +414,18 @@ void TCustomSQLDataSet::InternalClose() {
     }
 }
 
+bool TCustomSQLDataSet::ServerFillsField(const std::string& FieldName) const {
+    for (const std::string& name : FServerFilledFields)
+        if (Rtl::SameText(name, FieldName)) return true;
+    return false;
+}
+
 void TCustomSQLDataSet::InternalInitFieldDefs() {
     const bool infoQuery = !FCursorOpen;
     if (infoQuery) ExecuteCursor();
     Db::TFieldDefs& defs = *FieldDefs();
     defs.Clear();
+    FServerFilledFields.clear();
     for (int i = 0; i < FStatement->ColumnCount(); ++i) {
         const TColumnDesc& col = FStatement->Column(i);
         Db::TFieldType type = FieldTypeOfColumn(col.Type);
@@ -433,7 +440,15 @@ void TCustomSQLDataSet::InternalInitFieldDefs() {
             case Db::ftFMTBcd: size = col.Scale; break;
             default: break;
         }
-        Db::TFieldDef* def = defs.Add(name, type, size, col.Required);
+        // A column the server fills itself needs no value from the
+        // application. A 32-bit one is an auto-increment field; a 64-bit one
+        // stays a large integer (an auto-increment field holds 32 bits) and
+        // is known by name.
+        const bool serverFilled = col.AutoIncrement && (type == Db::ftSmallint || type == Db::ftInteger ||
+                                                        type == Db::ftLargeint || type == Db::ftWord);
+        if (serverFilled && type != Db::ftLargeint) type = Db::ftAutoInc;
+        if (serverFilled) FServerFilledFields.push_back(name);
+        Db::TFieldDef* def = defs.Add(name, type, size, col.Required && !serverFilled);
         if (type == Db::ftFMTBcd) def->SetPrecision(col.Precision);
         // An array is read whole as the server lays it out; nothing here can
         // write one back, so its field refuses edits and the provider's

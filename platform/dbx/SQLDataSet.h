@@ -76,6 +76,9 @@ public:
     void SetSchemaName(const std::string& Value);
 
     bool IsSequenced() const override { return false; }
+    // Whether the server fills the column of FieldName itself when an insert
+    // leaves it out (as the field definitions last read describe it).
+    bool ServerFillsField(const std::string& FieldName) const;
 
     // --- provider support
     int PSExecuteStatement(const std::string& ASQL, Db::TParams* AParams,
@@ -155,6 +158,7 @@ private:
     bool FPendingFirst = false;
     std::int64_t FFetched = 0;
     int FColumnCount = 0;
+    std::vector<std::string> FServerFilledFields;
 };
 
 class TSQLDataSet : public TCustomSQLDataSet {

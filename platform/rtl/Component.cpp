@@ -12,7 +12,8 @@ TClass TObject::StaticClass() {
     return &info;
 }
 
-ZV_IMPLEMENT_CLASS(TComponent, TObject)
+ZV_IMPLEMENT_CLASS(TPersistent, TObject)
+ZV_IMPLEMENT_CLASS(TComponent, TPersistent)
 
 namespace {
 bool IsIdentifier(const std::string& s) {
@@ -136,6 +137,11 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
     it = std::find(FComponents.begin(), FComponents.end(), AComponent);
     if (it != FComponents.end()) FComponents.erase(it);
     AComponent->FOwner = nullptr;
+}
+
+void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc) const {
+    for (TComponent* c : std::vector<TComponent*>(FComponents))
+        if (!c->IsSubComponent()) Proc(c);
 }
 
 void TComponent::Loaded() {

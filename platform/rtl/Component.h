@@ -14,6 +14,7 @@ namespace Zavolant::Rtl {
 
 class TObject;
 class TComponent;
+class TFiler;
 namespace Detail {
 class TComponentRefBase;
 }
@@ -36,7 +37,8 @@ using TClass = const ClassInfo*;
 namespace Detail {
 template <typename T>
 std::function<TComponent*(TComponent*)> FactoryFor() {
-    if constexpr (std::is_constructible_v<T, TComponent*> && !std::is_abstract_v<T>)
+    if constexpr (std::is_base_of_v<TComponent, T> && std::is_constructible_v<T, TComponent*> &&
+                  !std::is_abstract_v<T>)
         return [](TComponent* owner) -> TComponent* { return new T(owner); };
     else
         return {};
@@ -70,6 +72,18 @@ public:
     bool InheritsFrom(TClass c) const { return ClassType()->InheritsFrom(c); }
 };
 
+// An object that can be streamed: besides the published properties
+// registered for its class (rtl/TypInfo.h) it may add properties of its own
+// making through DefineProperties (rtl/Streaming.h).
+class TPersistent : public TObject {
+    ZV_DECLARE_CLASS(TPersistent)
+public:
+    // Called by a reader or writer: a subclass calls the inherited version,
+    // then Filer->DefineProperty / DefineBinaryProperty for each property it
+    // streams itself.
+    virtual void DefineProperties(TFiler* Filer) {}
+};
+
 enum TComponentStateItem {
     csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor,
     csUpdating, csFixups, csFreeNotification, csInline, csDesignInstance
@@ -78,7 +92,7 @@ using TComponentState = TSet<TComponentStateItem>;
 
 enum TOperation { opInsert, opRemove };
 
-class TComponent : public TObject {
+class TComponent : public TPersistent {
     ZV_DECLARE_CLASS(TComponent)
 public:
     explicit TComponent(TComponent* AOwner);
@@ -120,6 +134,15 @@ public:
     int Tag() const { return FTag; }
     void SetTag(int Value) { FTag = Value; }
 
+    // A sub-component is made by its owner's constructor and is part of that
+    // owner: a writer does not write it as a child of its own, since reading
+    // the owner makes it again.
+    bool IsSubComponent() const { return FSubComponent; }
+    void SetSubComponent(bool Value) { FSubComponent = Value; }
+    // Calls Proc for each child a writer writes inside this component: the
+    // owned components that are not sub-components, in creation order.
+    virtual void GetChildren(const std::function<void(TComponent*)>& Proc) const;
+
 private:
     friend class Detail::TComponentRefBase;
     void SendRemoveNotifications();
@@ -133,6 +156,7 @@ private:
     std::vector<Detail::TComponentRefBase*> FReferrers;
     TComponentState FComponentState;
     int FTag = 0;
+    bool FSubComponent = false;
 };
 
 namespace Detail {

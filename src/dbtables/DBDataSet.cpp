@@ -8,6 +8,7 @@
 #include "dbtables/UnitState.h"
 #include "dbtables/UpdateSQL.h"
 #include "dbx/SQLDataSet.h"
+#include "rtl/Streaming.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant {
@@ -63,6 +64,7 @@ TZAVODBDataSet::~TZAVODBDataSet() {
 void TZAVODBDataSet::CreateInternalProvider() {
     FProvider = new TZAVODataSetProvider(this);
     FProvider->SetName(Name() + "_InternalProvider");
+    FProvider->SetSubComponent(true);
     FProvider->OnUpdateError = [this](Rtl::TObject* Sender, DataSnap::TCustomClientDataSet* DataSet,
                                       Db::EUpdateError& E, Db::TUpdateKind UpdateKind,
                                       DataSnap::TResolverResponse& Response) {
@@ -87,23 +89,9 @@ void TZAVODBDataSet::CreateInternalDataSet() {
     Rtl::TComponent* made = GetInternalDataSetClass()->Create(this);
     FInternalDataSet = static_cast<TZAVOInternalSQLDataSet*>(made);
     FInternalDataSet->SetName(Name() + "_InternalDataSet");
+    FInternalDataSet->SetSubComponent(true);
     FInternalDataSet->AfterOpen = [this](Db::TDataSet* DataSet) { AfterInternalDataSetOpen(DataSet); };
     FProvider->SetDataSet(FInternalDataSet);
-}
-
-void TZAVODBDataSet::ProviderBeforeUpdateRecord(Rtl::TObject*, Db::TDataSet*, DataSnap::TCustomClientDataSet*,
-                                                Db::TUpdateKind, bool&) {}
-
-void TZAVODBDataSet::ProviderAfterUpdateRecord(Rtl::TObject*, Db::TDataSet*, DataSnap::TCustomClientDataSet*,
-                                               Db::TUpdateKind) {}
-
-void TZAVODBDataSet::ProviderUpdateError(Rtl::TObject*, DataSnap::TCustomClientDataSet*, Db::EUpdateError&,
-                                         Db::TUpdateKind, DataSnap::TResolverResponse&) {}
-
-void TZAVODBDataSet::FreeLiveUpdateQueries() {
-    FLiveDeleteQuery.reset();
-    FLiveInsertQuery.reset();
-    FLiveModifyQuery.reset();
 }
 
 // --- binding
@@ -199,7 +187,7 @@ void TZAVODBDataSet::SetProviderFlags() {
 
 void TZAVODBDataSet::DoAfterOpen() {
     DataSnap::TCustomClientDataSet::DoAfterOpen();
-    SetAutoIncField();
+    StoreAutoincFieldReference();
 }
 
 void TZAVODBDataSet::CloseCursor() {
@@ -328,6 +316,21 @@ bool TZAVODBDataSet::ParamsContainData(const TZAVODBDataSet* Ancestor) const {
     if (Ancestor) return !Params()->IsEqual(*Ancestor->Params());
     return Params()->Count() > 0;
 }
+
+void TZAVODBDataSet::DefineProperties(Rtl::TFiler* Filer) {
+    DataSnap::TCustomClientDataSet::DefineProperties(Filer);
+    Filer->DefineProperty(
+        "ParamData", [this](Rtl::TReader& Reader) { ReadParamData(&Reader); },
+        [this](Rtl::TWriter& Writer) { WriteParamData(&Writer); },
+        ParamsContainData(dynamic_cast<const TZAVODBDataSet*>(Filer->Ancestor())));
+}
+
+void TZAVODBDataSet::ReadParamData(Rtl::TReader* Reader) {
+    Reader->ReadValue();
+    Reader->ReadCollection(Params());
+}
+
+void TZAVODBDataSet::WriteParamData(Rtl::TWriter* Writer) { Writer->WriteCollection(Params()); }
 
 void TZAVODBDataSet::SetDataSource(Db::TDataSource* Value) {
     if (Value && IsLinkedTo(Value)) Db::DatabaseError(Db::SCircularDataLink, this);

@@ -27,8 +27,10 @@
 // dataset class or command type adjusts InternalDataSet() there. A concrete
 // subclass's destructor calls Destroying() and then Close().
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "datasnap/ClientDataSet.h"
 #include "db/DataSource.h"
@@ -40,6 +42,10 @@
 #include "rtl/ComponentRef.h"
 
 namespace Zavolant::Dbx { class TSQLQuery; }
+namespace Zavolant::Rtl {
+class TReader;
+class TWriter;
+}
 
 namespace Zavolant {
 
@@ -88,6 +94,8 @@ public:
 
     // --- settings
     bool CachedUpdates() const { return FCachedUpdates; }
+    // Switching it makes the dataset editable or read-only (UpdateReadOnly);
+    // the dataset may be open.
     void SetCachedUpdates(bool Value);
     bool AutoRefresh() const { return FAutoRefresh; }
     // Needs the dataset closed.
@@ -135,6 +143,11 @@ public:
     // a difference from an ancestor component (Ancestor not nullptr), when
     // they differ from the ancestor's Params; otherwise when there are any.
     bool ParamsContainData(const TZAVODBDataSet* Ancestor) const;
+    // Params stream as the defined property "ParamData", a collection,
+    // written when ParamsContainData says so.
+    void DefineProperties(Rtl::TFiler* Filer) override;
+    void ReadParamData(Rtl::TReader* Reader);
+    void WriteParamData(Rtl::TWriter* Writer);
     // Raises the circular-link error when the dataset is reached from Value.
     void SetDataSource(Db::TDataSource* Value) override;
 
@@ -144,6 +157,50 @@ public:
     bool Locate(const std::string& KeyFields, const Rtl::Variant& KeyValues, Db::TLocateOptions Options) override;
     Db::TFieldClass GetFieldClass(Db::TFieldType FieldType) const override;
     std::string PSGetTableName() override { return GetTableName(); }
+
+    // --- live editing (DBDataSetLive.cpp)
+    // A field name as generated statements write it: unchanged, or between
+    // the server's quote characters (embedded ones doubled) when it holds a
+    // blank or a point or is one of ADMIN, UPDATE, INSERT, DELETE, USER,
+    // DESC, ORDER, WHERE (any case).
+    std::string QualifiedFieldName(const std::string& FieldName) const;
+    // The parameter name of a field in generated statements: blanks and
+    // points become underscores; ADMIN (any case) gets an at sign in front.
+    std::string QualifiedParamName(const std::string& FieldName) const;
+    // Where a parameter of a generated statement takes its value: a field's
+    // current value, or its value when the edit or delete began.
+    struct TParamSource {
+        int FieldIndex = -1;
+        bool Old = false;
+    };
+    // Parameter name (upper case) -> source, per statement.
+    using TParamMap = std::map<std::string, TParamSource>;
+
+    // --- cached updates (DBDataSetCached.cpp)
+    // True while the change log holds a change.
+    bool UpdatesPending() const { return ChangeCount() > 0; }
+    // Posts an open edit, then sends the change log through the provider,
+    // record by record; raises "Update error: ..." with the messages of the
+    // records that failed. The log stays until CommitUpdates.
+    void ApplyUpdates();
+    // The applied changes of the last ApplyUpdates leave the change log.
+    void CommitUpdates();
+    // CheckBrowseMode, then ApplyUpdates.
+    void FlushBuffers();
+    // The kinds of records shown from the change log (cached mode only; the
+    // empty set while closed).
+    Db::TUpdateRecordTypes UpdateRecordTypes() { return GetUpdateRecordTypes(); }
+    Db::TUpdateRecordTypes GetUpdateRecordTypes();
+    void SetUpdateRecordTypes(Db::TUpdateRecordTypes Value);
+    // "Not in cached update mode" unless CachedUpdates.
+    void CheckCachedUpdateMode() const;
+    // Old, new and current values need cached-update mode.
+    Rtl::Variant GetStateFieldValue(Db::TDataSetState AState, const Db::TField* Field) override;
+    void SetStateFieldValue(Db::TDataSetState AState, Db::TField* Field, const Rtl::Variant& Value) override;
+    // The messages of the records that failed in the last ApplyUpdates.
+    const Rtl::TStringList& ErrorList() const { return *FErrorList; }
+    // Whether the last ApplyUpdates left an answer for CommitUpdates.
+    bool HasReconcileData() const { return !FReconcileData.IsEmpty(); }
 
     // --- the owned chain
     TZAVOInternalSQLDataSet* InternalDataSet() const { return FInternalDataSet; }
@@ -161,8 +218,14 @@ protected:
     // --- hooks for the subclasses and for editing
     virtual void PrepareCursor() {}
     virtual void* CreateHandle() { return nullptr; }
-    // Finds the auto-increment field after an open (live editing).
-    virtual void SetAutoIncField() {}
+    // Gives Field (the dataset's auto-increment field in live mode, a delta
+    // field in cached mode) the key the server generated for the insert just
+    // run; a server that cannot tell the key leaves the field as it is.
+    virtual void SetAutoIncField(Db::TField* Field);
+    // Finds the auto-increment field after an open.
+    void StoreAutoincFieldReference();
+    // Reads the current record again through the provider.
+    void CallRefreshRecord();
     virtual void ProviderBeforeUpdateRecord(Rtl::TObject* Sender, Db::TDataSet* SourceDS,
                                             DataSnap::TCustomClientDataSet* DeltaDS, Db::TUpdateKind UpdateKind,
                                             bool& Applied);
@@ -177,7 +240,8 @@ protected:
     virtual void UpdateReadOnly();
     // The master link; none here.
     virtual std::unique_ptr<Db::TDataLink> CreateDataLink() { return nullptr; }
-    // The provider's OnUpdateError: leaves the provider's response as it is.
+    // The provider's OnUpdateError: the message goes to the error list and
+    // the resolving stops (rrAbort).
     void ProviderUpdateError(Rtl::TObject* Sender, DataSnap::TCustomClientDataSet* DataSet, Db::EUpdateError& E,
                              Db::TUpdateKind UpdateKind, DataSnap::TResolverResponse& Response);
     // Marks the key fields of GetTableName pfInKey in the internal dataset
@@ -186,6 +250,42 @@ protected:
     void AfterInternalDataSetOpen(Db::TDataSet* DataSet);
     // Frees the cached statements of live editing.
     void FreeLiveUpdateQueries();
+
+    // --- live editing: how the statements are made and run
+    void StoreFieldValues();
+    // The value Field had when the current edit or delete began (null when none was stored).
+    const Rtl::Variant& StoredValue(const Db::TField* Field) const;
+    bool UseFieldInUpdate(Db::TField* Field, const Rtl::Variant& StoredValue) const;
+    bool UseFieldInWhere(Db::TField* Field, Db::TUpdateMode Mode, const Rtl::Variant& StoredValue) const;
+    // Each adds the parameters it writes to FBuildingParams.
+    std::string GetUpdateSQLClause();
+    std::string GetUpdateWhereSQLClause(const std::string& ParamPrefix, Db::TUpdateMode Mode);
+    std::string GetLiveModifySQL();
+    std::string GetLiveInsertSQL();
+    // Whether the insert being posted leaves the auto-increment key to the server.
+    bool LeavesKeyToServer() const;
+    std::string GetLiveDeleteSQL();
+    Dbx::TSQLQuery* GetLiveModifyQuery();
+    Dbx::TSQLQuery* GetLiveInsertQuery();
+    Dbx::TSQLQuery* GetLiveDeleteQuery();
+    // Every parameter of Query takes the current value of the field its map
+    // names (or, without a map entry, the field of its name).
+    void AssignLiveUpdateQueryParams(Dbx::TSQLQuery* Query);
+    // The "OLD_" parameters take the values stored when the edit began.
+    void AssignLiveUpdateQueryOldParams(Dbx::TSQLQuery* Query);
+    // The parameter map of one of the three statements (nullptr for another).
+    const TParamMap* LiveParamMap(const Dbx::TSQLQuery* Query) const;
+    void LiveModifyRecord();
+    void LiveInsertRecord();
+    void LiveDeleteRecord();
+
+    // --- platform overrides for editing
+    void DoBeforeEdit() override;
+    void DoBeforeDelete() override;
+    void InternalPost() override;
+    void InternalDelete() override;
+    void DoAfterPost() override;
+    void DoAfterDelete() override;
 
     // --- platform overrides
     void OpenCursor(bool InfoQuery) override;
@@ -209,10 +309,24 @@ protected:
     // Key field names of GetTableName: read once per SQL text.
     std::unique_ptr<Rtl::TStringList> FKeyFieldNames;
     bool FExpIndex = false;
-    Rtl::Variant FReconcileData;
+    // The last ApplyUpdates: what was sent and the provider's answer, until
+    // CommitUpdates. Empty (IsEmpty) otherwise.
+    DataSnap::TDeltaBatch FReconcileSent;
+    DataSnap::TApplyResult FReconcileData;
+    // Whether that apply ran inside a transaction the caller holds (else the
+    // provider's own, committed already).
+    bool FReconcileInTransaction = false;
+    std::uint64_t FReconcileTransaction = 0;  // which one (the connection's count)
+    std::uint64_t CurrentTransaction() const;
     std::unique_ptr<Dbx::TSQLQuery> FLiveDeleteQuery, FLiveInsertQuery, FLiveModifyQuery;
-    Rtl::Variant FStoredFieldValues;
+    TParamMap FLiveDeleteParams, FLiveInsertParams, FLiveModifyParams;
+    TParamMap FBuildingParams;  // filled while a statement text is built
+    // The values of all fields when the current edit or delete began, in field order.
+    std::vector<Rtl::Variant> FStoredFieldValues;
     Db::TField* FAutoIncField = nullptr;
+    // The key the last live post generated (0 after an edit or when the
+    // server could not tell it): fed only into the refresh right after it.
+    std::int64_t FLastLiveInsertKey = 0;
     bool FQualifiedFieldNames = false;
 };
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/Connection.h"
 #include "db/Params.h"
@@ -28,6 +29,7 @@ namespace Zavolant::Db { class TParams; }
 namespace Zavolant {
 
 class TZAVOSession;
+class TZAVODBDataSet;
 
 // The component's parameter list; the database sets its change event.
 class TZAVOStrings : public Rtl::TStringList {
@@ -104,6 +106,9 @@ public:
     void Rollback();
 
     // --- datasets
+    // Applies the cached updates of DataSets (each bound to this component)
+    // in one transaction; their logs are cleared after it commits.
+    void ApplyUpdates(const std::vector<TZAVODBDataSet*>& DataSets);
     void CloseDataSets();
     bool AnyDataSetOpen();
     // Registering a component also asks for free notification both ways, so

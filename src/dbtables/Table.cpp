@@ -131,19 +131,29 @@ void TZAVOTable::SetActive(bool Value) { TZAVODBDataSet::SetActive(Value); }
 // A name that ends in a desktop file extension is one identifier, framed in
 // double quotes so that its dot does not read as a schema separator; a dot
 // elsewhere ("DBO.DBINFO") separates schema and table.
-std::string TZAVOTable::GetTableName() { return AdjustedTableName(); }
+std::string TZAVOTable::GetTableName() { return AdjustedTableName(ServerTableName()); }
 
-std::string TZAVOTable::AdjustedTableName() const {
+std::string TZAVOTable::AdjustedTableName(const std::string& Name) {
+    const std::string upper = Rtl::UpperCase(Name);
     for (const char* extension : {".DBF", ".DB", ".TXT"})
-        if (WithoutTrailing(FTableName, extension).size() != FTableName.size())
-            return AdjustSchemaInfoObjName(FTableName);
-    return FTableName;
+        if (WithoutTrailing(upper, extension).size() != upper.size()) return AdjustSchemaInfoObjName(Name);
+    return Name;
+}
+
+const std::string& TZAVOTable::ServerTableName() const {
+    Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection();
+    const Dbx::TDriverConnection* dialect = connection ? connection->Dialect() : nullptr;
+    return dialect && dialect->UnquotedNameCase() == Dbx::TNameCase::AsWritten ? FTableNameAsWritten : FTableName;
 }
 
 void TZAVOTable::SetTableName(const std::string& Value) {
-    std::string s = Rtl::UpperCase(Value);
+    std::string written = Value;
     // Only a trailing extension is a file extension: "DBO.DBINFO" keeps its dot.
-    if (RemoveTableNameExt) s = WithoutExtensions(s);
+    if (RemoveTableNameExt) written = WithoutExtensions(written);
+    const std::string s = Rtl::UpperCase(written);
+    // The same name in another letter case changes nothing but the written
+    // form, which the statement takes at the next open.
+    FTableNameAsWritten = written;
     if (s == FTableName) return;
     FTableName = s;
     IndexDefs()->SetUpdated(false);
@@ -162,7 +172,7 @@ std::string TZAVOTable::QuoteName(const std::string& Name) const {
 }
 
 std::string TZAVOTable::SQLTableName() const {
-    std::string name = AdjustedTableName();
+    std::string name = AdjustedTableName(ServerTableName());
     Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection();
     const Dbx::TDriverConnection* dialect = connection ? connection->Dialect() : nullptr;
     std::vector<TNamePart> parts;

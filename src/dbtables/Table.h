@@ -43,7 +43,8 @@ public:
     // --- the table
     // The stored name as schema queries and statements name it: framed in
     // double quotes when it ends in ".DBF", ".DB" or ".TXT".
-    std::string TableName() { return GetTableName(); }
+    // Upper-cased, as stored; GetTableName is the form statements address.
+    std::string TableName() const { return AdjustedTableName(FTableName); }
     std::string GetTableName() override;
     // Upper-cases Value (ASCII) and, with RemoveTableNameExt, drops a trailing
     // ".DBF" and then a trailing ".DB". A different result closes the table,
@@ -127,7 +128,13 @@ protected:
     void MasterChanged(Rtl::TObject* Sender);
 
 private:
-    std::string AdjustedTableName() const;
+    // Name (FTableName or its written form) framed as one identifier when it
+    // ends in a desktop file extension.
+    static std::string AdjustedTableName(const std::string& Name);
+    // The stored name in the letter case the server needs: as written where
+    // unquoted names keep their case (MariaDB's table names follow the file
+    // system's case), else the upper-cased name.
+    const std::string& ServerTableName() const;
     // The table name as the statement writes it: each part as stored when it
     // is a plain identifier, else quoted with the server's quote.
     std::string SQLTableName() const;
@@ -138,6 +145,8 @@ private:
     std::string QuoteName(const std::string& Name) const;
 
     std::string FTableName;
+    // The name as assigned, extensions removed but letter case kept.
+    std::string FTableNameAsWritten;
     std::string FIndexFieldNames;
     bool FDefaultIndex = true;
     std::unique_ptr<Rtl::TStringList> FMasterKeyFields;

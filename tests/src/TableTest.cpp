@@ -305,7 +305,7 @@ protected:
         ZAVODbTablesFinalize();
     }
     void DropTables() {
-        ExecEach(*Db, {"DROP TABLE ZV_TD", "DROP TABLE ZV_TM", "DROP TABLE " + Dialect->QuoteIdentifier("ZV T SP")});
+        ExecEach(*Db, {"DROP TABLE ZV_TD", "DROP TABLE ZV_TM", "DROP TABLE zv_low", "DROP TABLE " + Dialect->QuoteIdentifier("ZV T SP")});
     }
 
     std::unique_ptr<TZAVOTable> MakeTable(const std::string& Name, Rtl::TComponent* Owner = nullptr) {
@@ -326,7 +326,7 @@ protected:
 };
 
 TEST_P(ServerTableTest, OrdersByPrimaryKeyIndexFieldNamesAndIndexName) {
-    auto table = MakeTable("zv_td");
+    auto table = MakeTable("ZV_TD");
     table->Open();
     EXPECT_EQ(table->InternalDataSet()->CommandText(), "select * from ZV_TD order by ID");
     EXPECT_EQ(Ids(*table), (std::vector<int>{11, 21, 22, 31}));
@@ -420,6 +420,22 @@ TEST_P(ServerTableTest, InsertingIntoADetailWithoutIndexFieldNamesSaysWhy) {
     EXPECT_EQ(detail->State(), Db::dsBrowse);
 }
 
+// TableName reads upper-cased; the statements address the table in the case
+// the server needs, so that a lower-case table of a server whose table names
+// keep their case (MariaDB) opens, is edited and emptied.
+TEST_P(ServerTableTest, LowerCaseTableIsReachedOnEveryServer) {
+    ExecEach(*Db, {"DROP TABLE zv_low"});
+    Exec(*Db, "CREATE TABLE zv_low (ID INTEGER NOT NULL PRIMARY KEY)");
+    Exec(*Db, "INSERT INTO zv_low VALUES (7)");
+    auto table = MakeTable("zv_low");
+    EXPECT_EQ(table->TableName(), "ZV_LOW");
+    table->Open();
+    EXPECT_EQ(Ids(*table), (std::vector<int>{7}));
+    table->Close();
+    table->EmptyTable();
+    EXPECT_EQ(CountOf(*Db, "SELECT COUNT(*) FROM zv_low"), 0);
+}
+
 TEST_P(ServerTableTest, EmptyTableOnAClosedTable) {
     auto table = MakeTable("ZV_TD");
     table->EmptyTable();
@@ -468,7 +484,7 @@ TEST_P(ServerTableTest, NamesWithBlanksWork) {
                   Dialect->QuoteIdentifier("MY SEQ") + " INTEGER)");
     Exec(*Db, "INSERT INTO " + Dialect->QuoteIdentifier("ZV T SP") + " VALUES (1, 2)");
     Exec(*Db, "INSERT INTO " + Dialect->QuoteIdentifier("ZV T SP") + " VALUES (2, 1)");
-    auto table = MakeTable("zv t sp");
+    auto table = MakeTable("ZV T SP");
     table->SetIndexFieldNames("MY SEQ");
     table->Open();
     EXPECT_EQ(table->InternalDataSet()->CommandText(), "select * from " + Dialect->QuoteIdentifier("ZV T SP") +

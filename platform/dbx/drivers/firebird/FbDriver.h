@@ -41,6 +41,8 @@ public:
     std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
                                                  const std::string& ObjectName, const std::string& Pattern) override;
     TNameCase UnquotedNameCase() const override { return TNameCase::Upper; }
+    // The server has no schemas.
+    std::string DefaultSchemaName(const TDriverParams&) const override { return ""; }
     // Firebird has sequences and identity columns but reports no key after an
     // insert: an insert yields the key only through its RETURNING clause, and
     // the key is the integer the latest insert returned (0 when it returned none).
@@ -118,6 +120,7 @@ private:
     };
     Rtl::Variant ReadArray(std::size_t Index, ::Firebird::ITransaction* Tra) const;
     TArrayShape ArrayShape(std::size_t Index) const;
+    void MarkIdentityColumns();
 
     TFbConnection& FConnection;
     // In the order they are released in (the last first): the cursor, then

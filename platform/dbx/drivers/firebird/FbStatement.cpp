@@ -1,4 +1,6 @@
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "FbDriver.h"
 #include "dbx/drivers/DriverUtil.h"
@@ -12,6 +14,11 @@ using ::Firebird::ITransaction;
 using Rtl::Variant;
 
 namespace {
+
+const char* const IdentityColumnsSql =
+    "SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS "
+    "WHERE TRIM(RDB$RELATION_NAME) = CAST(? AS VARCHAR(252) CHARACTER SET UTF8) "
+    "AND RDB$IDENTITY_TYPE IS NOT NULL";
 
 constexpr unsigned CharSetOctets = 1;
 constexpr unsigned CharSetUtf8 = 4;
@@ -184,6 +191,44 @@ void TFbStatement::Prepare(const std::string& Sql) {
         own.Reset();
         Release();
         FConnection.Raise(e);
+    }
+    MarkIdentityColumns();
+}
+
+// Integer columns read from a table's identity column (the server fills it
+// when an insert leaves it out). A column filled by a trigger cannot be told
+// from an ordinary one and stays ordinary.
+void TFbStatement::MarkIdentityColumns() {
+    auto& st = FConnection.St();
+    std::vector<std::pair<std::string, std::string>> origins(FColumns.size());
+    bool any = false;
+    try {
+        for (std::size_t i = 0; i < FColumns.size(); ++i) {
+            const TColumnType type = FColumns[i].Type;
+            if (type != TColumnType::Int16 && type != TColumnType::Int32 && type != TColumnType::Int64) continue;
+            const char* r = FOut->getRelation(&st, static_cast<unsigned>(i));
+            const char* f = FOut->getField(&st, static_cast<unsigned>(i));
+            if (!r || !f || !*r || !*f) continue;
+            origins[i] = {r, f};
+            any = true;
+        }
+    } catch (const FbException& e) {
+        FConnection.Raise(e);
+    }
+    if (!any) return;
+    std::map<std::string, std::vector<std::string>> identities;  // per relation
+    for (std::size_t i = 0; i < FColumns.size(); ++i) {
+        const auto& [relation, field] = origins[i];
+        if (relation.empty()) continue;
+        auto found = identities.find(relation);
+        if (found == identities.end()) {
+            std::vector<std::string> names;
+            auto rows = DriverUtil::ExecuteWith(FConnection, IdentityColumnsSql, {Variant(relation)});
+            while (rows->Fetch()) names.push_back(Rtl::TrimRight(rows->Value(0).AsString()));
+            found = identities.emplace(relation, std::move(names)).first;
+        }
+        for (const std::string& name : found->second)
+            if (name == field) FColumns[i].AutoIncrement = true;
     }
 }
 

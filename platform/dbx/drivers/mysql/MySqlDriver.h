@@ -40,6 +40,8 @@ public:
     std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
                                                  const std::string& ObjectName, const std::string& Pattern) override;
     char QuoteChar() const override { return '`'; }
+    // A schema here is a database.
+    std::string DefaultSchemaName(const TDriverParams& Params) const override { return Params.Value("Database"); }
     // The server's default; its NO_BACKSLASH_ESCAPES mode turns it off, and
     // every reply carries that mode in its status flags.
     bool BackslashEscapes() const override {

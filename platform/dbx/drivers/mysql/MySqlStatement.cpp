@@ -25,6 +25,7 @@ TColumnDesc Describe(const MYSQL_FIELD& f) {
     TColumnDesc c;
     c.Name = f.name ? f.name : "";
     c.Required = (f.flags & NOT_NULL_FLAG) != 0;
+    c.AutoIncrement = (f.flags & AUTO_INCREMENT_FLAG) != 0;
     const bool isUnsigned = (f.flags & UNSIGNED_FLAG) != 0;
     const bool binary = f.charsetnr == BinaryCharSet;
     // Text arrives as utf8mb4: up to four bytes per character.

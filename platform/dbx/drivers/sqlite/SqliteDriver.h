@@ -39,6 +39,8 @@ public:
     TGeneratedKeyStyle GeneratedKeyStyle() const override { return TGeneratedKeyStyle::Reported; }
     std::int64_t LastGeneratedKey() override;
     std::string ServerVersion() const override { return sqlite3_libversion(); }
+    // The database's own objects are in "main", which the lists take for "".
+    std::string DefaultSchemaName(const TDriverParams&) const override { return ""; }
     void DropDatabase() override;  // removes the file and its journals
 
     sqlite3* Handle() const;  // EDriverError when not connected

@@ -48,6 +48,26 @@ void TSqliteStatement::RefuseSecondStatement(const char* Tail, const char* End) 
     }
 }
 
+// Whether the INTEGER primary key column of Table is the alias of its row
+// id, which the server fills when an insert leaves it out: the key is that
+// one column and the table keeps row ids (no separate primary-key index, as a
+// table without row ids or a descending key has).
+static bool IsRowIdAlias(sqlite3* Db, const char* Schema, const char* Table) {
+    static const char* const Sql =
+        "SELECT (SELECT COUNT(*) FROM pragma_table_info(?1, ?2) WHERE pk > 0) = 1 "
+        "AND NOT EXISTS (SELECT 1 FROM pragma_index_list(?1, ?2) WHERE origin = 'pk')";
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(Db, Sql, -1, &check, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(check);
+        return false;
+    }
+    sqlite3_bind_text(check, 1, Table, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(check, 2, Schema ? Schema : "main", -1, SQLITE_TRANSIENT);
+    const bool alias = sqlite3_step(check) == SQLITE_ROW && sqlite3_column_int(check, 0) != 0;
+    sqlite3_finalize(check);
+    return alias;
+}
+
 void TSqliteStatement::DescribeColumns() {
     const int n = sqlite3_column_count(FStmt);
     FColumns.resize(static_cast<std::size_t>(n));
@@ -60,11 +80,16 @@ void TSqliteStatement::DescribeColumns() {
         FUntyped[static_cast<std::size_t>(i)] = decl == nullptr;
         const char* table = sqlite3_column_table_name(FStmt, i);
         const char* origin = sqlite3_column_origin_name(FStmt, i);
+        const char* schema = sqlite3_column_database_name(FStmt, i);
+        const char* declared = nullptr;
         int notNull = 0, primary = 0, autoInc = 0;
         if (table && origin &&
-            sqlite3_table_column_metadata(db, sqlite3_column_database_name(FStmt, i), table, origin, nullptr, nullptr,
-                                          &notNull, &primary, &autoInc) == SQLITE_OK)
+            sqlite3_table_column_metadata(db, schema, table, origin, &declared, nullptr, &notNull, &primary,
+                                          &autoInc) == SQLITE_OK) {
             col.Required = notNull != 0;
+            if (primary && declared && sqlite3_stricmp(declared, "INTEGER") == 0 && IsRowIdAlias(db, schema, table))
+                col.AutoIncrement = true;
+        }
     }
 }
 

@@ -1,0 +1,515 @@
+// TZAVODBDataSet: live editing. Outside cached-update mode every post and
+// delete reaches the server at once through a statement generated for the
+// record; the change log is merged afterwards so that nothing stays pending.
+//
+// Order of work. The statement runs before the client dataset takes the
+// change into its memory: when the server refuses it, the client's rows are
+// still what the server holds, the dataset stays in its edit or insert state
+// with the application's values, and a retried post sends the change once.
+// Outside a transaction of the caller's, each statement runs in one of its
+// own, so that an update or delete that meets no row or more than one is
+// undone on the server before its error is raised.
+#include <cstdint>
+
+#include "db/DBScreen.h"
+#include "db/FieldClasses.h"
+#include "dbtables/DBDataSet.h"
+#include "dbtables/Database.h"
+#include "dbx/SQLDataSet.h"
+#include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
+
+namespace Zavolant {
+
+namespace {
+
+const char* const Unit = "ZAVODbTables";
+const char* const SNoKeySpecified = "Cannot update or delete record - no key specified";
+const char* const SUpdateFailed = "Update failed. Record changed or deleted by another user.";
+const char* const SDeleteFailed = "Delete failed. Record deleted by another user.";
+
+// Names a generated statement writes between quote characters.
+bool NeedsQuotes(const std::string& Name) {
+    if (Name.find_first_of(" .") != std::string::npos) return true;
+    for (const char* word : {"ADMIN", "UPDATE", "INSERT", "DELETE", "USER", "DESC", "ORDER", "WHERE"})
+        if (Rtl::SameText(Name, word)) return true;
+    return false;
+}
+
+// Types that never stand in a generated statement's set list.
+bool ExcludedFromUpdate(Db::TFieldType Type) {
+    switch (Type) {
+        case Db::ftUnknown: case Db::ftBytes: case Db::ftAutoInc: case Db::ftCursor: case Db::ftADT:
+        case Db::ftArray: case Db::ftReference: case Db::ftDataSet: return true;
+        default: return false;
+    }
+}
+
+// Types that never stand in a generated statement's where clause.
+bool ExcludedFromWhere(Db::TFieldType Type) {
+    return Type != Db::ftAutoInc && ExcludedFromUpdate(Type);
+}
+
+bool Differs(const Rtl::Variant& Current, const Rtl::Variant& Stored) { return !(Current == Stored); }
+
+}  // namespace
+
+// --- names
+
+std::string TZAVODBDataSet::QualifiedFieldName(const std::string& FieldName) const {
+    if (!NeedsQuotes(FieldName)) return FieldName;
+    // The server's own quote character: a double quotation mark is a text
+    // delimiter on some servers.
+    char quote = '"';
+    if (Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection())
+        if (Dbx::TDriverConnection* driver = connection->DriverConnection()) quote = driver->QuoteChar();
+    std::string quoted(1, quote);
+    for (char c : FieldName) {
+        quoted += c;
+        if (c == quote) quoted += c;
+    }
+    quoted += quote;
+    return quoted;
+}
+
+std::string TZAVODBDataSet::QualifiedParamName(const std::string& FieldName) const {
+    std::string name = FieldName;
+    for (char& c : name)
+        if (c == ' ' || c == '.') c = '_';
+    if (Rtl::SameText(name, "ADMIN")) name = Rtl::Format("@%s", {name});
+    return name;
+}
+
+// --- the values before an edit or delete
+
+void TZAVODBDataSet::StoreFieldValues() {
+    FStoredFieldValues.clear();
+    FStoredFieldValues.reserve(static_cast<std::size_t>(Fields()->Count()));
+    for (Db::TField* field : *Fields()) FStoredFieldValues.push_back(field->Value());
+}
+
+const Rtl::Variant& TZAVODBDataSet::StoredValue(const Db::TField* Field) const {
+    static const Rtl::Variant null = Rtl::Variant::Null();
+    const auto index = static_cast<std::size_t>(Field->Index());
+    return index < FStoredFieldValues.size() ? FStoredFieldValues[index] : null;
+}
+
+void TZAVODBDataSet::DoBeforeEdit() {
+    DataSnap::TCustomClientDataSet::DoBeforeEdit();
+    StoreFieldValues();
+}
+
+void TZAVODBDataSet::DoBeforeDelete() {
+    DataSnap::TCustomClientDataSet::DoBeforeDelete();
+    StoreFieldValues();
+}
+
+// --- choosing the columns
+
+bool TZAVODBDataSet::UseFieldInUpdate(Db::TField* Field, const Rtl::Variant& Stored) const {
+    const Db::TProviderFlags flags = Field->ProviderFlags();
+    if (!flags.Contains(Db::pfInUpdate) || flags.Contains(Db::pfHidden)) return false;
+    if (ExcludedFromUpdate(Field->DataType()) || Field->ReadOnly() || Field->FieldKind() != Db::fkData) return false;
+    // A graphic is always sent: its content may change without its value comparing different.
+    return Field->DataType() == Db::ftGraphic || Differs(Field->Value(), Stored);
+}
+
+bool TZAVODBDataSet::UseFieldInWhere(Db::TField* Field, Db::TUpdateMode Mode, const Rtl::Variant& Stored) const {
+    if (ExcludedFromWhere(Field->DataType()) || Field->IsBlob() || Field->FieldKind() != Db::fkData) return false;
+    const Db::TProviderFlags flags = Field->ProviderFlags();
+    switch (Mode) {
+        case Db::upWhereAll: return flags.Contains(Db::pfInWhere);
+        case Db::upWhereChanged:
+            return (flags.Contains(Db::pfInWhere) && Differs(Field->Value(), Stored)) || flags.Contains(Db::pfInKey);
+        case Db::upWhereKeyOnly: return flags.Contains(Db::pfInKey);
+    }
+    return false;
+}
+
+namespace {
+
+// Adds Source under a parameter name of its own: Wanted, or Wanted with a
+// number when another value took that name already (two field names that
+// differ only in blanks and points, or a field named as another's "OLD_"
+// parameter). Returns the name used.
+std::string AddParam(std::map<std::string, TZAVODBDataSet::TParamSource>& Params, const std::string& Wanted,
+                     TZAVODBDataSet::TParamSource Source) {
+    std::string name = Wanted;
+    for (int n = 2;; ++n) {
+        auto [at, added] = Params.emplace(Rtl::UpperCase(name), Source);
+        if (added || (at->second.FieldIndex == Source.FieldIndex && at->second.Old == Source.Old)) return name;
+        name = Wanted + "_" + std::to_string(n);
+    }
+}
+
+}  // namespace
+
+// --- statement texts
+
+std::string TZAVODBDataSet::GetUpdateSQLClause() {
+    std::string clause;
+    for (Db::TField* field : *Fields()) {
+        if (!UseFieldInUpdate(field, StoredValue(field))) continue;
+        clause += clause.empty() ? "set " : ", ";
+        const std::string param = AddParam(FBuildingParams, QualifiedParamName(field->FieldName()), {field->Index(), false});
+        clause += QualifiedFieldName(field->FieldName()) + " = :" + param;
+    }
+    return clause;
+}
+
+std::string TZAVODBDataSet::GetUpdateWhereSQLClause(const std::string& ParamPrefix, Db::TUpdateMode Mode) {
+    std::string clause;
+    for (Db::TField* field : *Fields()) {
+        const Rtl::Variant& stored = StoredValue(field);
+        if (!UseFieldInWhere(field, Mode, stored)) continue;
+        if (!clause.empty()) clause += " and ";
+        clause += QualifiedFieldName(field->FieldName());
+        if (stored.IsNull()) {
+            clause += " is null";
+            continue;
+        }
+        const std::string param = AddParam(FBuildingParams, ParamPrefix + QualifiedParamName(field->FieldName()),
+                                           {field->Index(), !ParamPrefix.empty()});
+        clause += " = :" + param;
+    }
+    if (clause.empty()) Db::DatabaseError(SNoKeySpecified);
+    return clause;
+}
+
+std::string TZAVODBDataSet::GetLiveModifySQL() {
+    FBuildingParams.clear();
+    const std::string set = GetUpdateSQLClause();
+    if (set.empty()) return "";
+    return "update " + GetTableName() + " " + set + " where " + GetUpdateWhereSQLClause("OLD_", UpdateMode());
+}
+
+std::string TZAVODBDataSet::GetLiveDeleteSQL() {
+    FBuildingParams.clear();
+    return "delete from " + GetTableName() + " where " + GetUpdateWhereSQLClause("", Db::upWhereKeyOnly);
+}
+
+bool TZAVODBDataSet::LeavesKeyToServer() const {
+    return FAutoIncField && (FAutoIncField->DataType() == Db::ftAutoInc || FAutoIncField->IsNull());
+}
+
+std::string TZAVODBDataSet::GetLiveInsertSQL() {
+    FBuildingParams.clear();
+    std::string columns, values;
+    for (Db::TField* field : *Fields()) {
+        if (field->FieldKind() != Db::fkData || field->IsNull()) continue;
+        // The auto-increment field is the server's to fill; a 64-bit one
+        // that the application gave a value is written with it.
+        if (field == FAutoIncField && field->DataType() == Db::ftAutoInc) continue;
+        if (!columns.empty()) {
+            columns += ", ";
+            values += ", ";
+        }
+        columns += QualifiedFieldName(field->FieldName());
+        values += ":" + AddParam(FBuildingParams, QualifiedParamName(field->FieldName()), {field->Index(), false});
+    }
+    std::string text = "insert into " + GetTableName() + " (" + columns + ") values (" + values + ")";
+    // Where the server yields a generated key only to the insert that asks
+    // for it, the insert asks.
+    if (FAutoIncField && LeavesKeyToServer())
+        if (Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection())
+            if (Dbx::TDriverConnection* driver = connection->DriverConnection())
+                text += driver->ReturningClause(FAutoIncField->FieldName());
+    return text;
+}
+
+// --- the cached statements
+
+namespace {
+
+// A statement on the bound database's shared connection.
+std::unique_ptr<Dbx::TSQLQuery> NewLiveQuery(TZAVODBDataSet& DataSet) {
+    TZAVODatabase* database = DataSet.GetDatabase();
+    ZV_ASSERT(database, Unit);
+    auto query = std::make_unique<Dbx::TSQLQuery>(nullptr);
+    query->SetSQLConnection(database->SQLConnection());
+    return query;
+}
+
+// Gives Query the text (preparing it) unless it holds that text already.
+void SetLiveText(Dbx::TSQLQuery& Query, const std::string& Text) {
+    if (Query.CommandText() == Text && (Text.empty() || Query.Prepared())) return;
+    Query.SQL()->SetText(Text);
+    if (!Text.empty()) Query.SetPrepared(true);
+}
+
+}  // namespace
+
+Dbx::TSQLQuery* TZAVODBDataSet::GetLiveModifyQuery() {
+    try {
+        if (!FLiveModifyQuery) FLiveModifyQuery = NewLiveQuery(*this);
+        const std::string text = GetLiveModifySQL();
+        FLiveModifyParams = std::move(FBuildingParams);
+        SetLiveText(*FLiveModifyQuery, text);
+    } catch (...) {
+        FLiveModifyQuery.reset();
+        throw;
+    }
+    return FLiveModifyQuery.get();
+}
+
+Dbx::TSQLQuery* TZAVODBDataSet::GetLiveInsertQuery() {
+    try {
+        if (!FLiveInsertQuery) FLiveInsertQuery = NewLiveQuery(*this);
+        const std::string text = GetLiveInsertSQL();
+        FLiveInsertParams = std::move(FBuildingParams);
+        SetLiveText(*FLiveInsertQuery, text);
+    } catch (...) {
+        FLiveInsertQuery.reset();
+        throw;
+    }
+    return FLiveInsertQuery.get();
+}
+
+// The delete text is built for every delete too: a key that is null in one
+// record and not in another gives another text, and a text kept from an
+// earlier record ("is null") could meet other rows than this one's.
+Dbx::TSQLQuery* TZAVODBDataSet::GetLiveDeleteQuery() {
+    try {
+        if (!FLiveDeleteQuery) FLiveDeleteQuery = NewLiveQuery(*this);
+        const std::string text = GetLiveDeleteSQL();
+        FLiveDeleteParams = std::move(FBuildingParams);
+        SetLiveText(*FLiveDeleteQuery, text);
+    } catch (...) {
+        FLiveDeleteQuery.reset();
+        throw;
+    }
+    return FLiveDeleteQuery.get();
+}
+
+void TZAVODBDataSet::FreeLiveUpdateQueries() {
+    FLiveDeleteQuery.reset();
+    FLiveInsertQuery.reset();
+    FLiveModifyQuery.reset();
+    FLiveDeleteParams.clear();
+    FLiveInsertParams.clear();
+    FLiveModifyParams.clear();
+}
+
+// --- binding
+
+const TZAVODBDataSet::TParamMap* TZAVODBDataSet::LiveParamMap(const Dbx::TSQLQuery* Query) const {
+    if (Query == FLiveModifyQuery.get()) return &FLiveModifyParams;
+    if (Query == FLiveInsertQuery.get()) return &FLiveInsertParams;
+    if (Query == FLiveDeleteQuery.get()) return &FLiveDeleteParams;
+    return nullptr;
+}
+
+void TZAVODBDataSet::AssignLiveUpdateQueryParams(Dbx::TSQLQuery* Query) {
+    ZV_ASSERT(Query, Unit);
+    const TParamMap* map = LiveParamMap(Query);
+    for (const auto& param : *Query->Params()) {
+        Db::TField* field = nullptr;
+        if (map) {
+            auto found = map->find(Rtl::UpperCase(param->Name()));
+            if (found == map->end() || found->second.Old) continue;
+            field = Fields()->Fields(found->second.FieldIndex);
+        } else {
+            field = FindField(param->Name());
+        }
+        // The value and type of the field; the parameter keeps its own name.
+        if (field) param->AssignFieldValue(field, field->Value());
+    }
+}
+
+void TZAVODBDataSet::AssignLiveUpdateQueryOldParams(Dbx::TSQLQuery* Query) {
+    ZV_ASSERT(Query, Unit);
+    const TParamMap* map = LiveParamMap(Query);
+    if (map) {
+        for (const auto& param : *Query->Params()) {
+            auto found = map->find(Rtl::UpperCase(param->Name()));
+            if (found == map->end() || !found->second.Old) continue;
+            Db::TField* field = Fields()->Fields(found->second.FieldIndex);
+            param->AssignFieldValue(field, StoredValue(field));
+        }
+        return;
+    }
+    for (Db::TField* field : *Fields())
+        if (Db::TParam* param = Query->Params()->FindParam("OLD_" + field->FieldName()))
+            param->AssignFieldValue(field, StoredValue(field));
+}
+
+// --- running
+
+namespace {
+
+// Runs Work in a transaction of its own when the connection is in none, so
+// that a statement whose outcome is refused leaves nothing on the server.
+template <typename F>
+void InOwnTransaction(Dbx::TSQLConnection& Connection, F Work) {
+    if (Connection.InTransaction()) {
+        Work();
+        return;
+    }
+    Dbx::TDBXTransaction* own = Connection.BeginTransaction();
+    try {
+        Work();
+    } catch (...) {
+        try {
+            Connection.RollbackFreeAndNil(own);
+        } catch (...) {
+            // The statement's own error says more.
+        }
+        throw;
+    }
+    Connection.CommitFreeAndNil(own);
+}
+
+}  // namespace
+
+void TZAVODBDataSet::LiveModifyRecord() {
+    FLastLiveInsertKey = 0;
+    Dbx::TSQLQuery* query = GetLiveModifyQuery();
+    if (query->CommandText().empty()) return;  // nothing changed
+    AssignLiveUpdateQueryParams(query);
+    AssignLiveUpdateQueryOldParams(query);
+    InOwnTransaction(*query->SQLConnection(), [&] {
+        query->ExecSQL();
+        if (query->RowsAffected() != 1) Db::DatabaseError(SUpdateFailed, this);
+    });
+}
+
+void TZAVODBDataSet::LiveDeleteRecord() {
+    Dbx::TSQLQuery* query = GetLiveDeleteQuery();
+    AssignLiveUpdateQueryParams(query);
+    AssignLiveUpdateQueryOldParams(query);
+    InOwnTransaction(*query->SQLConnection(), [&] {
+        query->ExecSQL();
+        if (query->RowsAffected() != 1) Db::DatabaseError(SDeleteFailed, this);
+    });
+}
+
+void TZAVODBDataSet::LiveInsertRecord() {
+    FLastLiveInsertKey = 0;
+    Dbx::TSQLQuery* query = GetLiveInsertQuery();
+    AssignLiveUpdateQueryParams(query);
+    InOwnTransaction(*query->SQLConnection(), [&] {
+        query->ExecSQL();
+        // Read right after the insert: the key is this insert's.
+        if (FAutoIncField && LeavesKeyToServer()) SetAutoIncField(FAutoIncField);
+    });
+}
+
+void TZAVODBDataSet::InternalPost() {
+    if (!FCachedUpdates) {
+        // What the client would refuse is refused before the server sees it.
+        Db::TDataSet::InternalPost();
+        if (State() == Db::dsEdit)
+            LiveModifyRecord();
+        else
+            LiveInsertRecord();
+    }
+    DataSnap::TCustomClientDataSet::InternalPost();
+}
+
+void TZAVODBDataSet::InternalDelete() {
+    if (!FCachedUpdates) LiveDeleteRecord();
+    DataSnap::TCustomClientDataSet::InternalDelete();
+}
+
+void TZAVODBDataSet::DoAfterPost() {
+    if (!FCachedUpdates) MergeChangeLog();
+    // A cached post's record holds a change the server has not seen yet:
+    // reading it again would replace that change with the server's values.
+    if (FAutoRefresh && UpdateStatus() == Db::usUnmodified) {
+        FInternalDataSet->SetFetchingAutoIncAfterPost(true);
+        FInternalDataSet->SetLastAutoIncValue(FLastLiveInsertKey);
+        try {
+            CallRefreshRecord();
+        } catch (...) {
+            FInternalDataSet->SetFetchingAutoIncAfterPost(false);
+            FInternalDataSet->SetLastAutoIncValue(0);
+            FLastLiveInsertKey = 0;
+            throw;
+        }
+        FInternalDataSet->SetFetchingAutoIncAfterPost(false);
+        FInternalDataSet->SetLastAutoIncValue(0);
+    }
+    FLastLiveInsertKey = 0;
+    DataSnap::TCustomClientDataSet::DoAfterPost();
+}
+
+void TZAVODBDataSet::DoAfterDelete() {
+    DataSnap::TCustomClientDataSet::DoAfterDelete();
+    if (!FCachedUpdates) MergeChangeLog();
+}
+
+void TZAVODBDataSet::CallRefreshRecord() {
+    Db::TDBScreen& screen = Db::DBScreen();
+    const int cursor = screen.Cursor();
+    try {
+        RefreshRecord();
+    } catch (...) {
+        screen.SetCursor(cursor);
+        throw;
+    }
+    screen.SetCursor(cursor);
+}
+
+// --- the auto-increment key
+
+void TZAVODBDataSet::StoreAutoincFieldReference() {
+    FAutoIncField = nullptr;
+    for (Db::TField* field : *Fields())
+        if (field->DataType() == Db::ftAutoInc || field->InheritsFrom(Db::TAutoIncField::StaticClass())) {
+            FAutoIncField = field;
+            break;
+        }
+    // A 64-bit column the server fills is a large-integer field.
+    if (!FAutoIncField)
+        for (Db::TField* field : *Fields())
+            if (field->FieldKind() == Db::fkData && field->DataType() == Db::ftLargeint &&
+                FInternalDataSet->ServerFillsField(field->FieldName())) {
+                FAutoIncField = field;
+                break;
+            }
+    FInternalDataSet->SetAutoIncFieldName(FAutoIncField ? FAutoIncField->FieldName() : "");
+}
+
+void TZAVODBDataSet::SetAutoIncField(Db::TField* Field) {
+    ZV_ASSERT(Field, Unit);
+    TZAVODatabase* database = TZAVODatabaseClient::Database();
+    ZV_ASSERT(database, Unit);
+    Dbx::TSQLConnection* connection = database->SQLConnection();
+    ZV_ASSERT(connection, Unit);
+    const bool live = Field->DataSet() == this;
+    std::int64_t key = 0;
+    if (live) {
+        // Our own insert has just run on the connection; its driver tells
+        // the key in the form the server speaks (or cannot tell it).
+        Dbx::TDriverConnection* driver = connection->DriverConnection();
+        if (driver && driver->SupportsLastGeneratedKey()) key = driver->LastGeneratedKey();
+    } else {
+        // The provider's insert ran through the internal dataset, which kept
+        // the key that insert generated; it is taken once.
+        key = FInternalDataSet->LastAutoIncValue();
+        FInternalDataSet->SetLastAutoIncValue(0);
+    }
+    FLastLiveInsertKey = 0;
+    // No key known: the field keeps its value. An insert the server accepted
+    // is never reported as failed.
+    if (key == 0) return;
+    // Nor is it when the key does not fit the field: the field stays as it is.
+    const bool wide = Field->DataType() == Db::ftLargeint;
+    if (!wide && (key < INT32_MIN || key > INT32_MAX)) return;
+    const bool readOnly = Field->ReadOnly();
+    if (readOnly) Field->SetReadOnly(false);
+    try {
+        if (live) {
+            Field->SetAsLargeInt(key);
+            FLastLiveInsertKey = key;
+        } else {
+            Field->SetNewValue(Rtl::Variant(key));
+        }
+    } catch (...) {
+        if (readOnly) Field->SetReadOnly(true);
+        throw;
+    }
+    if (readOnly) Field->SetReadOnly(true);
+}
+
+}  // namespace Zavolant

@@ -1,0 +1,40 @@
+// TZAVODatabase::ApplyUpdates: the cached updates of several datasets in one
+// transaction; their change logs are cleared only once it has committed.
+#include <exception>
+
+#include "dbtables/DBDataSet.h"
+#include "dbtables/Database.h"
+
+namespace Zavolant {
+
+void TZAVODatabase::ApplyUpdates(const std::vector<TZAVODBDataSet*>& DataSets) {
+    StartTransaction();
+    try {
+        for (TZAVODBDataSet* dataSet : DataSets) {
+            if (dataSet->Database() != this)
+                Db::DatabaseErrorFmt("Cannot update, %s is not owned by %s", {dataSet->Name(), Name()});
+            dataSet->ApplyUpdates();
+        }
+        Commit();
+    } catch (...) {
+        try {
+            Rollback();
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+    // Every dataset clears what is committed now, also when one of them
+    // fails to: a log left full would be sent again by the next apply.
+    std::exception_ptr first;
+    for (TZAVODBDataSet* dataSet : DataSets) {
+        try {
+            dataSet->CommitUpdates();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+}  // namespace Zavolant
