@@ -33,7 +33,10 @@
 #include "AdminStrings.h"
 #include "FAboutNolt.h"
 #include "FSelectOption.h"
+#include "DMetaData.h"
 #include "ZAVODbTables.h"
+#include "ZAVOMetadata.h"
+#include "db/DataSource.h"
 #include "gui/ActionList.h"
 #include "gui/DataGrid.h"
 #include "gui/Dialogs.h"
@@ -187,9 +190,21 @@ TfmDBXAdmin::TfmDBXAdmin(const QString& ProgramFolder, QWidget* Parent)
 }
 
 TfmDBXAdmin::~TfmDBXAdmin() {
+    // The grids let go of the data sources, and these of the module's
+    // datasets, before any of them dies.
+    for (Gui::TDBGrid* grid : {dgTabelle, dgCampiTabella, dgIndiciTabella, dgData}) grid->SetDataSource(nullptr);
+    for (auto* ds : {dsTabelle.get(), dsCampiTabella.get(), dsIndiciTabella.get(), dsDataTable.get()})
+        if (ds) ds->SetDataSet(nullptr);
+    if (dmMetaData) {
+        try {
+            dmMetaData->SQLMetaData->Close();
+        } catch (const std::exception&) {
+        }
+    }
     // The working copies die unwritten.
     ConnIni.reset();
     DriversIni.reset();
+    dmMetaData.reset();
 }
 
 // ---------------------------------------------------------------- layout
@@ -337,6 +352,7 @@ void TfmDBXAdmin::BuildWindow() {
     connect(lbAlias, &QListWidget::currentRowChanged, this, [this] {
         if (!FSelecting) Guard([this] { lbAliasClick(); });
     });
+    lbAlias->viewport()->installEventFilter(this);
     connect(lbDrivers, &QListWidget::currentRowChanged, this, [this] {
         if (!FSelecting) Guard([this] { lbDriversClick(); });
     });
@@ -368,12 +384,12 @@ void TfmDBXAdmin::BuildDataStructurePage(QWidget* Page) {
     auto* label = new QLabel("Schema Name:", paSchema);
     label->setObjectName("Label1");
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* edSchemaName = new QLineEdit(paSchema);
+    edSchemaName = new QLineEdit(paSchema);
     edSchemaName->setObjectName("edSchemaName");
     edSchemaName->setFixedWidth(117);
-    auto* cbShowDetails = new QCheckBox("Show details (fields and indexes)", paSchema);
+    cbShowDetails = new QCheckBox("Show details (fields and indexes)", paSchema);
     cbShowDetails->setObjectName("cbShowDetails");
-    auto* cbShowSysData = new QCheckBox("Show system data", paSchema);
+    cbShowSysData = new QCheckBox("Show system data", paSchema);
     cbShowSysData->setObjectName("cbShowSysData");
     schema->addWidget(label);
     schema->addWidget(edSchemaName);
@@ -386,7 +402,7 @@ void TfmDBXAdmin::BuildDataStructurePage(QWidget* Page) {
     auto* paTables = new QSplitter(Qt::Vertical, Page);
     paTables->setObjectName("paTables");
     paTables->setHandleWidth(4);
-    auto* dgTabelle = new Gui::TDBGrid(paTables);
+    dgTabelle = new Gui::TDBGrid(paTables);
     dgTabelle->setObjectName("dgTabelle");
     dgTabelle->SetColumns({{"Table Name", "TABLE_NAME", 160},
                            {"Catalog Name", "CATALOG_NAME", 100},
@@ -394,7 +410,7 @@ void TfmDBXAdmin::BuildDataStructurePage(QWidget* Page) {
                            {"Object Type", "TABLE_TYPE", -1}});
     auto* pcStruttura = new QTabWidget(paTables);
     pcStruttura->setObjectName("pcStruttura");
-    auto* dgCampiTabella = new Gui::TDBGrid;
+    dgCampiTabella = new Gui::TDBGrid;
     dgCampiTabella->setObjectName("dgCampiTabella");
     dgCampiTabella->SetColumns({{"Column Name", "COLUMN_NAME", 100},
                                 {"Pos.", "COLUMN_POSITION", 33},
@@ -404,7 +420,7 @@ void TfmDBXAdmin::BuildDataStructurePage(QWidget* Page) {
                                 {"Precision", "COLUMN_PRECISION", 56},
                                 {"Scale", "COLUMN_SCALE", 45},
                                 {"Nullable", "COLUMN_NULLABLE", 61}});
-    auto* dgIndiciTabella = new Gui::TDBGrid;
+    dgIndiciTabella = new Gui::TDBGrid;
     dgIndiciTabella->setObjectName("dgIndiciTabella");
     dgIndiciTabella->SetColumns({{"Index Name", "INDEX_NAME", 100},
                                  {"Column Name", "COLUMN_NAME", 114},
@@ -413,7 +429,7 @@ void TfmDBXAdmin::BuildDataStructurePage(QWidget* Page) {
                                  {"Index Type", "INDEX_TYPE", 56},
                                  {"Filter", "FILTER", 50},
                                  {"Sort Order", "SORT_ORDER", 50}});
-    auto* dgData = new Gui::TDBGrid;
+    dgData = new Gui::TDBGrid;
     dgData->setObjectName("dgData");
     pcStruttura->addTab(FilledPage("tsColonne", dgCampiTabella), "Columns");
     pcStruttura->addTab(FilledPage("tsIndici", dgIndiciTabella), "Indexes");
@@ -422,6 +438,12 @@ void TfmDBXAdmin::BuildDataStructurePage(QWidget* Page) {
     paTables->addWidget(pcStruttura);
     paTables->setSizes({169, 300});
     layout->addWidget(paTables, 1);
+
+    connect(edSchemaName, &QLineEdit::editingFinished, this, [this] { Guard([this] { ApplySchemaName(); }); });
+    connect(cbShowDetails, &QCheckBox::clicked, this,
+            [this](bool Checked) { Guard([this, Checked] { dmMetaData->SetShowMetaDetails(Checked); }); });
+    connect(cbShowSysData, &QCheckBox::clicked, this,
+            [this](bool Checked) { Guard([this, Checked] { dmMetaData->SetShowSystemData(Checked); }); });
 }
 
 void TfmDBXAdmin::BuildActions() {
@@ -442,14 +464,14 @@ void TfmDBXAdmin::BuildActions() {
     const auto noPending = [this] { return !HasPendingChanges(); };
     const auto canEdit = [this] { return CanEditAlias(); };
 
-    QAction* acOpenDB = add(spec("acOpenDB", "Open", "Open Database"), QStyle::SP_DialogOpenButton, canEdit, [] {});
+    QAction* acOpenDB = add(spec("acOpenDB", "Open", "Open Database"), QStyle::SP_DialogOpenButton, canEdit, [this] { acOpenDBExecute(); });
     QAction* acCloseDB = add(spec("acCloseDB", "Close", "Close Database"), QStyle::SP_BrowserStop,
                              [this] {
                                  const bool open = IsConnected();
                                  pcConfiguration->setTabVisible(pcConfiguration->indexOf(tsStrutture), open);
                                  return open;
                              },
-                             [] {});
+                             [this] { acCloseDBExecute(); });
     QAction* actnNew = add(spec("actnNew", "New", "New Database Alias", "Ctrl+N"),
                            QStyle::SP_FileIcon, [this] { return !HasPendingChanges() && !IsConnected(); },
                            [this] { actnNewExecute(); });
@@ -542,9 +564,10 @@ void TfmDBXAdmin::BuildMenus() {
 // ---------------------------------------------------------------- life cycle
 
 void TfmDBXAdmin::FormCreate() {
+    dmMetaData = std::make_unique<TdmMetaData>(nullptr);
     const std::string folder = AdminDataFolder(S(FProgramFolder));
-    Guard([&] { FConfigFile = Q(GetConfigFileName(true, folder + SConnectionsFileName)); });
-    FDriversFile = Q(folder + SDriversFileName);
+    Guard([&] { dmMetaData->SetConfigFile(GetConfigFileName(true, folder + SConnectionsFileName)); });
+    dmMetaData->SetDriversFile(folder + SDriversFileName);
     Gui::ApplicationHelp().SetHelpFile(Gui::ResolveHelpFile(FProgramFolder, SHelpFileName));
     Gui::InstallHelpKey();
 
@@ -565,6 +588,21 @@ void TfmDBXAdmin::FormCreate() {
         f.setBold(true);
         header->setFont(f);
     }
+    dsTabelle = std::make_unique<Db::TDataSource>(nullptr);
+    dsCampiTabella = std::make_unique<Db::TDataSource>(nullptr);
+    dsIndiciTabella = std::make_unique<Db::TDataSource>(nullptr);
+    dsDataTable = std::make_unique<Db::TDataSource>(nullptr);
+    dsTabelle->SetDataSet(dmMetaData->tbTables);
+    dsCampiTabella->SetDataSet(dmMetaData->tbFields);
+    dsIndiciTabella->SetDataSet(dmMetaData->tbIndexes);
+    dsDataTable->SetDataSet(dmMetaData->DataTable);
+    dgTabelle->SetDataSource(dsTabelle.get());
+    dgCampiTabella->SetDataSource(dsCampiTabella.get());
+    dgIndiciTabella->SetDataSource(dsIndiciTabella.get());
+    dgData->SetDataSource(dsDataTable.get());
+    // The metadata lists are read-only; the data grid edits the table's rows.
+    for (Gui::TDBGrid* grid : {dgTabelle, dgCampiTabella, dgIndiciTabella}) grid->Model()->SetReadOnly(true);
+
     Guard([this] {
         LoadDrivers();
         UpdateTabVisibility();
@@ -606,10 +644,10 @@ bool TfmDBXAdmin::FormClose() {
     }
     try {
         const QString recorded = Q(GetConfigFileName(false, ""));
-        if (FConfigFile != recorded &&
-            Gui::Dialogs().MessageDlg(this, windowTitle(), QString(SMakeConfigFile).arg(FConfigFile), Gui::mtWarning,
+        if (ConfigFile() != recorded &&
+            Gui::Dialogs().MessageDlg(this, windowTitle(), QString(SMakeConfigFile).arg(ConfigFile()), Gui::mtWarning,
                                       {Gui::mbYes, Gui::mbNo}) == Gui::mrYes)
-            SetConfigFileNameInRegistry(S(FConfigFile));
+            SetConfigFileNameInRegistry(dmMetaData->ConfigFile());
     } catch (const std::exception& E) {
         Gui::Dialogs().ShowError(this, QString::fromUtf8(E.what()));
         return false;
@@ -631,7 +669,10 @@ QString TfmDBXAdmin::GetSelectedDriver() const {
 
 // Browsing an opened alias needs the metadata data module; until it is part
 // of the program no database is ever open.
-bool TfmDBXAdmin::IsConnected() const { return false; }
+bool TfmDBXAdmin::IsConnected() const { return dmMetaData && dmMetaData->SQLMetaData->Connected(); }
+
+QString TfmDBXAdmin::ConfigFile() const { return Q(dmMetaData->ConfigFile()); }
+QString TfmDBXAdmin::DriversFile() const { return Q(dmMetaData->DriversFile()); }
 
 bool TfmDBXAdmin::CanEditAlias() const {
     return !GetSelectedAlias().isEmpty() && !HasPendingChanges() && pcDatabases->currentWidget() == tsDatabases &&
@@ -652,7 +693,7 @@ void TfmDBXAdmin::ActionListUpdate() {
 }
 
 void TfmDBXAdmin::UpdateCaption() {
-    const QString file = pcDatabases->currentWidget() == tsDatabases ? FConfigFile : FDriversFile;
+    const QString file = pcDatabases->currentWidget() == tsDatabases ? ConfigFile() : DriversFile();
     setWindowTitle(ApplicationTitle() + " " + file);
 }
 
@@ -665,7 +706,8 @@ void TfmDBXAdmin::UpdateHeaders() {
         else if (pcConfiguration->currentWidget() == tsRiepilogo)
             stConfiguration->setText(QString(SAliasParamsHeader).arg(alias));
         else if (pcConfiguration->currentWidget() == tsStrutture)
-            stConfiguration->setText(QString(SDataStructureHeader).arg(alias, QString()));
+            stConfiguration->setText(QString(SDataStructureHeader)
+                                         .arg(alias, Q(dmMetaData->SQLMetaData->Params()->Values("User_Name"))));
     } else {
         stDatabases->setText(SConfigurationParameters);
         const QString driver = GetSelectedDriver();
@@ -709,6 +751,12 @@ void TfmDBXAdmin::pmEditorPopup() {
 }
 
 bool TfmDBXAdmin::eventFilter(QObject* Watched, QEvent* Event) {
+    // A double click anywhere on the alias list opens the selected alias
+    // (with none selected the library reports the missing name).
+    if (Watched == lbAlias->viewport() && Event->type() == QEvent::MouseButtonDblClick) {
+        Guard([this] { acOpenDBExecute(); });
+        return true;
+    }
     auto* editor = qobject_cast<Gui::TValueListEditor*>(Watched);
     if (editor && Event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(Event);
@@ -772,7 +820,7 @@ void TfmDBXAdmin::ClearSectionKeys(Rtl::TMemIniFile& Ini, const std::string& Sec
 // ---------------------------------------------------------------- aliases
 
 void TfmDBXAdmin::LoadAliases() {
-    if (!ConnIni) ConnIni = std::make_unique<Rtl::TMemIniFile>(S(FConfigFile));
+    if (!ConnIni) ConnIni = std::make_unique<Rtl::TMemIniFile>(dmMetaData->ConfigFile());
     Rtl::TStringList sections;
     ConnIni->ReadSections(sections);
     QStringList names;
@@ -958,10 +1006,10 @@ void TfmDBXAdmin::acCancelExecute() {
 }
 
 void TfmDBXAdmin::actnOpenAccept() {
-    Gui::TFileDialogSpec spec{"Open Configuration file", SConfigFilter, FConfigFile, "ini"};
-    QString file = FConfigFile;
+    Gui::TFileDialogSpec spec{"Open Configuration file", SConfigFilter, ConfigFile(), "ini"};
+    QString file = ConfigFile();
     if (!Gui::Dialogs().OpenFile(this, spec, file)) return;
-    FConfigFile = file;
+    dmMetaData->SetConfigFile(S(file));
     if (ConnIni)
         ConnIni->Rename(S(file), true);
     else
@@ -972,21 +1020,54 @@ void TfmDBXAdmin::actnOpenAccept() {
 
 void TfmDBXAdmin::actnSaveAsAccept() {
     // The dialog proposes the file in use.
-    Gui::TFileDialogSpec spec{"Save Configuration File", SConfigFilter, FConfigFile, "ini"};
-    QString file = FConfigFile;
+    Gui::TFileDialogSpec spec{"Save Configuration File", SConfigFilter, ConfigFile(), "ini"};
+    QString file = ConfigFile();
     if (!Gui::Dialogs().SaveFile(this, spec, file)) return;
-    if (!ConnIni) ConnIni = std::make_unique<Rtl::TMemIniFile>(S(FConfigFile));
+    if (!ConnIni) ConnIni = std::make_unique<Rtl::TMemIniFile>(dmMetaData->ConfigFile());
     ConnIni->Rename(S(file), false);
     FAliasChanged = true;
     SaveChangedFiles();
-    FConfigFile = file;
+    dmMetaData->SetConfigFile(S(file));
     UpdateCaption();
 }
+
+// ---------------------------------------------------------------- browsing
+
+void TfmDBXAdmin::acOpenDBExecute() {
+    const QString alias = GetSelectedAlias();
+    // The library reads the alias from the connections file recorded for the
+    // user, not from the working copy.
+    dmMetaData->OpenDatabase(S(alias));
+    BindGridColumns(dmMetaData->tbTables->GetMetadataNames());
+    edSchemaName->setText(Q(dmMetaData->SchemaName()));
+    QSignalBlocker block(cbShowDetails);
+    cbShowDetails->setChecked(dmMetaData->ShowMetaDetails());
+}
+
+void TfmDBXAdmin::acCloseDBExecute() { dmMetaData->SQLMetaData->Close(); }
+
+void TfmDBXAdmin::BindGridColumns(TZAVOMetadataNames* Names) {
+    ZV_ASSERT(Names != nullptr, "FDBXAdmin");
+    using F = std::string (TZAVOMetadataNames::*)() const;
+    auto bind = [Names](Gui::TDBGrid* Grid, std::initializer_list<F> Roles) {
+        int column = 0;
+        for (F role : Roles) Grid->Model()->SetColumnFieldName(column++, Q((Names->*role)()));
+    };
+    using N = TZAVOMetadataNames;
+    bind(dgTabelle, {&N::META_TABLE_NAME, &N::META_CATALOG_NAME, &N::META_SCHEMA_NAME, &N::META_TABLE_TYPE});
+    bind(dgCampiTabella, {&N::META_COLUMN_NAME, &N::META_COLUMN_POSITION, &N::META_COLUMN_DATATYPE,
+                          &N::META_COLUMN_TYPENAME, &N::META_COLUMN_LENGTH, &N::META_COLUMN_PRECISION,
+                          &N::META_COLUMN_SCALE, &N::META_COLUMN_NULLABLE});
+    bind(dgIndiciTabella, {&N::META_INDEX_NAME, &N::META_COLUMN_NAME, &N::META_COLUMN_POSITION, &N::META_PKEY_NAME,
+                           &N::META_INDEX_TYPE, &N::META_FILTER, &N::META_SORT_ORDER});
+}
+
+void TfmDBXAdmin::ApplySchemaName() { dmMetaData->SetSchemaName(S(edSchemaName->text())); }
 
 // ---------------------------------------------------------------- drivers
 
 void TfmDBXAdmin::LoadDrivers() {
-    if (!DriversIni) DriversIni = std::make_unique<Rtl::TMemIniFile>(S(FDriversFile));
+    if (!DriversIni) DriversIni = std::make_unique<Rtl::TMemIniFile>(dmMetaData->DriversFile());
     Rtl::TStringList keys;
     DriversIni->ReadSection(SInstalledDrivers, keys);
     QStringList names;

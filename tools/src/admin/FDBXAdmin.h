@@ -17,12 +17,23 @@
 
 #include "rtl/IniFiles.h"
 
+class QCheckBox;
+class QLineEdit;
+
 class QLabel;
 class QListWidget;
 class QMenu;
 class QTabWidget;
 class QToolBar;
 class QWidget;
+
+namespace Zavolant {
+class TdmMetaData;
+class TZAVOMetadataNames;
+namespace Db {
+class TDataSource;
+}
+}  // namespace Zavolant
 
 namespace Zavolant::Gui {
 class TActionList;
@@ -43,13 +54,21 @@ public:
     // State, as the enabling rules read it.
     bool AliasChanged() const { return FAliasChanged; }
     bool DriverChanged() const { return FDriverChanged; }
-    QString ConfigFile() const { return FConfigFile; }
-    QString DriversFile() const { return FDriversFile; }
+    QString ConfigFile() const;
+    QString DriversFile() const;
+    // The metadata data module: the browsed connection, its lists and table.
+    TdmMetaData* DataModule() const { return dmMetaData.get(); }
     QString GetSelectedAlias() const;
     QString GetSelectedDriver() const;
     bool IsConnected() const;
     bool HasPendingChanges() const { return FAliasChanged || FDriverChanged; }
     bool CanEditAlias() const;
+
+    // Browsing: opens the selected alias, closes it again.
+    void acOpenDBExecute();
+    void acCloseDBExecute();
+    // Names the three structure grids' columns after the set's answers.
+    void BindGridColumns(TZAVOMetadataNames* Names);
 
     Gui::TActionList* ActionList() const { return FActionList; }
     // One update pass now (the same as at idle).
@@ -125,9 +144,14 @@ private:
 
     void FillEditAction(QAction* Action, int Which);
 
+    void ApplySchemaName();
+
     QString FProgramFolder;
-    QString FConfigFile;
-    QString FDriversFile;
+    std::unique_ptr<TdmMetaData> dmMetaData;
+    std::unique_ptr<Db::TDataSource> dsTabelle;
+    std::unique_ptr<Db::TDataSource> dsCampiTabella;
+    std::unique_ptr<Db::TDataSource> dsIndiciTabella;
+    std::unique_ptr<Db::TDataSource> dsDataTable;
     bool FAliasChanged = false;
     bool FDriverChanged = false;
     bool FShownOnce = false;
@@ -153,6 +177,13 @@ private:
     Gui::TValueListEditor* vlDriver = nullptr;
     QLabel* stDatabases = nullptr;
     QLabel* stConfiguration = nullptr;
+    Gui::TDBGrid* dgTabelle = nullptr;
+    Gui::TDBGrid* dgCampiTabella = nullptr;
+    Gui::TDBGrid* dgIndiciTabella = nullptr;
+    Gui::TDBGrid* dgData = nullptr;
+    QLineEdit* edSchemaName = nullptr;
+    QCheckBox* cbShowDetails = nullptr;
+    QCheckBox* cbShowSysData = nullptr;
     QMenu* pmActions = nullptr;
     QMenu* pmEditor = nullptr;
 };
