@@ -91,7 +91,7 @@ ZV_PUBLISHED(TZAVOCustomCachedDataSet) {
     P.Property("MasterFields", &T::MasterFields, &T::SetMasterFields);
     P.Property("MasterSource", &T::MasterSource, &T::SetMasterSource);
     P.Set("Options", &T::Options, &T::SetOptions, ProviderOptionNames()).Stored(&T::IsOptionsStored);
-    P.Property("ObjectView", &T::ObjectView, &T::SetObjectView).Default(false);
+    P.Property("ObjectView", &T::ObjectView, &T::SetObjectView).Default(true);
     P.Property("PacketRecords", &T::PacketRecords, &T::SetPacketRecords).Default(-1);
     P.Property("Params", &T::Params);
     P.Property("ReadOnly", [](const T& d) { return d.ReadOnly(); }, [](T& d, bool v) { d.SetReadOnly(v); })
