@@ -50,6 +50,9 @@ public:
     // ".DBF" and then a trailing ".DB". A different result closes the table,
     // drops pending changes and rebuilds the statement.
     void SetTableName(const std::string& Value);
+    // The name as last given to SetTableName: what a form stores, so that
+    // reading it back stores the same name in both letter cases.
+    const std::string& TableNameAsWritten() const { return FTableNameAsWritten; }
     // The stored name, upper-cased, without a trailing ".DBF" and then ".DB",
     // whatever RemoveTableNameExt says.
     std::string TableNameNoExt() const;
