@@ -71,6 +71,8 @@ void TZAVOBatchMove::Execute() {
         Db::DatabaseError(SInvalidBatchMove, this);
     const bool sourceActive = source->Active();
     const bool destinationActive = destination->Active();
+    // Also when the run fails before its first record: the count is this run's.
+    FMovedCount = 0;
     FPending.clear();
     FPendingCount = 0;
     FFieldMap.clear();
@@ -171,6 +173,9 @@ void TZAVOBatchMove::Run() {
                 undone = UndoBatch();
                 sinceCommit = 0;
             }
+            // A failed commit point belongs to its batch, not to the record
+            // handed over last: that one is reported with the batch.
+            if (handedOver) FRecordValueList->Clear();
             DoUnsespectedError(message);
             ReportUndone(undone, message);
             if (!handedOver)
@@ -189,6 +194,7 @@ void TZAVOBatchMove::CommitAtEnd() {
     } catch (const Rtl::Exception& E) {
         const std::string message = E.Message();
         const std::vector<std::string> undone = UndoBatch();
+        FRecordValueList->Clear();
         DoUnsespectedError(message);
         ReportUndone(undone, message);
     }
@@ -316,6 +322,7 @@ bool TZAVOBatchMove::UpdateRecord(bool ReportErrors) {
     }
     if (!DoFindKey()) {
         // A record that is not there is not updated: said, not counted.
+        if (ReportErrors) DescribeRecord();
         if (ReportErrors) DoUpdateError(Rtl::Format(SBatchUpdateFailed, {SBatchRecordNotFound}));
         return false;
     }
@@ -360,6 +367,7 @@ bool TZAVOBatchMove::DeleteRecord(bool ReportErrors) {
         return false;
     }
     if (!DoFindKey()) {
+        if (ReportErrors) DescribeRecord();
         if (ReportErrors) DoDeleteError(Rtl::Format(SBatchDeleteFailed, {SBatchRecordNotFound}));
         return false;
     }
@@ -403,16 +411,27 @@ void TZAVOBatchMove::SetQueryParams(TZAVOQuery* Query) {
     }
 }
 
+void TZAVOBatchMove::PrepareFieldMap() {
+    if (FFieldMapReady) return;
+    // The fields of both stay for the run: looked up once.
+    FFieldMap.clear();
+    for (Db::TField* field : *FDestination->Fields())
+        FFieldMap.emplace_back(field, FSource->FindField(GetMapFieldName(field->FieldName())));
+    FFieldMapReady = true;
+}
+
+void TZAVOBatchMove::DescribeRecord() {
+    FRecordValueList->Clear();
+    PrepareFieldMap();
+    for (const auto& [target, from] : FFieldMap)
+        FRecordValueList->Add(FDestination->QualifiedFieldName(target->FieldName()) + ": " +
+                              (from ? Rtl::VarToStr(from->Value()) : std::string()));
+}
+
 void TZAVOBatchMove::SetFieldsValues() {
     FRecordValueList->Clear();
     TZAVODBDataSet* destination = FDestination;
-    if (!FFieldMapReady) {
-        // The fields of both stay for the run: looked up once.
-        FFieldMap.clear();
-        for (Db::TField* field : *destination->Fields())
-            FFieldMap.emplace_back(field, FSource->FindField(GetMapFieldName(field->FieldName())));
-        FFieldMapReady = true;
-    }
+    PrepareFieldMap();
     for (const auto& [target, from] : FFieldMap) {
         if (from)
             target->SetValue(from->Value());

@@ -14,11 +14,12 @@
 //     source record, in transactions of the destination's database.
 //
 // What the caller can rely on:
-//   - MovedCount counts the records that are on the destination: committed,
-//     or waiting in the run's open batch when the run ends by an exception
-//     (then the batch was rolled back and they are no longer counted). A
-//     record whose failure was reported, or that OnFindKey did not find, is
-//     not counted; RecordCount limits the records taken from the source.
+//   - MovedCount counts the records the run wrote to the destination and
+//     did not undo: a batch rolled back or cancelled (also the open one when
+//     the run ends by an exception) takes its records out again. A record
+//     whose failure was reported, or that OnFindKey did not find (reported
+//     too), is not counted; RecordCount limits the records taken from the
+//     source, counted or not.
 //   - No record is dropped silently: each failure fires one of the error
 //     events (or, without a handler and with AbortOnProblem, raises), and
 //     when a batch is rolled back or cancelled, each record of it that had
@@ -118,6 +119,10 @@ protected:
 
 private:
     void Run();
+    void PrepareFieldMap();
+    // The dataset way: RecordValueList as SetFieldsValues would fill it, for
+    // a record that is reported before its values are handed over.
+    void DescribeRecord();
     // The commit point after the loop, for a batch left open by a failure.
     void CommitAtEnd();
     void Report(const TBatchErrorEvent& Event, const std::string& Msg);
