@@ -290,6 +290,24 @@ TEST_P(BatchMoveTest, CommitPointsEveryCommitCountRecords) {
     }
 }
 
+// More rows than one packet, read through the connection the batches commit
+// on: the source reads on across the commit points.
+TEST_P(BatchMoveTest, ASourceOnTheDestinationsConnectionReadsOnAcrossCommits) {
+    for (int id = 6; id <= 250; ++id)
+        Exec(*Db, "INSERT INTO ZV_BSRC VALUES (" + std::to_string(id) + ", 'n" + std::to_string(id) + "')");
+    for (TWay way : {TWay::Live, TWay::Statements}) {
+        Exec(*Db, "DELETE FROM ZV_BDST");
+        Fresh();
+        UseWay(way);
+        Watch();
+        Move->SetCommitCount(100);
+        Move->Execute();
+        EXPECT_EQ(Move->MovedCount(), 250);
+        EXPECT_EQ(CountOf(*Other, "select count(*) from ZV_BDST"), 250);
+        EXPECT_EQ(Events, Strings{});
+    }
+}
+
 TEST_P(BatchMoveTest, RecordCountStartsAtTheCurrentRecord) {
     Src->Open();
     Src->Next();
