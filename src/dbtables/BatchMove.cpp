@@ -132,6 +132,7 @@ void TZAVOBatchMove::Run() {
     while (!source->Eof()) {
         if (UsesTransactions() && sinceCommit == 0 && !FBatchStarted) StartBatch();
         bool handedOver = false;
+        bool advancing = false;
         bool atLimit = false;
         try {
             FWritten = false;
@@ -147,7 +148,9 @@ void TZAVOBatchMove::Run() {
             ++sinceCommit;
             ++taken;
             if (FWritten) RecordWritten();
+            advancing = true;
             source->Next();
+            advancing = false;
             atLimit = taken == FRecordCount;
             if (UsesTransactions() && BatchTransactionLost()) {
                 // A failure reported for this record ended the transaction
@@ -164,6 +167,9 @@ void TZAVOBatchMove::Run() {
                 if (atLimit) break;
             }
         } catch (const Rtl::Exception& E) {
+            // A source that cannot move on would hand the same record over
+            // again: the run ends, and its open batch is undone.
+            if (advancing) throw;
             const std::string message = E.Message();
             // A failed post of a live destination costs only that record,
             // unless the server ended the transaction with it.

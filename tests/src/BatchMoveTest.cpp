@@ -531,4 +531,37 @@ TEST_P(BatchMoveFaultTest, EveryRecordIsOnTheServerOrReported) {
         }
 }
 
+// A source whose reading fails part way (its Nth fetch): the run ends with
+// the error, and the destination holds exactly the batches committed before.
+TEST_P(BatchMoveFaultTest, ASourceThatFailsToReadEndsTheRun) {
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("fetch call " + std::to_string(n));
+        ASSERT_LT(n, 400) << "the loop never completes";
+        Exec(*Db, "DELETE FROM ZV_BDST");
+        Src = std::make_unique<TZAVOQuery>(nullptr);
+        Src->SetDatabaseName("Faulty");
+        Src->SQL()->SetText("select ID, NAME from ZV_BSRC order by ID");
+        // One connection for both: another one's open cursor would lock an
+        // SQLite file against the commits.
+        Fresh("Faulty");
+        Move->SetCommitCount(100);
+        Watch();
+        Plan->Arm(TFaultKind::Fetch, n);
+        const std::string error = ErrorOf([&] { Move->Execute(); });
+        Plan->Disarm();
+        const int onServer = CountOf(*Other, "select count(*) from ZV_BDST");
+        EXPECT_EQ(onServer, Move->MovedCount());
+        EXPECT_EQ(Events, Strings{}) << (Messages.empty() ? "" : Messages[0]) << " / " << error;
+        EXPECT_FALSE(Faulty->InTransaction());
+        if (!Plan->Fired()) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(onServer, 250);
+            break;
+        }
+        EXPECT_NE(error, "") << "a failed read is never taken for the end of the source";
+        EXPECT_EQ(onServer % 100, 0) << "only whole batches";
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 }  // namespace
