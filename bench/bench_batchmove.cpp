@@ -194,8 +194,13 @@ int main(int argc, char** argv) {
     };
 
     MakeSource(sourceFile, rows);
-    const double raw = Best([&] { return RawCopy(sourceFile, destinationFile, 100); });
-    const double ours = Best([&] { return BatchCopy(destinationFile, 100); });
+    // Taken in turns, so that a busy spell of the disk does not fall on one
+    // side of the ratio only.
+    double raw = 0, ours = 0;
+    for (int i = 0; i < Repeats; ++i) {
+        raw = std::max(raw, RawCopy(sourceFile, destinationFile, 100));
+        ours = std::max(ours, BatchCopy(destinationFile, 100));
+    }
     std::printf("%d rows, commit count 100: raw sqlite3 %.0f rows/s, batch move %.0f rows/s\n", rows, raw, ours);
 
     std::printf("rows per second by commit count (%d rows):", rows);
