@@ -31,6 +31,7 @@
 namespace Zavolant {
 
 enum TTableType { ttDefault, ttParadox, ttDBase, ttFoxPro, ttASCII };
+enum TZAVOBatchMode : std::uint8_t;  // dbtables/BatchMove.h
 
 class TZAVOTable : public TZAVODBDataSet {
     ZV_DECLARE_CLASS(TZAVOTable)
@@ -68,6 +69,9 @@ public:
     // cursor, shows no rows and tells its controls; a closed one without a
     // database name does nothing.
     void EmptyTable();
+    // Moves ASource's records into this table in AMode through a batch move
+    // of its own (BatchMove.cpp); the records moved.
+    std::int32_t BatchMove(TZAVODBDataSet* ASource, TZAVOBatchMode AMode);
 
     // --- order
     // Orders the statement (not the rows in memory); also this table's key
