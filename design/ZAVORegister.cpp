@@ -48,7 +48,7 @@ __attribute__((visibility("default"))) void Register() {
     Ide::RegisterComponents("Zavolant", {TZAVOSession::StaticClass(), TZAVODatabase::StaticClass(),
                                          TZAVOStoredProc::StaticClass(), TZAVOUpdateSQL::StaticClass(),
                                          TZAVOQuery::StaticClass(), TZAVOTable::StaticClass(),
-                                         TZAVOSQLMetadata::StaticClass()});
+                                         TZAVOSQLMetadata::StaticClass(), TZAVOBatchMove::StaticClass()});
     const auto fields = FieldClasses();
     for (Rtl::TClass c : fields) Rtl::RegisterClass(c);
     Db::RegisterFields(fields);

@@ -25,6 +25,7 @@
 #include "dbtables/UpdateSQL.h"
 #include "dbtables/ZAVOConsts.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 
 namespace Zavolant {
 
@@ -486,6 +487,22 @@ std::int32_t TZAVOTable::BatchMove(TZAVODBDataSet* ASource, TZAVOBatchMode AMode
     move->SetMode(AMode);
     move->Execute();
     return move->MovedCount();
+}
+
+// Published in this order; AbortOnProblem, CommitCount, Mode and RecordCount
+// are written only when they differ from their defaults. The events are
+// std::function members and are not streamed.
+ZV_PUBLISHED(TZAVOBatchMove) {
+    using T = TZAVOBatchMove;
+    P.Property("AbortOnProblem", &T::AbortOnProblem, &T::SetAbortOnProblem).Default(true);
+    P.Property("CommitCount", &T::CommitCount, &T::SetCommitCount).Default(0);
+    P.Property("Destination", [](const T& b) { return b.Destination(); },
+               [](T& b, TZAVODBDataSet* v) { b.SetDestination(v); });
+    P.Property("Mappings", &T::Mappings);
+    P.Enum("Mode", &T::Mode, &T::SetMode, {"batAppend", "batUpdate", "batAppendUpdate", "batDelete"})
+        .Default(batAppend);
+    P.Property("RecordCount", &T::RecordCount, &T::SetRecordCount).Default(0);
+    P.Property("Source", [](const T& b) { return b.Source(); }, [](T& b, Db::TDataSet* v) { b.SetSource(v); });
 }
 
 }  // namespace Zavolant

@@ -22,7 +22,7 @@ using namespace Zavolant;
 namespace {
 
 const std::vector<std::string> kComponents = {"TZAVOSession", "TZAVODatabase", "TZAVOStoredProc", "TZAVOUpdateSQL",
-                                              "TZAVOQuery",   "TZAVOTable",    "TZAVOSQLMetadata"};
+                                              "TZAVOQuery",   "TZAVOTable",    "TZAVOSQLMetadata", "TZAVOBatchMove"};
 
 const std::vector<std::string> kFieldClasses = {
     "TZAVOStringField",  "TZAVOWideStringField", "TZAVOSmallintField", "TZAVOIntegerField", "TZAVOWordField",

@@ -36,7 +36,7 @@ ZV_IMPLEMENT_CLASS(TTestForm, Rtl::TComponent)
 void RegisterAll() {
     Rtl::RegisterClasses({TTestForm::StaticClass(), TZAVOSession::StaticClass(), TZAVODatabase::StaticClass(),
                           TZAVOTable::StaticClass(), TZAVOQuery::StaticClass(), TZAVOStoredProc::StaticClass(),
-                          TZAVOUpdateSQL::StaticClass(), TZAVOSQLMetadata::StaticClass(),
+                          TZAVOUpdateSQL::StaticClass(), TZAVOSQLMetadata::StaticClass(), TZAVOBatchMove::StaticClass(),
                           TZAVOCustomCachedDataSet::StaticClass(), Db::TDataSource::StaticClass(),
                           TZAVOStringField::StaticClass(), TZAVOInternalDateTimeField::StaticClass()});
 }
@@ -521,6 +521,56 @@ const RoundTrip kCases[] = {
          EXPECT_EQ(s->Size(), 40);
          EXPECT_TRUE(s->Required());
          EXPECT_FALSE(s->Visible());
+     }},
+    {"BatchMoveDefaults", [](TTestForm& f) { (new TZAVOBatchMove(&f))->SetName("BatchMove1"); },
+     "  object BatchMove1: TZAVOBatchMove\n  end\n",
+     [](Rtl::TComponent& f) {
+         auto* b = Child<TZAVOBatchMove>(f, "BatchMove1");
+         EXPECT_TRUE(b->AbortOnProblem());
+         EXPECT_EQ(b->Mode(), batAppend);
+         EXPECT_EQ(b->CommitCount(), 0);
+         EXPECT_EQ(b->RecordCount(), 0);
+     }},
+
+    // Source and Destination by name, resolved once the form is read.
+    {"BatchMoveEverySetting",
+     [](TTestForm& f) {
+         auto* src = new TZAVOQuery(&f);
+         src->SetName("Source1");
+         auto* dst = new TZAVOTable(&f);
+         dst->SetName("Target1");
+         auto* b = new TZAVOBatchMove(&f);
+         b->SetName("BatchMove1");
+         b->SetAbortOnProblem(false);
+         b->SetCommitCount(100);
+         b->SetDestination(dst);
+         b->Mappings()->SetText("ID=CODE\nNAME");
+         b->SetMode(batAppendUpdate);
+         b->SetRecordCount(5);
+         b->SetSource(src);
+     },
+     "  object Source1: TZAVOQuery\n  end\n"
+     "  object Target1: TZAVOTable\n  end\n"
+     "  object BatchMove1: TZAVOBatchMove\n"
+     "    AbortOnProblem = False\n"
+     "    CommitCount = 100\n"
+     "    Destination = Target1\n"
+     "    Mappings = (\n"
+     "      'ID=CODE'\n"
+     "      'NAME')\n"
+     "    Mode = batAppendUpdate\n"
+     "    RecordCount = 5\n"
+     "    Source = Source1\n"
+     "  end\n",
+     [](Rtl::TComponent& f) {
+         auto* b = Child<TZAVOBatchMove>(f, "BatchMove1");
+         EXPECT_FALSE(b->AbortOnProblem());
+         EXPECT_EQ(b->CommitCount(), 100);
+         EXPECT_EQ(b->Destination(), f.FindComponent("Target1"));
+         EXPECT_EQ(b->Source(), f.FindComponent("Source1"));
+         EXPECT_EQ(Lines(b->Mappings()), (std::vector<std::string>{"ID=CODE", "NAME"}));
+         EXPECT_EQ(b->Mode(), batAppendUpdate);
+         EXPECT_EQ(b->RecordCount(), 5);
      }},
 };
 
