@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer), starts the test servers, runs every test in
-# both builds, stops what it started. Exits non-zero on any failure.
+# both builds, builds and runs an example against the installed package,
+# stops what it started. Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-deps.sh"
@@ -17,6 +18,8 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600) || status=1
 }
 run_suite "$root/build-test"
+# An application outside the tree builds and runs against the installed package.
+"$root/scripts/check-install.sh" "$root/build-test" || status=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$root/build-asan" -DZAVOLANT_SANITIZE=ON
 exit $status

@@ -22,6 +22,8 @@ public:
     ~TZAVOCustomCachedDataSet() override;
 
     void SetActive(bool Value) override;
+    // Writes no child: the fields made on open are the dataset's own.
+    void GetChildren(const std::function<void(Rtl::TComponent*)>& Proc) const override;
     // Refused on an open dataset ("Cannot perform this operation on an open
     // dataset"); the aggregates then stay as they were.
     void SetAggregates(const DataSnap::TAggregates& Value) override;

@@ -1,7 +1,8 @@
 #pragma once
 // The library's main unit: the connections-file lookup, the session, the
-// database component, the datasets and the engine-compatible errors. One
-// header per class or area.
+// database component, the datasets, the batch move and the engine-compatible
+// errors. One header per class or area.
+#include "dbtables/BatchMove.h"
 #include "dbtables/ConfigFile.h"
 #include "dbtables/DBDataSet.h"
 #include "dbtables/Database.h"

@@ -5,6 +5,7 @@
 #include "db/DBConsts.h"
 #include "db/DataSet.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 
 namespace Zavolant::Db {
 
@@ -380,6 +381,22 @@ void TFields::Rehash() {
     FByName.clear();
     // The first field of a name wins, as a sequential search would find it.
     for (TField* f : FList) FByName.emplace(f->FFieldName, f);
+}
+
+// --- published properties
+
+// A field placed at design time: its name in the dataset, how it shows and
+// whether it takes nulls. DisplayWidth is written only when it was set.
+ZV_PUBLISHED(TField) {
+    using T = TField;
+    P.Property("FieldName", &T::FieldName, &T::SetFieldName);
+    P.Property("DisplayLabel", &T::DisplayLabel, &T::SetDisplayLabel)
+        .Stored([](const T& f) { return f.DisplayLabel() != f.FieldName(); });
+    P.Property("DisplayWidth", &T::DisplayWidth, &T::SetDisplayWidth).Stored(&T::IsDisplayWidthStored);
+    P.Property("ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(false);
+    P.Property("Required", &T::Required, &T::SetRequired).Default(false);
+    P.Property("Size", &T::Size, &T::SetSize).Default(0);
+    P.Property("Visible", &T::Visible, &T::SetVisible).Default(true);
 }
 
 }  // namespace Zavolant::Db

@@ -71,6 +71,8 @@ public:
     std::string DisplayName() const { return DisplayLabel(); }
     int DisplayWidth() const { return FDisplayWidth > 0 ? FDisplayWidth : GetDefaultWidth(); }
     void SetDisplayWidth(int Value) { FDisplayWidth = Value; }
+    // Whether a width was set (a form writes DisplayWidth only then).
+    bool IsDisplayWidthStored() const { return FDisplayWidth > 0; }
     const std::string& Origin() const { return FOrigin; }
     void SetOrigin(const std::string& Value) { FOrigin = Value; }
     TProviderFlags ProviderFlags() const { return FProviderFlags; }

@@ -10,6 +10,7 @@
 #include "dbx/SQLDataSet.h"
 #include "rtl/Streaming.h"
 #include "rtl/SysUtils.h"
+#include "dbtables/PublishedEnums.h"
 
 namespace Zavolant {
 
@@ -357,5 +358,24 @@ void TZAVODBDataSet::DoBeforeApplyUpdates(Rtl::Variant&) {
 void TZAVODBDataSet::DoAfterApplyUpdates(Rtl::Variant&) {
     if (AfterApplyUpdates) AfterApplyUpdates(this);
 }
+
+// --- published properties
+
+ZV_PUBLISHED(TZAVODBDataSet) {
+    using T = TZAVODBDataSet;
+    PublishedEnums::DataSetBasics(P);
+    P.Property("CachedUpdates", &T::CachedUpdates, &T::SetCachedUpdates).Default(false);
+    P.Property("ObjectView", &T::ObjectView, &T::SetObjectView).Default(false);
+    PublishedEnums::DataSetFilter(P);
+    P.Property("AutoRefresh", &T::AutoRefresh, &T::SetAutoRefresh).Default(false);
+    P.Property("DatabaseName", &T::DatabaseName, &T::SetDatabaseName);
+    P.Property("SessionName", &T::SessionName, &T::SetSessionName);
+    P.Property("QualifiedFieldNames", &T::QualifiedFieldNames, &T::SetQualifiedFieldNames).Default(false);
+}
+
+// Everything the dataset owns it made itself (the internal provider and SQL
+// dataset, the live statements, the fields it creates on open), so none of it
+// is written as a child: reading the dataset makes it again.
+void TZAVODBDataSet::GetChildren(const std::function<void(Rtl::TComponent*)>& Proc) const {}
 
 }  // namespace Zavolant

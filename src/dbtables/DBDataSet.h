@@ -146,6 +146,8 @@ public:
     // Params stream as the defined property "ParamData", a collection,
     // written when ParamsContainData says so.
     void DefineProperties(Rtl::TFiler* Filer) override;
+    // Writes no child: all the dataset owns it makes itself.
+    void GetChildren(const std::function<void(Rtl::TComponent*)>& Proc) const override;
     void ReadParamData(Rtl::TReader* Reader);
     void WriteParamData(Rtl::TWriter* Writer);
     // Raises the circular-link error when the dataset is reached from Value.

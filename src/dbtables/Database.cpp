@@ -8,6 +8,7 @@
 #include "dbx/Driver.h"
 #include "dbx/SQLDataSet.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 
 namespace Zavolant {
 
@@ -421,6 +422,32 @@ void TZAVODatabase::ShowSQLWait() {
 
 void TZAVODatabase::HideSQLWait() {
     if (SQLHourGlass() && Db::ScreenCursorProc) Db::ScreenCursorProc(Db::crDefault);
+}
+
+// --- published properties
+
+namespace {
+const std::vector<std::string> TransIsolationNames{"tiDirtyRead", "tiReadCommitted", "tiRepeatableRead"};
+}  // namespace
+
+// Params is the component's own list: the alias's parameters are merged in
+// only while connected, and only its own lines are written.
+ZV_PUBLISHED(TZAVODatabase) {
+    using T = TZAVODatabase;
+    P.Property("AliasName", &T::AliasName, &T::SetAliasName);
+    P.Property("DatabaseName", &T::DatabaseName, &T::SetDatabaseName);
+    P.Property("SessionName", &T::SessionName, &T::SetSessionName);
+    P.Enum("TransIsolation", [](const T& d) { return const_cast<T&>(d).GetTransIsolation(); }, &T::SetTransIsolation,
+           TransIsolationNames)
+        .Default(tiReadCommitted);
+    P.Property("KeepConnection", &T::KeepConnection, &T::SetKeepConnection).Default(true);
+    P.Property("LoginPrompt", &T::GetLoginPrompt, &T::SetLoginPrompt).NoDefault();
+    P.Property("Params", [](const T& d) { return const_cast<T&>(d).Params(); });
+    P.Property("ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(false);
+    P.Property("Connected", [](const T& d) { return d.Connected(); }, [](T& d, bool v) { d.SetConnected(v); })
+        .Default(false);
+    P.Property("HandleShared", [](const T& d) { return d.HandleShared(); }, &T::SetHandleShared).Default(false);
+    P.Property("DriverName", &T::DriverName, &T::SetDriverName);
 }
 
 }  // namespace Zavolant

@@ -1,6 +1,7 @@
 #include "dbtables/FieldClasses.h"
 
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 
 namespace Zavolant {
 
@@ -91,5 +92,13 @@ Db::TFieldClassTable ZAVODefaultFieldClasses = {
 };
 
 std::int32_t ZAVODefaultPacketRecords = 100;
+
+// --- published properties
+
+// The constructor sets the width to 18; as the default it is not written.
+ZV_PUBLISHED(TZAVOInternalDateTimeField) {
+    using T = TZAVOInternalDateTimeField;
+    P.Property("DisplayWidth", &T::DisplayWidth, &T::SetDisplayWidth).Default(18);
+}
 
 }  // namespace Zavolant

@@ -8,6 +8,8 @@
 #include "dbx/Driver.h"
 #include "dbx/SQLDataSet.h"
 #include "rtl/SysUtils.h"
+#include "dbtables/PublishedEnums.h"
+#include "dbtables/UpdateSQL.h"
 
 namespace Zavolant {
 
@@ -213,6 +215,25 @@ std::int32_t TZAVODatabase::Execute(const std::string& SQL, const Db::TParams* P
     if (Params) query.Params()->Assign(*Params);
     query.ExecSQL();
     return query.RowsAffected();
+}
+
+// --- published properties
+
+// Params are not a property here: the dataset base streams them as
+// "ParamData", after SQL, so that the streamed parameters replace the ones
+// that parsing the SQL text made.
+ZV_PUBLISHED(TZAVOQuery) {
+    using T = TZAVOQuery;
+    P.Property("StoreDefs", &T::StoreDefs, &T::SetStoreDefs).Default(false);
+    P.Property("DataSource", [](const T& q) { return q.DataSource(); },
+               [](T& q, Db::TDataSource* v) { q.SetDataSource(v); });
+    P.Property("ParamCheck", &T::GetParamCheck, &T::SetParamCheck).Default(true);
+    P.Property("SQL", [](const T& q) { return q.SQL(); });
+    P.Property("UniDirectional", &T::UniDirectional, &T::SetUniDirectional).Default(false);
+    P.Property("RequestLive", &T::RequestLive, &T::SetRequestLive).Default(false);
+    P.Enum("UpdateMode", &T::GetUpdateMode, &T::SetUpdateMode, PublishedEnums::UpdateMode()).Default(Db::upWhereAll);
+    P.Property("UpdateObject", &T::UpdateObject, &T::SetUpdateObject);
+    P.Property("Constrained", &T::Constrained, &T::SetConstrained).Default(false);
 }
 
 }  // namespace Zavolant

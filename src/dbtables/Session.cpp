@@ -8,6 +8,7 @@
 #include "dbtables/ZAVOConsts.h"
 #include "dbx/SQLDataSet.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 
 namespace Zavolant {
 
@@ -270,5 +271,9 @@ void TZAVOSession::SetConfigMode(TConfigMode Value) {
     if (!(Value == TConfigMode{cfmSession})) throw Rtl::Exception("TZAVOSession.SetConfigMode not implemented");
     FConfigMode = Value;
 }
+
+// A session placed on a form publishes nothing beyond the component's name;
+// the registration only makes its class known to readers.
+ZV_PUBLISHED(TZAVOSession) {}
 
 }  // namespace Zavolant

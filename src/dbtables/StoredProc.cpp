@@ -5,6 +5,7 @@
 #include "dbtables/SQLConnection.h"
 #include "dbx/DBXCommon.h"
 #include "rtl/Exceptions.h"
+#include "rtl/TypInfo.h"
 
 namespace Zavolant {
 
@@ -173,6 +174,17 @@ void TZAVOStoredProc::OpenCursor(bool InfoQuery) {
     FInternalDataSet->Params()->Assign(*Params());
     FInternalDataSet->SetCommandText(FStoredProcName);
     TZAVODBDataSet::OpenCursor(InfoQuery);
+}
+
+// --- published properties
+
+// Read from a form, the name is only stored (the component is loading); the
+// parameters come from "ParamData", which the dataset base streams.
+ZV_PUBLISHED(TZAVOStoredProc) {
+    using T = TZAVOStoredProc;
+    P.Enum("ParamBindMode", &T::ParamBindMode, &T::SetParamBindMode, {"pbByName", "pbByNumber"}).Default(pbByName);
+    P.Property("StoredProcName", &T::StoredProcName, &T::SetStoredProcName);
+    P.Property("Overload", &T::Overload, &T::SetOverload).Default(0);
 }
 
 }  // namespace Zavolant

@@ -13,6 +13,8 @@
 #include "dbx/SQLConnection.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
+#include "dbtables/PublishedEnums.h"
+#include "dbtables/UpdateSQL.h"
 
 namespace Zavolant {
 
@@ -419,6 +421,33 @@ bool TZAVOTable::GetExists() { throw Rtl::Exception("GetExists not implemented")
 void TZAVOTable::SetTableType(TTableType Value) {
     if (Value == ttDefault) return;
     throw Rtl::Exception("TZAVOTable.SetTableType Value not accepted");
+}
+
+// --- published properties
+
+namespace {
+const std::vector<std::string> TableTypeNames{"ttDefault", "ttParadox", "ttDBase", "ttFoxPro", "ttASCII"};
+}  // namespace
+
+// The table name is written as stored (upper case, extensions already
+// handled), so that reading it back stores the same name again.
+ZV_PUBLISHED(TZAVOTable) {
+    using T = TZAVOTable;
+    P.Property("StoreDefs", &T::StoreDefs, &T::SetStoreDefs).Default(false);
+    P.Property("DefaultIndex", &T::DefaultIndex, &T::SetDefaultIndex).Default(true);
+    P.Property("Exclusive", &T::Exclusive, &T::SetExclusive).Default(false);
+    P.Property("IndexFieldNames", [](const T& t) -> const std::string& { return t.IndexFieldNames(); },
+               &T::SetIndexFieldNames);
+    P.Property("IndexFiles", &T::IndexFiles);
+    P.Property("IndexName", &T::GetIndexName, &T::SetIndexName);
+    P.Property("MasterFields", &T::GetMasterFields, &T::SetMasterFields);
+    P.Property("MasterSource", &T::GetMasterSource, &T::SetMasterSource);
+    P.Property("ReadOnly", [](const T& t) { return t.ReadOnly(); }, [](T& t, bool v) { t.SetReadOnly(v); })
+        .Default(false);
+    P.Property("TableName", &T::TableNameAsWritten, &T::SetTableName);
+    P.Enum("TableType", &T::TableType, &T::SetTableType, TableTypeNames).Default(ttDefault);
+    P.Enum("UpdateMode", &T::GetUpdateMode, &T::SetUpdateMode, PublishedEnums::UpdateMode()).Default(Db::upWhereAll);
+    P.Property("UpdateObject", &T::UpdateObject, &T::SetUpdateObject);
 }
 
 }  // namespace Zavolant

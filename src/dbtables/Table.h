@@ -31,6 +31,7 @@
 namespace Zavolant {
 
 enum TTableType { ttDefault, ttParadox, ttDBase, ttFoxPro, ttASCII };
+enum TZAVOBatchMode : std::uint8_t;  // dbtables/BatchMove.h
 
 class TZAVOTable : public TZAVODBDataSet {
     ZV_DECLARE_CLASS(TZAVOTable)
@@ -50,6 +51,9 @@ public:
     // ".DBF" and then a trailing ".DB". A different result closes the table,
     // drops pending changes and rebuilds the statement.
     void SetTableName(const std::string& Value);
+    // The name as last given to SetTableName: what a form stores, so that
+    // reading it back stores the same name in both letter cases.
+    const std::string& TableNameAsWritten() const { return FTableNameAsWritten; }
     // The stored name, upper-cased, without a trailing ".DBF" and then ".DB",
     // whatever RemoveTableNameExt says.
     std::string TableNameNoExt() const;
@@ -65,6 +69,9 @@ public:
     // cursor, shows no rows and tells its controls; a closed one without a
     // database name does nothing.
     void EmptyTable();
+    // Moves ASource's records into this table in AMode through a batch move
+    // of its own (BatchMove.cpp); the records moved.
+    std::int32_t BatchMove(TZAVODBDataSet* ASource, TZAVOBatchMode AMode);
 
     // --- order
     // Orders the statement (not the rows in memory); also this table's key

@@ -1,5 +1,7 @@
 #include "dbtables/UnitState.h"
 
+#include "rtl/Units.h"
+
 namespace Zavolant {
 
 namespace {
@@ -50,5 +52,11 @@ void ZAVODbTablesFinalize() {
 }
 
 bool DbTablesFinalizing() { return Finalizing; }
+
+// The body has nothing to run: the state is made on first use, without a
+// connections file.
+void ZAVODbTablesInitialization() { Rtl::InitializeUnit("ZAVODbTables", {}); }
+
+void ZAVODbTablesFinalization() { Rtl::FinalizeUnit("ZAVODbTables", ZAVODbTablesFinalize); }
 
 }  // namespace Zavolant

@@ -39,6 +39,13 @@ void RegisterDbTablesFinalizer(std::function<void()> Finalizer);
 
 void ZAVODbTablesFinalize();
 
+// The unit's initialization and finalization as a module that uses the unit
+// runs them when it is loaded and unloaded: the unit is initialized once
+// however many modules use it, and finalized (ZAVODbTablesFinalize) when the
+// last of them is unloaded.
+void ZAVODbTablesInitialization();
+void ZAVODbTablesFinalization();
+
 // True while ZAVODbTablesFinalize runs, and from the process-exit
 // finalization on for good: what the finalization reaches (a session's or a
 // component's destructor, an event handler) must not make a new default

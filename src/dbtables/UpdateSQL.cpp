@@ -6,6 +6,7 @@
 #include "dbtables/Query.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 
 namespace Zavolant {
 
@@ -112,5 +113,18 @@ void TZAVOUpdateSQL::Apply(Db::TUpdateKind UpdateKind) {
     SetParams(UpdateKind);
     ExecSQL(UpdateKind);
 }
+
+// --- published properties
+
+ZV_PUBLISHED(TZAVOUpdateSQL) {
+    using T = TZAVOUpdateSQL;
+    P.Property("ModifySQL", &T::ModifySQL);
+    P.Property("InsertSQL", &T::InsertSQL);
+    P.Property("DeleteSQL", &T::DeleteSQL);
+}
+
+// The statement queries are made on first use and belong to the update
+// object; they are never written as children.
+void TZAVOUpdateSQL::GetChildren(const std::function<void(Rtl::TComponent*)>& Proc) const {}
 
 }  // namespace Zavolant

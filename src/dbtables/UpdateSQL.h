@@ -30,6 +30,8 @@ class TZAVOUpdateSQL : public Rtl::TComponent {
     ZV_DECLARE_CLASS(TZAVOUpdateSQL)
 public:
     explicit TZAVOUpdateSQL(Rtl::TComponent* AOwner);
+    // Writes no child: the statement queries are made on first use.
+    void GetChildren(const std::function<void(Rtl::TComponent*)>& Proc) const override;
     // The owned queries go with the component.
     ~TZAVOUpdateSQL() override;
 

@@ -9,4 +9,18 @@ inline constexpr const char* SNameNotUnique = "Name not unique in this context";
 // freed it (no new one is made then).
 inline constexpr const char* SNoDefaultSession = "No default session: the library is being finalized";
 
+// The batch move's texts. "\r\n" is a carriage return and a line feed.
+inline constexpr const char* SInvalidBatchMove = "Invalid batch move parameters";
+inline constexpr const char* SBatchUpdateFailed = "Update failed:\r\n%s";
+inline constexpr const char* SBatchUpdateError = "Update Error: %s\r\n%s";
+inline constexpr const char* SBatchAppendFailed = "Append failed:\r\n%s";
+inline constexpr const char* SBatchAppendError = "Append Error: %s\r\n%s";
+inline constexpr const char* SBatchDeleteFailed = "Delete failed:\r\n%s";
+inline constexpr const char* SBatchDeleteError = "Delete Error: %s\r\n%s";
+// A record that OnFindKey did not find (the argument of the failed texts).
+inline constexpr const char* SBatchRecordNotFound = "Record not found";
+// Each record of a batch that a failure rolled back or cancelled (the
+// argument: the failure's message).
+inline constexpr const char* SBatchRecordUndone = "Undone with its batch: %s";
+
 }  // namespace Zavolant

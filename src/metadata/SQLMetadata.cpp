@@ -6,6 +6,8 @@
 #include "db/DBError.h"
 #include "dbx/DBXCommon.h"
 #include "metadata/MetadataDetail.h"
+#include "rtl/TypInfo.h"
+#include "db/DataSource.h"
 
 namespace Zavolant {
 
@@ -183,6 +185,40 @@ void TZAVOSQLMetadata::UpdateFieldDefsRequired(Db::TFieldDefs* FieldDefs) {
         }
         Next();
     }
+}
+
+// --- published properties
+
+namespace {
+// The properties this class shows read-only: never written, and a form that
+// sets one is refused.
+template <class V>
+auto ReadOnlyProperty(const char* Name) {
+    return [Name](TZAVOSQLMetadata&, const V&) {
+        throw Rtl::Exception(std::string("Property ") + Name + " is read-only");
+    };
+}
+}  // namespace
+
+ZV_PUBLISHED(TZAVOSQLMetadata) {
+    using T = TZAVOSQLMetadata;
+    auto never = [](const T&) { return false; };
+    P.Property("CommandText", &T::CommandText, ReadOnlyProperty<std::string>("CommandText")).Stored(never);
+    P.Property("MasterSource", &T::MasterSource, ReadOnlyProperty<Db::TDataSource*>("MasterSource")).Stored(never);
+    P.Property("MasterFields", &T::MasterFields, ReadOnlyProperty<std::string>("MasterFields")).Stored(never);
+    P.Property("ObjectView", &T::ObjectView, ReadOnlyProperty<bool>("ObjectView")).Stored(never);
+    P.Property("ReadOnly", &T::ReadOnly, ReadOnlyProperty<bool>("ReadOnly")).Stored(never);
+    P.Property("DBConnection", &T::DBConnection, &T::SetDBConnection);
+    P.Property("ConnectionName", &T::ConnectionName, &T::SetConnectionName);
+    P.Enum("SchemaInfoType", &T::SchemaInfoType, &T::SetSchemaInfoType,
+           {"stNoSchema", "stTables", "stSysTables", "stProcedures", "stColumns", "stProcedureParams", "stIndexes",
+            "stPackages", "stUserNames"})
+        .NoDefault();
+    P.Property("SchemaInfoObjectName", &T::SchemaInfoObjectName, &T::SetSchemaInfoObjectName);
+    P.Property("SchemaInfoPattern", &T::SchemaInfoPattern, &T::SetSchemaInfoPattern);
+    P.Property("SchemaName", &T::SchemaName, &T::SetSchemaName);
+    P.Property("Active", [](const T& d) { return d.Active(); }, [](T& d, bool v) { d.SetActive(v); })
+        .Stored(never);
 }
 
 }  // namespace Zavolant

@@ -1,0 +1,508 @@
+// TZAVOBatchMove: the run, the two ways of handing a record over, and the
+// table's BatchMove.
+//
+// A batch is the work since the last commit point. Where the run writes in
+// transactions (the statement way, and the dataset way with a live
+// destination), a failed statement leaves the transaction open on every
+// server, so only the failing record is lost; when the server ends the
+// transaction by itself (a deadlock, a full disk), or a commit fails, or a
+// failure escapes the statement way, the batch is rolled back. A cached
+// destination's batch is its change log, cancelled on any failure. Either
+// way the records of an undone batch leave MovedCount and are reported one
+// by one, so that a caller keeping a report (the Data Pump) misses none.
+#include "dbtables/BatchMove.h"
+
+#include <exception>
+
+#include "db/DBError.h"
+#include "db/Field.h"
+#include "db/Params.h"
+#include "dbtables/DBDataSet.h"
+#include "dbtables/Database.h"
+#include "dbtables/Query.h"
+#include "dbtables/SQLConnection.h"
+#include "dbtables/Table.h"
+#include "dbtables/UpdateSQL.h"
+#include "dbtables/ZAVOConsts.h"
+#include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
+
+namespace Zavolant {
+
+ZV_IMPLEMENT_CLASS(TZAVOBatchMove, Rtl::TComponent)
+ZV_IMPLEMENT_CLASS(TBatchMove, TZAVOBatchMove)
+
+namespace {
+constexpr const char* SOldPrefix = "OLD_";
+constexpr std::size_t OldPrefixLength = 4;
+constexpr const char* SDatabaseNameMissing = "Database name missing";
+}  // namespace
+
+TZAVOBatchMove::TZAVOBatchMove(Rtl::TComponent* AOwner)
+    : Rtl::TComponent(AOwner),
+      FMappings(std::make_unique<Rtl::TStringList>()),
+      FRecordValueList(std::make_unique<Rtl::TStringList>()) {}
+
+TZAVOBatchMove::~TZAVOBatchMove() {
+    FMappings.reset();
+    FRecordValueList.reset();
+}
+
+void TZAVOBatchMove::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
+    // The references clear themselves when their component goes.
+    Rtl::TComponent::Notification(AComponent, Operation);
+}
+
+TZAVOUpdateSQL* TZAVOBatchMove::DestinationUpdateObject() const {
+    return FDestination ? FDestination->UpdateObject() : nullptr;
+}
+
+TZAVODatabase* TZAVOBatchMove::DestinationDatabase() const {
+    TZAVODatabase* database = FDestination ? FDestination->Database() : nullptr;
+    if (!database) Db::DatabaseError(SDatabaseNameMissing, FDestination);
+    return database;
+}
+
+// --- the run
+
+void TZAVOBatchMove::Execute() {
+    TZAVODBDataSet* destination = FDestination;
+    Db::TDataSet* source = FSource;
+    if (!destination || !source || static_cast<Db::TDataSet*>(destination) == source)
+        Db::DatabaseError(SInvalidBatchMove, this);
+    const bool sourceActive = source->Active();
+    const bool destinationActive = destination->Active();
+    // Also when the run fails before its first record: the count is this run's.
+    FMovedCount = 0;
+    FPending.clear();
+    FPendingCount = 0;
+    FFieldMap.clear();
+    FFieldMapReady = false;
+
+    bool sourceDisabled = false, destinationDisabled = false;
+    std::exception_ptr failure;
+    try {
+        source->DisableControls();
+        sourceDisabled = true;
+        destination->DisableControls();
+        destinationDisabled = true;
+        FStatementWay = DestinationUpdateObject() != nullptr;
+        if (!source->Active())
+            source->Open();
+        else if (FRecordCount == 0)
+            source->First();
+        if (!FStatementWay) {
+            if (!destination->Active())
+                destination->Open();
+            else
+                destination->First();
+        }
+        FCachedDestination = !FStatementWay && destination->CachedUpdates();
+        Run();
+    } catch (...) {
+        failure = std::current_exception();
+        // A batch still open when the run ends by an exception is undone;
+        // the exception tells the caller, MovedCount what stays.
+        try {
+            if (FPendingCount > 0 || FBatchStarted) UndoBatch();
+        } catch (...) {
+        }
+    }
+    // Each step on its own, so that a failing close leaves no control disabled.
+    auto guarded = [&failure](auto Step) {
+        try {
+            Step();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    if (!sourceActive) guarded([&] { if (FSource) FSource->Close(); });
+    if (!destinationActive) guarded([&] { if (FDestination) FDestination->Close(); });
+    if (destinationDisabled) guarded([&] { if (FDestination) FDestination->EnableControls(); });
+    if (sourceDisabled) guarded([&] { if (FSource) FSource->EnableControls(); });
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TZAVOBatchMove::Run() {
+    Db::TDataSet* source = FSource;
+    std::int32_t sinceCommit = 0;
+    std::int32_t taken = 0;
+    FMovedCount = 0;
+    FBatchStarted = false;
+    const TZAVOBatchMode mode = FMode;
+    while (!source->Eof()) {
+        if (UsesTransactions() && sinceCommit == 0 && !FBatchStarted) StartBatch();
+        bool handedOver = false;
+        bool advancing = false;
+        bool atLimit = false;
+        try {
+            FWritten = false;
+            switch (mode) {
+                case batAppend: AppendRecord(); break;
+                case batUpdate: UpdateRecord(true); break;
+                case batAppendUpdate:
+                    if (!UpdateRecord(false)) AppendRecord();
+                    break;
+                case batDelete: DeleteRecord(true); break;
+            }
+            handedOver = true;
+            ++sinceCommit;
+            ++taken;
+            if (FWritten) RecordWritten();
+            advancing = true;
+            source->Next();
+            advancing = false;
+            atLimit = taken == FRecordCount;
+            if (UsesTransactions() && BatchTransactionLost()) {
+                // A failure reported for this record ended the transaction
+                // on the server: the batch went with it.
+                const std::vector<std::string> undone = UndoBatch();
+                sinceCommit = 0;
+                ReportUndone(undone, FLastReport);
+                if (atLimit) break;
+                continue;
+            }
+            if (sinceCommit == FCommitCount || atLimit || source->Eof()) {
+                sinceCommit = 0;
+                CommitBatch();
+                if (atLimit) break;
+            }
+        } catch (const Rtl::Exception& E) {
+            // A source that cannot move on would hand the same record over
+            // again: the run ends, and its open batch is undone.
+            if (advancing) throw;
+            const std::string message = E.Message();
+            // A failed post of a live destination costs only that record,
+            // unless the server ended the transaction with it.
+            const bool keepBatch = !FStatementWay && !FCachedDestination && !handedOver && !BatchTransactionLost();
+            std::vector<std::string> undone;
+            if (!keepBatch) {
+                undone = UndoBatch();
+                sinceCommit = 0;
+            }
+            // A failed commit point belongs to its batch, not to the record
+            // handed over last: that one is reported with the batch.
+            if (handedOver) FRecordValueList->Clear();
+            DoUnsespectedError(message);
+            ReportUndone(undone, message);
+            if (!handedOver)
+                source->Next();
+            else if (atLimit)
+                break;
+        }
+    }
+    // The last records may have followed a failure that kept the batch open.
+    if (FBatchStarted) CommitAtEnd();
+}
+
+void TZAVOBatchMove::CommitAtEnd() {
+    try {
+        CommitBatch();
+    } catch (const Rtl::Exception& E) {
+        const std::string message = E.Message();
+        const std::vector<std::string> undone = UndoBatch();
+        FRecordValueList->Clear();
+        DoUnsespectedError(message);
+        ReportUndone(undone, message);
+    }
+}
+
+void TZAVOBatchMove::StartBatch() {
+    TZAVODatabase* database = DestinationDatabase();
+    // A transaction the caller holds serves as the first batch's.
+    if (!database->InTransaction()) database->StartTransaction();
+    FBatchStarted = true;
+}
+
+void TZAVOBatchMove::CommitBatch() {
+    if (FCachedDestination) {
+        // Cleared at once, so that no batch is applied twice and a later
+        // cancel drops only what is not on the server.
+        FDestination->ApplyUpdates();
+        FDestination->CommitUpdates();
+    } else if (FBatchStarted) {
+        DestinationDatabase()->Commit();
+        FBatchStarted = false;
+    }
+    FPending.clear();
+    FPendingCount = 0;
+}
+
+std::vector<std::string> TZAVOBatchMove::UndoBatch() {
+    std::vector<std::string> undone = std::move(FPending);
+    FPending.clear();
+    FMovedCount -= FPendingCount;
+    FPendingCount = 0;
+    if (FCachedDestination) {
+        if (FDestination) {
+            // The failed apply's answer goes first: it applied nothing.
+            if (FDestination->HasReconcileData()) FDestination->CommitUpdates();
+            FDestination->CancelUpdates();
+        }
+    } else if (FBatchStarted) {
+        FBatchStarted = false;
+        DestinationDatabase()->Rollback();
+    }
+    return undone;
+}
+
+bool TZAVOBatchMove::BatchTransactionLost() const {
+    if (!FBatchStarted || !FDestination) return false;
+    TZAVODatabase* database = FDestination->Database();
+    if (!database || !database->InTransaction()) return true;
+    TZAVOSQLConnection* connection = database->SQLConnection();
+    return connection && connection->TransactionAborted();
+}
+
+void TZAVOBatchMove::RecordWritten() {
+    ++FMovedCount;
+    ++FPendingCount;
+    // Kept only for someone to tell should the batch be undone.
+    if (OnUnespectedError) FPending.push_back(FRecordValueList->Text());
+}
+
+void TZAVOBatchMove::ReportUndone(const std::vector<std::string>& Undone, const std::string& Cause) {
+    if (Undone.empty()) return;
+    const std::string failing = FRecordValueList->Text();
+    const std::string message = Rtl::Format(SBatchRecordUndone, {Cause});
+    for (const std::string& values : Undone) {
+        FRecordValueList->SetText(values);
+        DoUnsespectedError(message);
+    }
+    FRecordValueList->SetText(failing);
+}
+
+// --- handing one record over
+
+std::int64_t TZAVOBatchMove::RunStatement(TZAVOQuery* Query, std::string& Error) {
+    try {
+        SetQueryParams(Query);
+        if (!Query->Prepared()) Query->Prepare();
+        return Query->ExecSQL();
+    } catch (const Db::EDatabaseError& E) {
+        Error = E.Message();
+        return -1;
+    }
+}
+
+void TZAVOBatchMove::AppendRecord() {
+    if (TZAVOUpdateSQL* updateObject = DestinationUpdateObject()) {
+        TZAVOQuery* query = updateObject->Query(Db::ukInsert);
+        std::string error;
+        const std::int64_t rows = RunStatement(query, error);
+        if (rows == 1)
+            FWritten = true;
+        else if (rows < 0)
+            DoAppendError(Rtl::Format(SBatchAppendError, {error, query->SQL()->Text()}));
+        else
+            DoAppendError(Rtl::Format(SBatchAppendFailed, {query->SQL()->Text()}));
+        return;
+    }
+    TZAVODBDataSet* destination = FDestination;
+    destination->Append();
+    try {
+        SetFieldsValues();
+        destination->Post();
+    } catch (...) {
+        destination->Cancel();
+        throw;
+    }
+    FWritten = true;
+}
+
+bool TZAVOBatchMove::UpdateRecord(bool ReportErrors) {
+    if (TZAVOUpdateSQL* updateObject = DestinationUpdateObject()) {
+        TZAVOQuery* query = updateObject->Query(Db::ukModify);
+        std::string error;
+        const std::int64_t rows = RunStatement(query, error);
+        if (rows == 1) {
+            FWritten = true;
+            return true;
+        }
+        if (ReportErrors) {
+            if (rows < 0)
+                DoUpdateError(Rtl::Format(SBatchUpdateError, {error, query->SQL()->Text()}));
+            else
+                DoUpdateError(Rtl::Format(SBatchUpdateFailed, {query->SQL()->Text()}));
+        }
+        return false;
+    }
+    if (!DoFindKey()) {
+        // A record that is not there is not updated: said, not counted.
+        if (ReportErrors) DescribeRecord();
+        if (ReportErrors) DoUpdateError(Rtl::Format(SBatchUpdateFailed, {SBatchRecordNotFound}));
+        return false;
+    }
+    TZAVODBDataSet* destination = FDestination;
+    destination->Edit();
+    std::string error;
+    try {
+        SetFieldsValues();
+        destination->Post();
+    } catch (const Db::EDatabaseError& E) {
+        error = E.Message();
+        destination->Cancel();
+    } catch (...) {
+        destination->Cancel();
+        throw;
+    }
+    if (error.empty()) {
+        FWritten = true;
+        return true;
+    }
+    // Reported whatever ReportErrors says: appending instead would not be
+    // what the record asked for, and dropping it would lose it unseen.
+    DoUpdateError(Rtl::Format(SBatchUpdateFailed, {error}));
+    return true;
+}
+
+bool TZAVOBatchMove::DeleteRecord(bool ReportErrors) {
+    if (TZAVOUpdateSQL* updateObject = DestinationUpdateObject()) {
+        TZAVOQuery* query = updateObject->Query(Db::ukDelete);
+        std::string error;
+        const std::int64_t rows = RunStatement(query, error);
+        if (rows == 1) {
+            FWritten = true;
+            return true;
+        }
+        if (ReportErrors) {
+            if (rows < 0)
+                DoDeleteError(Rtl::Format(SBatchDeleteError, {error, query->SQL()->Text()}));
+            else
+                DoDeleteError(Rtl::Format(SBatchDeleteFailed, {query->SQL()->Text()}));
+        }
+        return false;
+    }
+    if (!DoFindKey()) {
+        if (ReportErrors) DescribeRecord();
+        if (ReportErrors) DoDeleteError(Rtl::Format(SBatchDeleteFailed, {SBatchRecordNotFound}));
+        return false;
+    }
+    TZAVODBDataSet* destination = FDestination;
+    std::string error;
+    try {
+        destination->Delete();
+    } catch (const Db::EDatabaseError& E) {
+        error = E.Message();
+        destination->Cancel();
+    } catch (...) {
+        destination->Cancel();
+        throw;
+    }
+    if (error.empty()) {
+        FWritten = true;
+        return true;
+    }
+    if (ReportErrors) DoDeleteError(Rtl::Format(SBatchDeleteFailed, {error}));
+    return false;
+}
+
+void TZAVOBatchMove::SetQueryParams(TZAVOQuery* Query) {
+    FRecordValueList->Clear();
+    Db::TDataSet* source = FSource;
+    // The new value only where the source keeps one: a dataset of the
+    // library outside cached updates has none to offer.
+    auto* library = dynamic_cast<TZAVODBDataSet*>(source);
+    const bool offersNewValue = !library || library->CachedUpdates();
+    for (const auto& param : *Query->Params()) {
+        std::string name = param->Name();
+        const bool old = name.size() >= OldPrefixLength && Rtl::SameText(name.substr(0, OldPrefixLength), SOldPrefix);
+        if (old) name.erase(0, OldPrefixLength);
+        Db::TField* field = source->FindField(GetMapFieldName(name));
+        if (!field) continue;
+        Rtl::Variant value;
+        if (!old && offersNewValue) value = field->NewValue();
+        if (old || !offersNewValue || value.IsEmpty()) value = field->Value();
+        param->AssignFieldValue(field, value);
+        FRecordValueList->Add(param->Name() + ": " + Rtl::VarToStr(value));
+    }
+}
+
+void TZAVOBatchMove::PrepareFieldMap() {
+    if (FFieldMapReady) return;
+    // The fields of both stay for the run: looked up once.
+    FFieldMap.clear();
+    for (Db::TField* field : *FDestination->Fields())
+        FFieldMap.emplace_back(field, FSource->FindField(GetMapFieldName(field->FieldName())));
+    FFieldMapReady = true;
+}
+
+void TZAVOBatchMove::DescribeRecord() {
+    FRecordValueList->Clear();
+    PrepareFieldMap();
+    for (const auto& [target, from] : FFieldMap)
+        FRecordValueList->Add(FDestination->QualifiedFieldName(target->FieldName()) + ": " +
+                              (from ? Rtl::VarToStr(from->Value()) : std::string()));
+}
+
+void TZAVOBatchMove::SetFieldsValues() {
+    FRecordValueList->Clear();
+    TZAVODBDataSet* destination = FDestination;
+    PrepareFieldMap();
+    for (const auto& [target, from] : FFieldMap) {
+        if (from)
+            target->SetValue(from->Value());
+        else
+            target->Clear();
+        FRecordValueList->Add(destination->QualifiedFieldName(target->FieldName()) + ": " +
+                              Rtl::VarToStr(target->Value()));
+    }
+}
+
+std::string TZAVOBatchMove::GetMapFieldName(const std::string& Name) const {
+    if (FMappings->Count() > 0) {
+        std::string mapped = FMappings->Values(Name);
+        if (!mapped.empty()) return mapped;
+    }
+    return Name;
+}
+
+bool TZAVOBatchMove::DoFindKey() {
+    bool found = false;
+    if (OnFindKey) OnFindKey(this, found);
+    return found;
+}
+
+// --- reporting
+
+void TZAVOBatchMove::Report(const TBatchErrorEvent& Event, const std::string& Msg) {
+    FLastReport = Msg;
+    if (Event)
+        Event(this, Msg);
+    else if (FAbortOnProblem)
+        Db::DatabaseError(Msg);
+}
+
+void TZAVOBatchMove::DoAppendError(const std::string& Msg) { Report(OnAppendError, Msg); }
+void TZAVOBatchMove::DoUpdateError(const std::string& Msg) { Report(OnUpdateError, Msg); }
+void TZAVOBatchMove::DoDeleteError(const std::string& Msg) { Report(OnDeleteError, Msg); }
+void TZAVOBatchMove::DoUnsespectedError(const std::string& Msg) { Report(OnUnespectedError, Msg); }
+
+// --- the table's batch move
+
+std::int32_t TZAVOTable::BatchMove(TZAVODBDataSet* ASource, TZAVOBatchMode AMode) {
+    auto move = std::make_unique<TZAVOBatchMove>(nullptr);
+    move->SetDestination(this);
+    move->SetSource(ASource);
+    move->SetMode(AMode);
+    move->Execute();
+    return move->MovedCount();
+}
+
+// Published in this order; AbortOnProblem, CommitCount, Mode and RecordCount
+// are written only when they differ from their defaults. The events are
+// std::function members and are not streamed.
+ZV_PUBLISHED(TZAVOBatchMove) {
+    using T = TZAVOBatchMove;
+    P.Property("AbortOnProblem", &T::AbortOnProblem, &T::SetAbortOnProblem).Default(true);
+    P.Property("CommitCount", &T::CommitCount, &T::SetCommitCount).Default(0);
+    P.Property("Destination", [](const T& b) { return b.Destination(); },
+               [](T& b, TZAVODBDataSet* v) { b.SetDestination(v); });
+    P.Property("Mappings", &T::Mappings);
+    P.Enum("Mode", &T::Mode, &T::SetMode, {"batAppend", "batUpdate", "batAppendUpdate", "batDelete"})
+        .Default(batAppend);
+    P.Property("RecordCount", &T::RecordCount, &T::SetRecordCount).Default(0);
+    P.Property("Source", [](const T& b) { return b.Source(); }, [](T& b, Db::TDataSet* v) { b.SetSource(v); });
+}
+
+}  // namespace Zavolant
