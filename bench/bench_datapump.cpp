@@ -4,7 +4,6 @@
 // table. The window must not slow the copy: it handles messages once per
 // table. Prints datapump_run_ratio = run time / batch move time (best of
 // three each, wall time, alternating).
-#if __has_include("dbtables/BatchMove.h")
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -135,11 +134,3 @@ int main(int argc, char* argv[]) {
     std::filesystem::remove_all(dir);
     return 0;
 }
-#else
-// Without the batch move there is no copy run to measure.
-#include <cstdio>
-int main() {
-    std::printf("datapump: the batch move is not built; nothing to measure\n");
-    return 0;
-}
-#endif

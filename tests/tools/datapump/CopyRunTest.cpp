@@ -43,6 +43,8 @@ private slots:
                  QString("ID=ID\r\nNAME=NAME\r\nQTY=QTY\r\n"));
         // Change PEOPLE's pairs: the target's QTY takes the source's ID.
         w.MemoFieldMappings->setPlainText("ID=ID\nNAME=NAME\nQTY=ID\n");
+        QCOMPARE(QString::fromStdString(w.cdsMappings->FieldByName("FIELDSMAPPING")->AsString()),
+                 QString("ID=ID\r\nNAME=NAME\r\nQTY=ID\r\n"));
         w.ActionList->UpdateActions();
         QVERIFY(w.UpsizeAction->isEnabled());
         w.RunUpsize();
@@ -54,8 +56,9 @@ private slots:
         QCOMPARE(RowsOf("DbxTarget", "PEOPLE"),
                  (QStringList{"1|name 1|1", "2|name 2|2", "3|name 3|3", "4|name 4|4", "5|name 5|5"}));
         QCOMPARE(RowsOf("DbxTarget", "DUPS"), (QStringList{"1|d|1", "2|there|0", "3|d|3"}));
-        QStringList expected{"DUPS BATCH"};
-        if (FDriver != "Sqlite") expected << "LONGS BATCH";  // SQLite does not hold a text to its declared size
+        // LONGS' long name gives no report row: the destination's string
+        // field cuts the text to the column's size before the insert.
+        const QStringList expected{"DUPS BATCH"};
         QCOMPARE(ReportRows(*w.cdsReport), expected);
         w.cdsReport->First();
         const QString error = QString::fromStdString(w.cdsReport->FieldByName("ERROR")->AsString());

@@ -45,13 +45,18 @@ void TDBMemo::UserTyped() {
     if (FLoading) return;
     Db::TField* f = FLink.Field();
     if (!f) return;
+    // The text typed, taken before Edit: entering edit mode tells the links
+    // the record changed, which must not put the old value back meanwhile.
+    QString text = toPlainText();
+    text.replace("\n", "\r\n");
     try {
-        if (!FLink.Edit()) {
+        FLoading = true;
+        const bool editing = FLink.Edit();
+        FLoading = false;
+        if (!editing) {
             ShowField();
             return;
         }
-        QString text = toPlainText();
-        text.replace("\n", "\r\n");
         FLoading = true;
         f->SetAsString(text.toStdString());
         FLoading = false;

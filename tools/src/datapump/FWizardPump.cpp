@@ -561,7 +561,8 @@ void TfmWizardPump::showEvent(QShowEvent* Event) {
 }
 
 void TfmWizardPump::closeEvent(QCloseEvent* Event) {
-    if (FClosing) {
+    if (FClosing) {  // the close asked for during a run, now that it has ended
+        Guarded([this] { CloseDatabases(); });
         Event->accept();
         return;
     }

@@ -12,7 +12,6 @@
 #include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 
-#if __has_include("DMetaData.h") && __has_include("dbtables/BatchMove.h")
 #include "DMetaData.h"
 #include "dbtables/BatchMove.h"
 
@@ -131,11 +130,3 @@ void TfmWizardPump::RunUpsize() {
 }
 
 }  // namespace Zavolant
-#else
-namespace Zavolant {
-void TfmWizardPump::CreateBatchMove() {}
-void TfmWizardPump::FreeBatchMove() {}
-void TfmWizardPump::ReportBatchError(const std::string&, const std::string&) {}
-void TfmWizardPump::RunUpsize() { throw Rtl::Exception("The copy run needs the batch move"); }
-}  // namespace Zavolant
-#endif
