@@ -117,11 +117,10 @@ int main(int argc, char* argv[]) {
         w.NextPage();
         w.lbDest->setCurrentRow(1);
         w.NextPage();
-        w.lbSourceTables->item(0)->setSelected(true);
-        w.AddTableAction->trigger();
+        w.SelectTable(0);
         w.NextPage();
         run = std::min(run, Seconds([&] { w.RunUpsize(); }));
-        if (w.cdsReport->RecordCount() != 0) {
+        if (w.cdsMappings->RecordCount() != 1 || w.cdsReport->RecordCount() != 0) {
             std::fprintf(stderr, "the run reported %d failures\n", w.cdsReport->RecordCount());
             return 1;
         }
