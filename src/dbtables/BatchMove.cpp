@@ -16,6 +16,7 @@
 
 #include "db/DBError.h"
 #include "db/Field.h"
+#include "db/FieldClasses.h"
 #include "db/Params.h"
 #include "dbtables/DBDataSet.h"
 #include "dbtables/Database.h"
@@ -439,6 +440,7 @@ void TZAVOBatchMove::SetFieldsValues() {
     FRecordValueList->Clear();
     TZAVODBDataSet* destination = FDestination;
     PrepareFieldMap();
+    Db::TField* tooLong = nullptr;
     for (const auto& [target, from] : FFieldMap) {
         if (from)
             target->SetValue(from->Value());
@@ -446,7 +448,13 @@ void TZAVOBatchMove::SetFieldsValues() {
             target->Clear();
         FRecordValueList->Add(destination->QualifiedFieldName(target->FieldName()) + ": " +
                               Rtl::VarToStr(target->Value()));
+        // A string field keeps only Size characters: a longer value fails its
+        // record (after the whole record is listed), never a shortened copy.
+        if (!tooLong && from && !from->IsNull() && dynamic_cast<Db::TStringField*>(target) &&
+            target->AsString().size() < from->AsString().size())
+            tooLong = target;
     }
+    if (tooLong) Db::DatabaseError(Rtl::Format(SBatchValueTooLong, {tooLong->FieldName(), tooLong->Size()}));
 }
 
 std::string TZAVOBatchMove::GetMapFieldName(const std::string& Name) const {

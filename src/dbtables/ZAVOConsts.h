@@ -22,5 +22,7 @@ inline constexpr const char* SBatchRecordNotFound = "Record not found";
 // Each record of a batch that a failure rolled back or cancelled (the
 // argument: the failure's message).
 inline constexpr const char* SBatchRecordUndone = "Undone with its batch: %s";
+// A source value that the destination's string field would cut short.
+inline constexpr const char* SBatchValueTooLong = "Value of field '%s' is longer than its %d characters";
 
 }  // namespace Zavolant

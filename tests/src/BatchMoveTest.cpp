@@ -386,6 +386,23 @@ TEST_P(BatchMoveTest, MappingsAndClearedFields) {
     EXPECT_EQ(Joined(*Move->RecordValueList()), "ID: 2;CUSTNAME: n2;EXTRA: ");
 }
 
+// A source value longer than the destination's string column fails its
+// record (reported with the whole record) instead of arriving cut short.
+TEST_P(BatchMoveTest, AValueTooLongForItsColumnIsReportedNotCut) {
+    CreateTable("ZV_BSHORT", "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(1)");
+    Dst->SetTableName("ZV_BSHORT");
+    Watch();
+    Move->Execute();
+    EXPECT_EQ(Dump(*Other, "select ID, NAME from ZV_BSHORT order by ID"), "");
+    EXPECT_EQ(Move->MovedCount(), 0);
+    Strings expected;
+    for (int id = 1; id <= 5; ++id) expected.push_back("unexpected[ID: " + std::to_string(id) + ";NAME: n]");
+    EXPECT_EQ(Events, expected) << "every record tried, none counted";
+    ASSERT_EQ(Messages.size(), 5u);
+    EXPECT_NE(Messages[0].find("Value of field 'NAME' is longer than its 1 characters"), std::string::npos)
+        << Messages[0];
+}
+
 // A library dataset in cached-updates mode offers the new values of its
 // edited records; the statement way hands those over, the "OLD_" parameters
 // take the current ones.

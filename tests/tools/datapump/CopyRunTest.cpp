@@ -56,9 +56,10 @@ private slots:
         QCOMPARE(RowsOf("DbxTarget", "PEOPLE"),
                  (QStringList{"1|name 1|1", "2|name 2|2", "3|name 3|3", "4|name 4|4", "5|name 5|5"}));
         QCOMPARE(RowsOf("DbxTarget", "DUPS"), (QStringList{"1|d|1", "2|there|0", "3|d|3"}));
-        // LONGS' long name gives no report row: the destination's string
-        // field cuts the text to the column's size before the insert.
-        const QStringList expected{"DUPS BATCH"};
+        // LONGS' long name does not fit the target's column: its row is
+        // reported, never written cut short.
+        QCOMPARE(RowsOf("DbxTarget", "LONGS"), (QStringList{"1|ok|1"}));
+        const QStringList expected{"DUPS BATCH", "LONGS BATCH"};
         QCOMPARE(ReportRows(*w.cdsReport), expected);
         w.cdsReport->First();
         const QString error = QString::fromStdString(w.cdsReport->FieldByName("ERROR")->AsString());
