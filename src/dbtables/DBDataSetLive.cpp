@@ -348,15 +348,18 @@ void InOwnTransaction(Dbx::TSQLConnection& Connection, F Work) {
     Dbx::TDBXTransaction* own = Connection.BeginTransaction();
     try {
         Work();
+        // A commit that fails leaves the transaction open: it is rolled back
+        // like any other failure, or the next statement would run inside it
+        // and never be committed.
+        Connection.CommitFreeAndNil(own);
     } catch (...) {
         try {
-            Connection.RollbackFreeAndNil(own);
+            if (own) Connection.RollbackFreeAndNil(own);
         } catch (...) {
             // The statement's own error says more.
         }
         throw;
     }
-    Connection.CommitFreeAndNil(own);
 }
 
 }  // namespace
@@ -387,11 +390,27 @@ void TZAVODBDataSet::LiveInsertRecord() {
     FLastLiveInsertKey = 0;
     Dbx::TSQLQuery* query = GetLiveInsertQuery();
     AssignLiveUpdateQueryParams(query);
-    InOwnTransaction(*query->SQLConnection(), [&] {
-        query->ExecSQL();
-        // Read right after the insert: the key is this insert's.
-        if (FAutoIncField && LeavesKeyToServer()) SetAutoIncField(FAutoIncField);
-    });
+    Db::TField* key = FAutoIncField && LeavesKeyToServer() ? FAutoIncField : nullptr;
+    const Rtl::Variant keyBefore = key ? key->Value() : Rtl::Variant();
+    try {
+        InOwnTransaction(*query->SQLConnection(), [&] {
+            query->ExecSQL();
+            // Read right after the insert: the key is this insert's.
+            if (key) SetAutoIncField(key);
+        });
+    } catch (...) {
+        // The insert was rolled back, so the key it was given names no row:
+        // the record goes back to leaving its key to the server, and posting
+        // it again inserts it once.
+        if (key && FLastLiveInsertKey != 0) {
+            const bool readOnly = key->ReadOnly();
+            key->SetReadOnly(false);
+            key->SetValue(keyBefore);
+            key->SetReadOnly(readOnly);
+        }
+        FLastLiveInsertKey = 0;
+        throw;
+    }
 }
 
 void TZAVODBDataSet::InternalPost() {
