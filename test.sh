@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer), starts the test servers, runs every test in
-# both builds, builds and runs an example against the installed package,
-# stops what it started. Exits non-zero on any failure.
+# both builds, builds and runs an example against the installed package, runs
+# the fuzz programs for a bounded time, stops what it started. Exits non-zero
+# on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-deps.sh"
@@ -22,4 +23,6 @@ run_suite "$root/build-test"
 "$root/scripts/check-install.sh" "$root/build-test" || status=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$root/build-asan" -DZAVOLANT_SANITIZE=ON
+# The fuzz programs, each for a bounded time (FUZZ_SECONDS, default 30).
+"$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}" "$root/build-fuzz" || status=1
 exit $status

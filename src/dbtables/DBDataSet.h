@@ -162,13 +162,16 @@ public:
 
     // --- live editing (DBDataSetLive.cpp)
     // A field name as generated statements write it: unchanged, or between
-    // the server's quote characters (embedded ones doubled) when it holds a
-    // blank or a point or is one of ADMIN, UPDATE, INSERT, DELETE, USER,
-    // DESC, ORDER, WHERE (any case).
+    // the server's quote characters (embedded ones doubled) when it is not a
+    // plain name (ASCII letters, digits, '_', '$') or is one of ADMIN,
+    // UPDATE, INSERT, DELETE, USER, DESC, ORDER, WHERE (any case).
     std::string QualifiedFieldName(const std::string& FieldName) const;
-    // The parameter name of a field in generated statements: blanks and
-    // points become underscores; ADMIN (any case) gets an at sign in front.
+    // The parameter name of a field in generated statements: every character
+    // but ASCII letters, digits and '_' becomes an underscore; ADMIN (any
+    // case) gets an at sign in front.
     std::string QualifiedParamName(const std::string& FieldName) const;
+    // The identifier quote of the server the dataset is bound to ('"' unbound).
+    char ServerQuoteChar() const;
     // Where a parameter of a generated statement takes its value: a field's
     // current value, or its value when the edit or delete began.
     struct TParamSource {

@@ -9,7 +9,9 @@
 // Outside a transaction of the caller's, each statement runs in one of its
 // own, so that an update or delete that meets no row or more than one is
 // undone on the server before its error is raised.
+#include <cctype>
 #include <cstdint>
+#include <string_view>
 
 #include "db/DBScreen.h"
 #include "db/FieldClasses.h"
@@ -28,9 +30,58 @@ const char* const SNoKeySpecified = "Cannot update or delete record - no key spe
 const char* const SUpdateFailed = "Update failed. Record changed or deleted by another user.";
 const char* const SDeleteFailed = "Delete failed. Record deleted by another user.";
 
+// A name a statement can hold as it is: ASCII letters, digits, '_' and '$',
+// not starting with a digit.
+bool IsPlainName(std::string_view Name) {
+    if (Name.empty() || std::isdigit(static_cast<unsigned char>(Name[0]))) return false;
+    for (char c : Name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || !(std::isalnum(u) || c == '_' || c == '$')) return false;
+    }
+    return true;
+}
+
+std::string QuoteName(const std::string& Name, char Quote) {
+    std::string quoted(1, Quote);
+    for (char c : Name) {
+        quoted += c;
+        if (c == Quote) quoted += c;
+    }
+    quoted += Quote;
+    return quoted;
+}
+
+// The table name as a generated statement writes it: kept when each
+// dot-separated part is a plain name or one quoted name, else quoted whole,
+// so that no name (a quote, a semicolon, a blank) can add SQL of its own.
+std::string StatementTableName(const std::string& Name, char Quote) {
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t start = i;
+        if (i < Name.size() && Name[i] == Quote) {
+            for (++i;; ++i) {
+                if (i >= Name.size()) return QuoteName(Name, Quote);
+                if (Name[i] != Quote) continue;
+                if (i + 1 < Name.size() && Name[i + 1] == Quote) {
+                    ++i;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+        } else {
+            while (i < Name.size() && Name[i] != '.') ++i;
+            if (!IsPlainName(std::string_view(Name).substr(start, i - start))) return QuoteName(Name, Quote);
+        }
+        if (i == Name.size()) return Name;
+        if (Name[i] != '.') return QuoteName(Name, Quote);
+        ++i;
+    }
+}
+
 // Names a generated statement writes between quote characters.
 bool NeedsQuotes(const std::string& Name) {
-    if (Name.find_first_of(" .") != std::string::npos) return true;
+    if (!IsPlainName(Name)) return true;
     for (const char* word : {"ADMIN", "UPDATE", "INSERT", "DELETE", "USER", "DESC", "ORDER", "WHERE"})
         if (Rtl::SameText(Name, word)) return true;
     return false;
@@ -60,22 +111,23 @@ std::string TZAVODBDataSet::QualifiedFieldName(const std::string& FieldName) con
     if (!NeedsQuotes(FieldName)) return FieldName;
     // The server's own quote character: a double quotation mark is a text
     // delimiter on some servers.
-    char quote = '"';
+    return QuoteName(FieldName, ServerQuoteChar());
+}
+
+char TZAVODBDataSet::ServerQuoteChar() const {
     if (Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection())
-        if (Dbx::TDriverConnection* driver = connection->DriverConnection()) quote = driver->QuoteChar();
-    std::string quoted(1, quote);
-    for (char c : FieldName) {
-        quoted += c;
-        if (c == quote) quoted += c;
-    }
-    quoted += quote;
-    return quoted;
+        if (Dbx::TDriverConnection* driver = connection->DriverConnection()) return driver->QuoteChar();
+    return '"';
 }
 
 std::string TZAVODBDataSet::QualifiedParamName(const std::string& FieldName) const {
     std::string name = FieldName;
-    for (char& c : name)
-        if (c == ' ' || c == '.') c = '_';
+    // A parameter marker is a plain name: anything else (a blank, a dot, a
+    // quote, a semicolon, a non-ASCII letter) becomes '_'.
+    for (char& c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || !(std::isalnum(u) || c == '_')) c = '_';
+    }
     if (Rtl::SameText(name, "ADMIN")) name = Rtl::Format("@%s", {name});
     return name;
 }
@@ -180,12 +232,12 @@ std::string TZAVODBDataSet::GetLiveModifySQL() {
     FBuildingParams.clear();
     const std::string set = GetUpdateSQLClause();
     if (set.empty()) return "";
-    return "update " + GetTableName() + " " + set + " where " + GetUpdateWhereSQLClause("OLD_", UpdateMode());
+    return "update " + StatementTableName(GetTableName(), ServerQuoteChar()) + " " + set + " where " + GetUpdateWhereSQLClause("OLD_", UpdateMode());
 }
 
 std::string TZAVODBDataSet::GetLiveDeleteSQL() {
     FBuildingParams.clear();
-    return "delete from " + GetTableName() + " where " + GetUpdateWhereSQLClause("", Db::upWhereKeyOnly);
+    return "delete from " + StatementTableName(GetTableName(), ServerQuoteChar()) + " where " + GetUpdateWhereSQLClause("", Db::upWhereKeyOnly);
 }
 
 bool TZAVODBDataSet::LeavesKeyToServer() const {
@@ -207,7 +259,7 @@ std::string TZAVODBDataSet::GetLiveInsertSQL() {
         columns += QualifiedFieldName(field->FieldName());
         values += ":" + AddParam(FBuildingParams, QualifiedParamName(field->FieldName()), {field->Index(), false});
     }
-    std::string text = "insert into " + GetTableName() + " (" + columns + ") values (" + values + ")";
+    std::string text = "insert into " + StatementTableName(GetTableName(), ServerQuoteChar()) + " (" + columns + ") values (" + values + ")";
     // Where the server yields a generated key only to the insert that asks
     // for it, the insert asks.
     if (FAutoIncField && LeavesKeyToServer())
@@ -348,15 +400,18 @@ void InOwnTransaction(Dbx::TSQLConnection& Connection, F Work) {
     Dbx::TDBXTransaction* own = Connection.BeginTransaction();
     try {
         Work();
+        // A commit that fails leaves the transaction open: it is rolled back
+        // like any other failure, or the next statement would run inside it
+        // and never be committed.
+        Connection.CommitFreeAndNil(own);
     } catch (...) {
         try {
-            Connection.RollbackFreeAndNil(own);
+            if (own) Connection.RollbackFreeAndNil(own);
         } catch (...) {
             // The statement's own error says more.
         }
         throw;
     }
-    Connection.CommitFreeAndNil(own);
 }
 
 }  // namespace
@@ -387,11 +442,27 @@ void TZAVODBDataSet::LiveInsertRecord() {
     FLastLiveInsertKey = 0;
     Dbx::TSQLQuery* query = GetLiveInsertQuery();
     AssignLiveUpdateQueryParams(query);
-    InOwnTransaction(*query->SQLConnection(), [&] {
-        query->ExecSQL();
-        // Read right after the insert: the key is this insert's.
-        if (FAutoIncField && LeavesKeyToServer()) SetAutoIncField(FAutoIncField);
-    });
+    Db::TField* key = FAutoIncField && LeavesKeyToServer() ? FAutoIncField : nullptr;
+    const Rtl::Variant keyBefore = key ? key->Value() : Rtl::Variant();
+    try {
+        InOwnTransaction(*query->SQLConnection(), [&] {
+            query->ExecSQL();
+            // Read right after the insert: the key is this insert's.
+            if (key) SetAutoIncField(key);
+        });
+    } catch (...) {
+        // The insert was rolled back, so the key it was given names no row:
+        // the record goes back to leaving its key to the server, and posting
+        // it again inserts it once.
+        if (key && FLastLiveInsertKey != 0) {
+            const bool readOnly = key->ReadOnly();
+            key->SetReadOnly(false);
+            key->SetValue(keyBefore);
+            key->SetReadOnly(readOnly);
+        }
+        FLastLiveInsertKey = 0;
+        throw;
+    }
 }
 
 void TZAVODBDataSet::InternalPost() {

@@ -41,7 +41,10 @@ TEST(LiveEditNames, FieldAndParameterNames) {
         {"update", "\"update\"", "update"},
         {"Delete", "\"Delete\"", "Delete"},
         {"Orders", "Orders", "Orders"},
-        {"x \"y", "\"x \"\"y\"", "x_\"y"},  // an embedded quote character is doubled
+        // An embedded quote character is doubled; a parameter marker holds
+        // only plain characters.
+        {"x \"y", "\"x \"\"y\"", "x__y"},
+        {"s;c", "\"s;c\"", "s_c"},
     };
     TEditDataSet ds;  // unbound: the double quotation mark
     for (const auto& c : cases) {

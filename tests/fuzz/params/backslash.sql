@@ -1,0 +1,1 @@
+select 'it\'s :x', `:y`, "x"":z", :w from t

@@ -1,0 +1,1 @@
+select x.dbfinfo from y.DBF
