@@ -71,6 +71,12 @@ void TFbConnection::Connect(const TDriverParams& Params) {
         // Text travels as UTF-8 whatever the database stores.
         dpb->insertString(&FStatus, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&FStatus, isc_dpb_sql_dialect, 3);
+        // Seconds to wait for the server to take the connection (the client
+        // library's own default is 180). Once connected the client has no
+        // bound of its own: a server that stops answering without closing
+        // its socket holds a request as long as the socket lives.
+        const int connectTimeout = Rtl::StrToIntDef(Params.Value("ConnectTimeout"), 0);
+        if (connectTimeout > 0) dpb->insertInt(&FStatus, isc_dpb_connect_timeout, connectTimeout);
         const std::string create = Params.Value("CreateDatabase");
         if (Rtl::SameText(create, "True")) {
             dpb->insertString(&FStatus, isc_dpb_set_db_charset, "UTF8");
