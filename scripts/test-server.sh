@@ -8,10 +8,13 @@
 #
 #   mariadb:  the suite's own server options; user "zavolant" with the
 #             password in $ZAVOLANT_PRIVATE_PASSWORD.
-#   firebird: the installed server as user firebird, with a root folder of
-#             its own (a firebird.conf naming the port, its own lock folder,
-#             a copy of the system's security database: SYSDBA keeps the
-#             system server's password). Databases go in <folder>/data.
+#   firebird: the installed server, with a root folder of its own (a
+#             firebird.conf naming the port, its own lock folder, a copy of
+#             the system's security database: SYSDBA keeps the system
+#             server's password). Databases go in <folder>/data. Run it as
+#             user firebird, owner of <folder>: the caller changes user
+#             itself, so that its parent-death signal (which a change of user
+#             clears) is set after the change.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/servers.sh"
@@ -47,15 +50,11 @@ case $kind in
         # fails logins while that server has it open.
         printf 'SecurityDatabase = %s/security3.fdb\n' "$dir"
       } >"$dir/firebird.conf"
-      chown -R firebird:firebird "$dir"
       chmod 0770 "$dir"
     fi
-    # The server reads its root folder and lock folder from the environment;
-    # the parent-death signal is set again after the change of user, which
-    # clears it, so that the server goes when the test does.
+    # The server reads its root folder and lock folder from the environment.
     cd "$dir"
     exec env FIREBIRD="$dir" FIREBIRD_LOCK="$dir/lock" \
-      setpriv --reuid=firebird --regid=firebird --init-groups --pdeathsig KILL \
       "$(command -v firebird || echo /usr/sbin/firebird)" </dev/null >"$dir/server.log" 2>&1
     ;;
   *) echo "test-server.sh: unknown server kind $kind" >&2; exit 2 ;;
