@@ -217,12 +217,23 @@ private:
         w.edCommitCount->setText(QString::number(CommitCount));
 
         int looped = 0, survived = 0, lost = 0, endedByError = 0;
-        for (TFaultKind kind : {TFaultKind::Execute, TFaultKind::Commit}) {
+        // A failed commit is followed by a rollback: in the third pass that
+        // fails as well.
+        struct TCase {
+            TFaultKind Kind;
+            bool RollbackFails;
+        };
+        for (const TCase c : {TCase{TFaultKind::Execute, false}, TCase{TFaultKind::Commit, false},
+                              TCase{TFaultKind::Commit, true}}) {
             for (int n = 1;; ++n) {
-                const QString where = QString("%1 call %2").arg(Testing::FaultKindName(kind)).arg(n);
+                const QString where = QString("%1 call %2%3")
+                                          .arg(Testing::FaultKindName(c.Kind))
+                                          .arg(n)
+                                          .arg(c.RollbackFails ? " and the rollback after it" : "");
                 QVERIFY2(n < 200, qPrintable(where + ": the loop never completes"));
                 EmptyTables(FDriver, FTarget);
-                FPlan->Arm(kind, n);
+                FPlan->Arm(c.Kind, n);
+                if (c.RollbackFails) FPlan->AlsoFail(TFaultKind::Rollback, 1);
                 const std::string error = Run(w);
                 FPlan->Disarm();
                 const bool fired = FPlan->Fired();
