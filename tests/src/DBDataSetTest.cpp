@@ -58,22 +58,12 @@ bool RegisteredWith(TZAVODatabase* Database, TZAVODBDataSet* DataSet) {
 
 // --- the rules, on SQLite
 
-class DBDataSetTest : public DbTablesTest {
+class DBDataSetTest : public DatabaseATest {
 protected:
     void SetUp() override {
-        DbTablesTest::SetUp();
-        Db = MakeDatabase("DbA", "A", "A");
-        Db->Open();
-        Exec(*Db, "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
-        Exec(*Db, "INSERT INTO T VALUES (1, 'one')");
-        Exec(*Db, "INSERT INTO T VALUES (2, 'two')");
-        Exec(*Db, "INSERT INTO T VALUES (3, 'three')");
+        DatabaseATest::SetUp();
+        OpenWithTableT();
     }
-    void TearDown() override {
-        Db.reset();
-        DbTablesTest::TearDown();
-    }
-    std::unique_ptr<TZAVODatabase> Db;
 };
 
 TEST_F(DBDataSetTest, ConstructionSetsTheDefaults) {
@@ -313,12 +303,7 @@ class ServerDBDataSetTest : public ServerAliasTest<std::string> {
 protected:
 
     void SetUp() override {
-        UseServerConnections(ScratchAliasSection("Srv", GetParam()));
-        Db = std::make_unique<TZAVODatabase>(nullptr);
-        Db->SetName("Srv");
-        Db->SetAliasName("Srv");
-        Db->SetDatabaseName("Srv");
-        Db->Open();
+        Db = OpenOnScratch(GetParam());
         DropTables();
         Exec(*Db, "CREATE TABLE ZV_DSM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
         Exec(*Db, "CREATE TABLE ZV_DSD (ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, STAMPED TIMESTAMP)");

@@ -37,8 +37,8 @@ protected:
     void SetUp() override {
         Plan = RegisterFaultDriver("Fault" + GetParam(), GetParam());
         UseServerConnections(ScratchAliasSection("Srv", GetParam()) + FaultAliasSection("Faulty", GetParam()));
-        Db = MakeComponent("Srv");
-        Faulty = MakeComponent("Faulty");
+        Db = OpenDatabase("Srv");
+        Faulty = OpenDatabase("Faulty");
     }
     void TearDown() override {
         Plan->Disarm();
@@ -48,15 +48,6 @@ protected:
         for (const auto& table : Tables) ExecEach(*Db, {"DROP TABLE " + table});
         Db.reset();
         ZAVODbTablesFinalize();
-    }
-
-    static std::unique_ptr<TZAVODatabase> MakeComponent(const std::string& Name) {
-        auto db = std::make_unique<TZAVODatabase>(nullptr);
-        db->SetName(Name);
-        db->SetAliasName(Name);
-        db->SetDatabaseName(Name);
-        db->Open();
-        return db;
     }
     void CreateTable(const std::string& Name, const std::string& Columns) {
         ExecEach(*Db, {"DROP TABLE " + Name});

@@ -52,6 +52,24 @@ inline void ExecEach(TZAVODatabase& Database, const std::vector<std::string>& Sq
     }
 }
 
+// A component named Name on alias Alias with database name DatabaseName.
+inline std::unique_ptr<TZAVODatabase> MakeDatabase(const std::string& Name, const std::string& Alias,
+                                                   const std::string& DatabaseName) {
+    auto db = std::make_unique<TZAVODatabase>(nullptr);
+    db->SetName(Name);
+    db->SetAliasName(Alias);
+    db->SetDatabaseName(DatabaseName);
+    return db;
+}
+
+// A component named Name on the alias of that name, with that database name,
+// open.
+inline std::unique_ptr<TZAVODatabase> OpenDatabase(const std::string& Name) {
+    auto db = MakeDatabase(Name, Name, Name);
+    db->Open();
+    return db;
+}
+
 // Scratch databases on the servers, one per driver for the whole test program
 // (made at first use), and the alias section that reaches one: "[Alias]",
 // "DriverName=" and the scratch database's parameters, then Extra lines.
@@ -100,11 +118,14 @@ protected:
     // A component on alias V3 or V4 of ScratchVersionAliases (the older or
     // the newer metadata interface).
     static std::unique_ptr<TZAVODatabase> MakeOnVersion(const std::string& Alias) {
-        auto db = std::make_unique<TZAVODatabase>(nullptr);
-        db->SetName("Db" + Alias);
-        db->SetAliasName(Alias);
-        db->SetDatabaseName("Meta" + Alias);
-        return db;
+        return MakeDatabase("Db" + Alias, Alias, "Meta" + Alias);
+    }
+
+    // Alias "Srv" on Driver's scratch database as the whole connections file,
+    // and component Srv on it, open.
+    std::unique_ptr<TZAVODatabase> OpenOnScratch(const std::string& Driver) {
+        UseServerConnections(ScratchAliasSection("Srv", Driver));
+        return OpenDatabase("Srv");
     }
 
     ScopedConfigHome Home;
@@ -144,16 +165,32 @@ protected:
                "[B]\nDriverName=Sqlite\nDatabase=" + Dir.File("b.db") + "\nCreateDatabase=True\n[Empty]\n" + Extra;
     }
     void WriteConnections(const std::string& Extra) { WriteWholeFile(File, Connections(Extra)); }
+};
 
-    // A component named Name on alias Alias with database name DatabaseName.
-    std::unique_ptr<TZAVODatabase> MakeDatabase(const std::string& Name, const std::string& Alias,
-                                                const std::string& DatabaseName) {
-        auto db = std::make_unique<TZAVODatabase>(nullptr);
-        db->SetName(Name);
-        db->SetAliasName(Alias);
-        db->SetDatabaseName(DatabaseName);
-        return db;
+// DbTablesTest with component Db ("DbA" on alias A, database name "A"),
+// closed, for the whole test.
+class DatabaseATest : public DbTablesTest {
+protected:
+    void SetUp() override {
+        DbTablesTest::SetUp();
+        Db = MakeDatabase("DbA", "A", "A");
     }
+    void TearDown() override {
+        Db.reset();
+        DbTablesTest::TearDown();
+    }
+
+    // Opens Db and creates table T (ID, NAME) with rows 1 'one', 2 'two' and
+    // 3 'three'.
+    void OpenWithTableT() {
+        Db->Open();
+        Exec(*Db, "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+        Exec(*Db, "INSERT INTO T VALUES (1, 'one')");
+        Exec(*Db, "INSERT INTO T VALUES (2, 'two')");
+        Exec(*Db, "INSERT INTO T VALUES (3, 'three')");
+    }
+
+    std::unique_ptr<TZAVODatabase> Db;
 };
 
 // Records the removal notifications it receives for the components it watches.

@@ -78,23 +78,14 @@ class EditServerTest : public ServerAliasTest<std::string> {
 protected:
     void SetUp() override {
         UseServerConnections(ScratchAliasSection("Srv", GetParam()) + ScratchAliasSection("Other", GetParam()));
-        Db = MakeComponent("Srv");
-        Other = MakeComponent("Other");
+        Db = OpenDatabase("Srv");
+        Other = OpenDatabase("Other");
     }
     void TearDown() override {
         for (const auto& table : Tables) ExecEach(*Db, {"DROP TABLE " + table});
         Other.reset();
         Db.reset();
         ZAVODbTablesFinalize();
-    }
-
-    static std::unique_ptr<TZAVODatabase> MakeComponent(const std::string& Name) {
-        auto db = std::make_unique<TZAVODatabase>(nullptr);
-        db->SetName(Name);
-        db->SetAliasName(Name);
-        db->SetDatabaseName(Name);
-        db->Open();
-        return db;
     }
 
     // Name quoted as the server quotes names.

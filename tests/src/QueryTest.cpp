@@ -35,23 +35,16 @@ std::vector<std::string> Column(Db::TDataSet& DataSet, const std::string& Field)
 
 // --- the rules, on SQLite
 
-class QueryTest : public DbTablesTest {
+class QueryTest : public DatabaseATest {
 protected:
     void SetUp() override {
-        DbTablesTest::SetUp();
-        Db = MakeDatabase("DbA", "A", "A");
-        Db->Open();
-        Exec(*Db, "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
-        Exec(*Db, "INSERT INTO T VALUES (1, 'one')");
-        Exec(*Db, "INSERT INTO T VALUES (2, 'two')");
-        Exec(*Db, "INSERT INTO T VALUES (3, 'three')");
+        DatabaseATest::SetUp();
+        OpenWithTableT();
     }
     void TearDown() override {
         Db::ScreenCursorProc = nullptr;
-        Db.reset();
-        DbTablesTest::TearDown();
+        DatabaseATest::TearDown();
     }
-    std::unique_ptr<TZAVODatabase> Db;
 };
 
 TEST_F(QueryTest, NewQueryIsReadOnlyWithItsSwitchesOff) {
@@ -282,12 +275,7 @@ TEST_F(QueryTest, AQueryRefusesToBeItsOwnDetail) {
 class ServerQueryTest : public ServerAliasTest<std::string> {
 protected:
     void SetUp() override {
-        UseServerConnections(ScratchAliasSection("Srv", GetParam()));
-        Db = std::make_unique<TZAVODatabase>(nullptr);
-        Db->SetName("Srv");
-        Db->SetAliasName("Srv");
-        Db->SetDatabaseName("Srv");
-        Db->Open();
+        Db = OpenOnScratch(GetParam());
         DropTables();
         Exec(*Db, "CREATE TABLE ZV_QM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
         Exec(*Db, "CREATE TABLE ZV_QD (ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, NAME VARCHAR(20))");

@@ -281,12 +281,7 @@ TEST_F(TableTest, OperationsOfTheOlderInterfaceAreRefused) {
 class ServerTableTest : public ServerAliasTest<std::string> {
 protected:
     void SetUp() override {
-        UseServerConnections(ScratchAliasSection("Srv", GetParam()));
-        Db = std::make_unique<TZAVODatabase>(nullptr);
-        Db->SetName("Srv");
-        Db->SetAliasName("Srv");
-        Db->SetDatabaseName("Srv");
-        Db->Open();
+        Db = OpenOnScratch(GetParam());
         Dialect = Db->SQLConnection()->Dialect();
         DropTables();
         Exec(*Db, "CREATE TABLE ZV_TM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");

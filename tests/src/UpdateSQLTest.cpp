@@ -164,12 +164,7 @@ TEST_F(UpdateSQLTest, AnOwnerFreesTheUpdateObjectWithItsQueries) {
 class ServerUpdateSQLTest : public ServerAliasTest<std::string> {
 protected:
     void SetUp() override {
-        UseServerConnections(ScratchAliasSection("Srv", GetParam()));
-        Db = std::make_unique<TZAVODatabase>(nullptr);
-        Db->SetName("Srv");
-        Db->SetAliasName("Srv");
-        Db->SetDatabaseName("Srv");
-        Db->Open();
+        Db = OpenOnScratch(GetParam());
         ExecEach(*Db, {"DROP TABLE ZV_US"});
         Exec(*Db, "CREATE TABLE ZV_US (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
         for (int id = 1; id <= 3; ++id) Exec(*Db, "INSERT INTO ZV_US VALUES (" + std::to_string(id) + ", 'n')");
