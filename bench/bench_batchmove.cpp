@@ -19,27 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "BenchSqlite.h"
 #include "ZAVODbTables.h"
 #include "dbx/drivers/Drivers.h"
 #include "rtl/IniFiles.h"
 
 using namespace Zavolant;
-using Clock = std::chrono::steady_clock;
+using namespace ZavolantBench;
 
 namespace {
 
 constexpr int Repeats = 3;  // best of: a busy machine only ever slows a run
-
-double Seconds(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
-
-void Check(int Rc, sqlite3* Db, const char* What) {
-    if (Rc != SQLITE_OK && Rc != SQLITE_DONE && Rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", What, sqlite3_errmsg(Db));
-        std::exit(1);
-    }
-}
-
-void Exec(sqlite3* Db, const char* Sql) { Check(sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr), Db, Sql); }
 
 const char* const TableSql =
     "create table T (ID integer primary key, NAME varchar(40), AMOUNT double, STAMP timestamp, DATA blob)";
