@@ -133,6 +133,36 @@ protected:
     std::string File = Dir.File("connections.ini");
 };
 
+// A test on each server (the driver is the parameter): component Db on
+// alias "Srv" of the driver's scratch database, and the tables the test
+// makes, dropped at its end. A fixture with more connections opens Db itself.
+class ScratchTablesTest : public ServerAliasTest<std::string> {
+protected:
+    void SetUp() override { Db = OpenOnScratch(this->GetParam()); }
+    void TearDown() override {
+        DropTables();
+        Db.reset();
+        ZAVODbTablesFinalize();
+    }
+
+    // A table the test's end drops (one a former run left goes first);
+    // Columns as in CREATE TABLE.
+    void CreateTable(const std::string& Name, const std::string& Columns) {
+        ExecEach(*Db, {"DROP TABLE " + Name});
+        Exec(*Db, "CREATE TABLE " + Name + " (" + Columns + ")");
+        Tables.push_back(Name);
+    }
+    // Drops the tables made so far.
+    void DropTables() {
+        if (Db)
+            for (const auto& table : Tables) ExecEach(*Db, {"DROP TABLE " + table});
+        Tables.clear();
+    }
+
+    std::unique_ptr<TZAVODatabase> Db;
+    std::vector<std::string> Tables;
+};
+
 // Every line of a string list, for comparisons.
 inline std::vector<std::string> Lines(const Rtl::TStrings& List) { return List.ToVector(); }
 
@@ -168,7 +198,7 @@ protected:
 };
 
 // DbTablesTest with component Db ("DbA" on alias A, database name "A"),
-// closed, for the whole test.
+// made closed at the start of each test and freed at its end.
 class DatabaseATest : public DbTablesTest {
 protected:
     void SetUp() override {

@@ -272,27 +272,18 @@ TEST_F(QueryTest, AQueryRefusesToBeItsOwnDetail) {
 
 // --- statements, parameters and master/detail on each server
 
-class ServerQueryTest : public ServerAliasTest<std::string> {
+class ServerQueryTest : public ScratchTablesTest {
 protected:
     void SetUp() override {
-        Db = OpenOnScratch(GetParam());
-        DropTables();
-        Exec(*Db, "CREATE TABLE ZV_QM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
-        Exec(*Db, "CREATE TABLE ZV_QD (ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, NAME VARCHAR(20))");
+        ScratchTablesTest::SetUp();
+        CreateTable("ZV_QM", "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20)");
+        CreateTable("ZV_QD", "ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, NAME VARCHAR(20)");
         for (int m = 1; m <= 3; ++m) Exec(*Db, "INSERT INTO ZV_QM VALUES (" + std::to_string(m) + ", 'm')");
         const int details[][2] = {{11, 1}, {21, 2}, {22, 2}, {31, 3}, {32, 3}, {33, 3}};
         for (const auto& d : details)
             Exec(*Db, "INSERT INTO ZV_QD (ID, MID, NAME) VALUES (" + std::to_string(d[0]) + ", " +
                           std::to_string(d[1]) + ", 'd')");
     }
-    void TearDown() override {
-        if (Db) DropTables();
-        Db.reset();
-        ZAVODbTablesFinalize();
-    }
-    void DropTables() { ExecEach(*Db, {"DROP TABLE ZV_QD", "DROP TABLE ZV_QM"}); }
-
-    std::unique_ptr<TZAVODatabase> Db;
 };
 
 TEST_P(ServerQueryTest, ExecSqlReturnsTheRowsAffected) {
