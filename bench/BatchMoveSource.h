@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,17 +13,17 @@
 #include <memory>
 #include <string>
 
+#include "BenchSqlite.h"
 #include "ZAVODbTables.h"
 
 namespace BatchMoveBench {
 
-using Clock = std::chrono::steady_clock;
+using ZavolantBench::Check;
+using ZavolantBench::Clock;
+using ZavolantBench::Exec;
+using ZavolantBench::Seconds;
 
 constexpr int Repeats = 3;  // best of: a busy machine only ever slows a run
-
-inline double Seconds(Clock::time_point Start) {
-    return std::chrono::duration<double>(Clock::now() - Start).count();
-}
 
 template <typename F>
 double Best(F Run) {
@@ -32,15 +31,6 @@ double Best(F Run) {
     for (int i = 0; i < Repeats; ++i) best = std::max(best, Run());
     return best;
 }
-
-inline void Check(int Rc, sqlite3* Db, const char* What) {
-    if (Rc != SQLITE_OK && Rc != SQLITE_DONE && Rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", What, sqlite3_errmsg(Db));
-        std::exit(1);
-    }
-}
-
-inline void Exec(sqlite3* Db, const char* Sql) { Check(sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr), Db, Sql); }
 
 inline const char* const TableSql =
     "create table T (ID integer primary key, NAME varchar(40), AMOUNT double, STAMP timestamp, DATA blob)";
