@@ -18,7 +18,9 @@ run_suite() {
   "$root/scripts/build.sh" "$dir" "$@"
   (cd "$dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600) || status=1
 }
-run_suite "$root/build-test"
+# The plain build also compiles the benchmarks (bench/run.sh runs them), so
+# that they keep building.
+run_suite "$root/build-test" -DZAVOLANT_BENCH=ON
 # An application outside the tree builds and runs against the installed package.
 "$root/scripts/check-install.sh" "$root/build-test" || status=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -11,63 +11,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "ZAVODbTables.h"
+#include "BatchMoveSource.h"
 #include "dbx/drivers/Drivers.h"
 #include "rtl/IniFiles.h"
 
 using namespace Zavolant;
-using Clock = std::chrono::steady_clock;
+using namespace BatchMoveBench;
 
 namespace {
-
-constexpr int Repeats = 3;  // best of: a busy machine only ever slows a run
-
-double Seconds(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
-
-void Check(int Rc, sqlite3* Db, const char* What) {
-    if (Rc != SQLITE_OK && Rc != SQLITE_DONE && Rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", What, sqlite3_errmsg(Db));
-        std::exit(1);
-    }
-}
-
-void Exec(sqlite3* Db, const char* Sql) { Check(sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr), Db, Sql); }
-
-const char* const TableSql =
-    "create table T (ID integer primary key, NAME varchar(40), AMOUNT double, STAMP timestamp, DATA blob)";
-
-void MakeSource(const std::string& File, int Rows) {
-    std::filesystem::remove(File);
-    sqlite3* db = nullptr;
-    Check(sqlite3_open(File.c_str(), &db), db, "open");
-    Exec(db, TableSql);
-    Exec(db, "begin");
-    sqlite3_stmt* st = nullptr;
-    Check(sqlite3_prepare_v2(db, "insert into T values (?, ?, ?, ?, ?)", -1, &st, nullptr), db, "prepare");
-    std::string blob(200, '\0');
-    for (int i = 0; i < Rows; ++i) {
-        const std::string name = "customer name number " + std::to_string(i);
-        for (std::size_t b = 0; b < blob.size(); ++b) blob[b] = static_cast<char>((i + b) & 0xff);
-        sqlite3_bind_int64(st, 1, i);
-        sqlite3_bind_text(st, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(st, 3, i * 0.25);
-        sqlite3_bind_text(st, 4, "2024-05-06 07:08:09", -1, SQLITE_STATIC);
-        sqlite3_bind_blob(st, 5, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
-        Check(sqlite3_step(st), db, "insert");
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    Exec(db, "commit");
-    sqlite3_close(db);
-}
 
 void MakeEmptyDestination(const std::string& File) {
     for (const char* suffix : {"", "-journal"}) std::filesystem::remove(File + suffix);
@@ -80,92 +36,46 @@ void MakeEmptyDestination(const std::string& File) {
 // The raw loop: rows per second.
 double RawCopy(const std::string& Source, const std::string& Destination, int CommitCount) {
     MakeEmptyDestination(Destination);
-    sqlite3 *src = nullptr, *dst = nullptr;
-    Check(sqlite3_open(Source.c_str(), &src), src, "open");
+    sqlite3* dst = nullptr;
     Check(sqlite3_open(Destination.c_str(), &dst), dst, "open");
     const auto start = Clock::now();
-    sqlite3_stmt *sel = nullptr, *ins = nullptr;
-    Check(sqlite3_prepare_v2(src, "select * from T", -1, &sel, nullptr), src, "prepare");
+    sqlite3_stmt* ins = nullptr;
     Check(sqlite3_prepare_v2(dst, "insert into T (ID, NAME, AMOUNT, STAMP, DATA) values (?, ?, ?, ?, ?)", -1, &ins,
                              nullptr),
           dst, "prepare");
-    int rows = 0, since = 0;
     bool open = false;
-    while (sqlite3_step(sel) == SQLITE_ROW) {
-        if (!open) {
-            Exec(dst, "begin");
-            open = true;
-        }
-        sqlite3_bind_int64(ins, 1, sqlite3_column_int64(sel, 0));
-        sqlite3_bind_text(ins, 2, reinterpret_cast<const char*>(sqlite3_column_text(sel, 1)),
-                          sqlite3_column_bytes(sel, 1), SQLITE_TRANSIENT);
-        sqlite3_bind_double(ins, 3, sqlite3_column_double(sel, 2));
-        sqlite3_bind_text(ins, 4, reinterpret_cast<const char*>(sqlite3_column_text(sel, 3)),
-                          sqlite3_column_bytes(sel, 3), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(ins, 5, sqlite3_column_blob(sel, 4), sqlite3_column_bytes(sel, 4), SQLITE_TRANSIENT);
-        Check(sqlite3_step(ins), dst, "insert");
-        if (sqlite3_changes(dst) != 1) std::exit(1);
-        sqlite3_reset(ins);
-        ++rows;
-        if (++since == CommitCount) {
+    const int rows = ReadSource(
+        Source, CommitCount,
+        [&](sqlite3_stmt* Sel) {
+            if (!open) {
+                Exec(dst, "begin");
+                open = true;
+            }
+            sqlite3_bind_int64(ins, 1, sqlite3_column_int64(Sel, 0));
+            sqlite3_bind_text(ins, 2, reinterpret_cast<const char*>(sqlite3_column_text(Sel, 1)),
+                              sqlite3_column_bytes(Sel, 1), SQLITE_TRANSIENT);
+            sqlite3_bind_double(ins, 3, sqlite3_column_double(Sel, 2));
+            sqlite3_bind_text(ins, 4, reinterpret_cast<const char*>(sqlite3_column_text(Sel, 3)),
+                              sqlite3_column_bytes(Sel, 3), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(ins, 5, sqlite3_column_blob(Sel, 4), sqlite3_column_bytes(Sel, 4), SQLITE_TRANSIENT);
+            Check(sqlite3_step(ins), dst, "insert");
+            if (sqlite3_changes(dst) != 1) std::exit(1);
+            sqlite3_reset(ins);
+        },
+        [&] {
             Exec(dst, "commit");
             open = false;
-            since = 0;
-        }
-    }
-    if (open) Exec(dst, "commit");
-    sqlite3_finalize(sel);
+        });
     sqlite3_finalize(ins);
     const double seconds = Seconds(start);
-    sqlite3_close(src);
     sqlite3_close(dst);
     return rows / seconds;
 }
 
 std::string ConnectionsFile;
 
-// The batch move with the Data Pump's settings: rows per second. Each run
-// starts with no connection open, as a Data Pump run does.
 double BatchCopy(const std::string& Destination, int CommitCount) {
-    ZAVODbTablesFinalize();
-    SetCustomConfigFileName(ConnectionsFile);
-    MakeEmptyDestination(Destination);
-    auto source = std::make_unique<TZAVOQuery>(nullptr);
-    source->SetDatabaseName("S");
-    source->SQL()->SetText("select * from T");
-    auto table = std::make_unique<TZAVOTable>(nullptr);
-    table->SetDatabaseName("D");
-    table->SetTableName("T");
-    table->SetPacketRecords(0);
-    table->SetUpdateMode(Db::upWhereKeyOnly);
-    table->Open();
-    TZAVOBatchMove move(nullptr);
-    int failures = 0;
-    move.OnAppendError = move.OnUpdateError = move.OnDeleteError = move.OnUnespectedError =
-        [&failures](Rtl::TObject*, const std::string& Msg) {
-            if (++failures == 1) std::fprintf(stderr, "failure: %s\n", Msg.c_str());
-        };
-    move.SetSource(source.get());
-    move.SetDestination(table.get());
-    move.SetCommitCount(CommitCount);
-    const auto start = Clock::now();
-    move.Execute();
-    const double seconds = Seconds(start);
-    if (failures) std::exit(1);
-    const int moved = move.MovedCount();
-    move.SetSource(nullptr);
-    move.SetDestination(nullptr);
-    table.reset();
-    source.reset();
-    ZAVODbTablesFinalize();
-    return moved / seconds;
-}
-
-template <typename F>
-double Best(F Run) {
-    double best = 0;
-    for (int i = 0; i < Repeats; ++i) best = std::max(best, Run());
-    return best;
+    return BatchMoveBench::BatchCopy(ConnectionsFile, CommitCount, [&] { MakeEmptyDestination(Destination); });
 }
 
 }  // namespace

@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchSqlite.h"
 #include "datasnap/DBClient.h"
 #include "dbx/SqlExpr.h"
 #include "dbx/drivers/Drivers.h"
 
 using namespace Zavolant;
-using Clock = std::chrono::steady_clock;
+using namespace ZavolantBench;
 
 namespace {
 
@@ -33,17 +34,6 @@ struct Row {
 // decide a ratio: opening is long, walking short.
 constexpr int Repeats = 3;
 constexpr int WalkRepeats = 7;
-
-double Seconds(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
-
-void Check(int Rc, sqlite3* Db, const char* What) {
-    if (Rc != SQLITE_OK && Rc != SQLITE_DONE && Rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", What, sqlite3_errmsg(Db));
-        std::exit(1);
-    }
-}
-
-void Exec(sqlite3* Db, const char* Sql) { Check(sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr), Db, Sql); }
 
 std::unique_ptr<Dbx::TSQLConnection> Connect(const std::string& File) {
     auto c = std::make_unique<Dbx::TSQLConnection>(nullptr);

@@ -14,9 +14,12 @@
 #include <string>
 
 #include "BenchRatio.h"
+#include "BenchSqlite.h"
 #include "dbx/drivers/Drivers.h"
 
 using namespace Zavolant;
+using ZavolantBench::Check;
+using ZavolantBench::Exec;
 
 namespace {
 
@@ -32,15 +35,6 @@ std::string Folder() {
     }();
     return folder;
 }
-
-void Check(int Rc, sqlite3* Db) {
-    if (Rc != SQLITE_OK && Rc != SQLITE_DONE && Rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(Db));
-        std::exit(1);
-    }
-}
-
-void Exec(sqlite3* Db, const char* Sql) { Check(sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr), Db); }
 
 sqlite3* OpenRaw(const std::string& File) {
     // The flags the driver opens with, so that both sides pay the same.

@@ -18,6 +18,8 @@
 #include <string>
 
 #include "BenchRatio.h"
+#include "BenchFirebird.h"
+#include "BenchServers.h"
 #include "dbx/drivers/Drivers.h"
 
 using namespace Zavolant;
@@ -27,15 +29,7 @@ namespace {
 constexpr int InsertRows = 20000;
 constexpr int ReadRows = 100000;
 
-std::string Env(const char* Name) {
-    const char* v = std::getenv(Name);
-    if (!v || !*v) {
-        std::fprintf(stderr, "%s is not set: start the servers first (bench/run.sh does)\n", Name);
-        std::exit(2);
-    }
-    return v;
-}
-
+using ZavolantBench::TScratch;
 using ZavolantBench::Name;
 using ZavolantBench::StampParts;
 using ZavolantBench::TStampParts;
@@ -94,33 +88,9 @@ namespace fb = ::Firebird;
 
 constexpr std::int64_t IscDateDelta = 15018;  // 1858-11-17 to 1899-12-30 in days
 
-class TFbRaw {
+class TFbRaw : public ZavolantBench::TFbClient {
 public:
-    explicit TFbRaw(const TServer& Server)
-        : FMaster(fb::fb_get_master_interface()), FStatus(FMaster->getStatus()), FUtil(FMaster->getUtilInterface()) {
-        FProvider = FMaster->getDispatcher();
-        fb::IXpbBuilder* dpb = FUtil->getXpbBuilder(&FStatus, fb::IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&FStatus, isc_dpb_user_name, Server.Params.Value("User_Name").c_str());
-        dpb->insertString(&FStatus, isc_dpb_password, Server.Params.Value("Password").c_str());
-        dpb->insertString(&FStatus, isc_dpb_lc_ctype, "UTF8");
-        const std::string db = Server.Params.Value("HostName") + "/" + Server.Params.Value("Port") + ":" +
-                               Server.Params.Value("Database");
-        FAttachment =
-            FProvider->attachDatabase(&FStatus, db.c_str(), dpb->getBufferLength(&FStatus), dpb->getBuffer(&FStatus));
-        dpb->dispose();
-    }
-    ~TFbRaw() {
-        FAttachment->detach(&FStatus);
-        FProvider->release();
-        FStatus.dispose();
-    }
-
-    // Read committed, as the driver's transactions.
-    fb::ITransaction* Start() {
-        const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_wait, isc_tpb_read_committed,
-                                     isc_tpb_rec_version};
-        return FAttachment->startTransaction(&FStatus, sizeof tpb, tpb);
-    }
+    explicit TFbRaw(const TServer& Server) : TFbClient(Server.Params) {}
 
     // Counted: also asks for the rows affected after each execute, as
     // ExecSQL does to return them (the client asks the server for them).
@@ -128,23 +98,11 @@ public:
         fb::ITransaction* tra = Start();
         const std::string sql = std::string("INSERT INTO ") + Table + " VALUES (?, ?, ?, ?)";
         fb::IStatement* st = FAttachment->prepare(&FStatus, tra, 0, sql.c_str(), 3, 0);
-        // The message as this program sends it: BIGINT, VARCHAR(40) UTF8, DOUBLE, TIMESTAMP.
-        fb::IMetadataBuilder* b = FMaster->getMetadataBuilder(&FStatus, 4);
-        const unsigned types[] = {SQL_INT64, SQL_VARYING, SQL_DOUBLE, SQL_TIMESTAMP};
-        const unsigned lengths[] = {8, 40, 8, 8};
-        for (unsigned i = 0; i < 4; ++i) {
-            b->setType(&FStatus, i, types[i] | 1u);
-            b->setLength(&FStatus, i, lengths[i]);
-            if (types[i] == SQL_VARYING) b->setCharSet(&FStatus, i, 4);
-        }
-        fb::IMessageMetadata* meta = b->getMetadata(&FStatus);
-        b->release();
+        // BIGINT, VARCHAR(40), DOUBLE, TIMESTAMP.
+        std::vector<unsigned> off;
+        fb::IMessageMetadata* meta = InputMessage({SQL_INT64, SQL_VARYING, SQL_DOUBLE, SQL_TIMESTAMP}, {8, 40, 8, 8}, off);
         std::vector<unsigned char> msg(meta->getMessageLength(&FStatus), 0);
-        unsigned off[4];
-        for (unsigned i = 0; i < 4; ++i) {
-            off[i] = meta->getOffset(&FStatus, i);
-            *reinterpret_cast<short*>(&msg[meta->getNullOffset(&FStatus, i)]) = 0;
-        }
+        ClearNulls(meta, msg);
         for (int i = 0; i < Rows; ++i) {
             const std::string name = Name(i);
             const TStampParts p = StampParts(i);
@@ -208,13 +166,6 @@ public:
         tra->commit(&FStatus);
         return sum;
     }
-
-private:
-    fb::IMaster* FMaster;
-    fb::ThrowStatusWrapper FStatus;
-    fb::IUtil* FUtil;
-    fb::IProvider* FProvider;
-    fb::IAttachment* FAttachment = nullptr;
 };
 
 // --- MariaDB, raw
@@ -363,37 +314,10 @@ void BM_ReadRaw(benchmark::State& State, const TServer* Server) {
 
 // --- setup
 
-// A database made for this run and dropped at its end.
-class TScratch {
-public:
-    TScratch(std::string Driver, Dbx::TDriverParams Params) : FDriver(std::move(Driver)), FParams(std::move(Params)) {
-        auto create = FParams;
-        create.Set("CreateDatabase", "True");
-        Dbx::FindDriver(FDriver)->Connect(create)->Disconnect();
-    }
-    ~TScratch() {
-        try {
-            Dbx::FindDriver(FDriver)->Connect(FParams)->DropDatabase();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "could not drop the scratch database: %s\n", e.what());
-        }
-    }
-    TScratch(const TScratch&) = delete;
-    TScratch& operator=(const TScratch&) = delete;
-
-private:
-    std::string FDriver;
-    Dbx::TDriverParams FParams;
-};
-
 TServer FirebirdServer(const std::string& Database) {
     TServer s;
     s.Driver = "Firebird";
-    s.Params.Set("HostName", Env("ZAVOLANT_FB_HOST"));
-    s.Params.Set("Port", Env("ZAVOLANT_FB_PORT"));
-    s.Params.Set("User_Name", Env("ZAVOLANT_FB_USER"));
-    s.Params.Set("Password", Env("ZAVOLANT_FB_PASSWORD"));
-    s.Params.Set("Database", Env("ZAVOLANT_FB_DIR") + "/" + Database + ".fdb");
+    s.Params = ZavolantBench::ServerParams(s.Driver, Database);
     s.TableSql = "CREATE TABLE %T (ID BIGINT, NAME VARCHAR(40), AMOUNT DOUBLE PRECISION, STAMP TIMESTAMP)";
     return s;
 }
@@ -401,11 +325,7 @@ TServer FirebirdServer(const std::string& Database) {
 TServer MariaDbServer(const std::string& Database) {
     TServer s;
     s.Driver = "MySQL";
-    s.Params.Set("HostName", Env("ZAVOLANT_MYSQL_HOST"));
-    s.Params.Set("Port", Env("ZAVOLANT_MYSQL_PORT"));
-    s.Params.Set("User_Name", Env("ZAVOLANT_MYSQL_USER"));
-    s.Params.Set("Password", Env("ZAVOLANT_MYSQL_PASSWORD"));
-    s.Params.Set("Database", Database);
+    s.Params = ZavolantBench::ServerParams(s.Driver, Database);
     s.TableSql = "CREATE TABLE %T (ID BIGINT, NAME VARCHAR(40), AMOUNT DOUBLE, STAMP DATETIME(3)) ENGINE=InnoDB";
     return s;
 }
@@ -448,14 +368,8 @@ int main(int argc, char** argv) {
             ->UseRealTime();
         Register<TMyRaw>("MariaDB", &mariadb);
         benchmark::RunSpecifiedBenchmarks(&reporter);
-    } catch (const fb::FbException& e) {
-        char text[1024];
-        fb::fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "Firebird: %s\n", text);
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
+    } catch (...) {
+        return ZavolantBench::ReportFailure();
     }
     benchmark::Shutdown();
     std::printf("servers: %d rows inserted per run, %d rows read per run; ratio = our rows/s / raw client rows/s\n",

@@ -28,6 +28,6 @@ for program in "${programs[@]}"; do
 done
 
 echo "== ratios"
-grep -E '^[a-z_]+_ratio [0-9.]+$' "$log" || true
+grep -E '^[a-z0-9_]+ [0-9]+\.[0-9]+$' "$log" || true
 rm -f "$log"
 exit $status

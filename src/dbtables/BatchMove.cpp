@@ -293,17 +293,80 @@ std::int64_t TZAVOBatchMove::RunStatement(TZAVOQuery* Query, std::string& Error)
     }
 }
 
-void TZAVOBatchMove::AppendRecord() {
-    if (TZAVOUpdateSQL* updateObject = DestinationUpdateObject()) {
-        TZAVOQuery* query = updateObject->Query(Db::ukInsert);
-        std::string error;
-        const std::int64_t rows = RunStatement(query, error);
-        if (rows == 1)
-            FWritten = true;
-        else if (rows < 0)
-            DoAppendError(Rtl::Format(SBatchAppendError, {error, query->SQL()->Text()}));
+void TZAVOBatchMove::DoKindError(Db::TUpdateKind Kind, const std::string& Msg) {
+    switch (Kind) {
+    case Db::ukInsert: DoAppendError(Msg); break;
+    case Db::ukModify: DoUpdateError(Msg); break;
+    case Db::ukDelete: DoDeleteError(Msg); break;
+    }
+}
+
+namespace {
+// The report texts of one kind of hand-over: after a database error (its
+// message, then the statement), and after a statement that did not touch
+// exactly one row or a record not changed (the cause).
+struct TKindTexts {
+    const char* Error;
+    const char* Failed;
+};
+
+TKindTexts TextsOf(Db::TUpdateKind Kind) {
+    switch (Kind) {
+    case Db::ukInsert: return {SBatchAppendError, SBatchAppendFailed};
+    case Db::ukModify: return {SBatchUpdateError, SBatchUpdateFailed};
+    case Db::ukDelete: break;
+    }
+    return {SBatchDeleteError, SBatchDeleteFailed};
+}
+
+// Dataset way: runs Change on the destination's current record; a database
+// error cancels the record and its message is returned ("" on success).
+// Any other failure cancels the record too and is passed on.
+template <class TChange>
+std::string ChangeOrCancel(TZAVODBDataSet* Destination, const TChange& Change) {
+    try {
+        Change();
+    } catch (const Db::EDatabaseError& E) {
+        Destination->Cancel();
+        return E.Message();
+    } catch (...) {
+        Destination->Cancel();
+        throw;
+    }
+    return {};
+}
+}  // namespace
+
+bool TZAVOBatchMove::RunUpdateStatement(Db::TUpdateKind Kind, bool ReportErrors) {
+    TZAVOQuery* query = DestinationUpdateObject()->Query(Kind);
+    std::string error;
+    const std::int64_t rows = RunStatement(query, error);
+    if (rows == 1) {
+        FWritten = true;
+        return true;
+    }
+    if (ReportErrors) {
+        if (rows < 0)
+            DoKindError(Kind, Rtl::Format(TextsOf(Kind).Error, {error, query->SQL()->Text()}));
         else
-            DoAppendError(Rtl::Format(SBatchAppendFailed, {query->SQL()->Text()}));
+            DoKindError(Kind, Rtl::Format(TextsOf(Kind).Failed, {query->SQL()->Text()}));
+    }
+    return false;
+}
+
+bool TZAVOBatchMove::FindDestinationRecord(Db::TUpdateKind Kind, bool ReportErrors) {
+    if (DoFindKey()) return true;
+    // A record that is not there is not changed: said, not counted.
+    if (ReportErrors) {
+        DescribeRecord();
+        DoKindError(Kind, Rtl::Format(TextsOf(Kind).Failed, {SBatchRecordNotFound}));
+    }
+    return false;
+}
+
+void TZAVOBatchMove::AppendRecord() {
+    if (DestinationUpdateObject()) {
+        RunUpdateStatement(Db::ukInsert, true);
         return;
     }
     TZAVODBDataSet* destination = FDestination;
@@ -319,41 +382,14 @@ void TZAVOBatchMove::AppendRecord() {
 }
 
 bool TZAVOBatchMove::UpdateRecord(bool ReportErrors) {
-    if (TZAVOUpdateSQL* updateObject = DestinationUpdateObject()) {
-        TZAVOQuery* query = updateObject->Query(Db::ukModify);
-        std::string error;
-        const std::int64_t rows = RunStatement(query, error);
-        if (rows == 1) {
-            FWritten = true;
-            return true;
-        }
-        if (ReportErrors) {
-            if (rows < 0)
-                DoUpdateError(Rtl::Format(SBatchUpdateError, {error, query->SQL()->Text()}));
-            else
-                DoUpdateError(Rtl::Format(SBatchUpdateFailed, {query->SQL()->Text()}));
-        }
-        return false;
-    }
-    if (!DoFindKey()) {
-        // A record that is not there is not updated: said, not counted.
-        if (ReportErrors) DescribeRecord();
-        if (ReportErrors) DoUpdateError(Rtl::Format(SBatchUpdateFailed, {SBatchRecordNotFound}));
-        return false;
-    }
+    if (DestinationUpdateObject()) return RunUpdateStatement(Db::ukModify, ReportErrors);
+    if (!FindDestinationRecord(Db::ukModify, ReportErrors)) return false;
     TZAVODBDataSet* destination = FDestination;
     destination->Edit();
-    std::string error;
-    try {
+    const std::string error = ChangeOrCancel(destination, [&] {
         SetFieldsValues();
         destination->Post();
-    } catch (const Db::EDatabaseError& E) {
-        error = E.Message();
-        destination->Cancel();
-    } catch (...) {
-        destination->Cancel();
-        throw;
-    }
+    });
     if (error.empty()) {
         FWritten = true;
         return true;
@@ -365,38 +401,10 @@ bool TZAVOBatchMove::UpdateRecord(bool ReportErrors) {
 }
 
 bool TZAVOBatchMove::DeleteRecord(bool ReportErrors) {
-    if (TZAVOUpdateSQL* updateObject = DestinationUpdateObject()) {
-        TZAVOQuery* query = updateObject->Query(Db::ukDelete);
-        std::string error;
-        const std::int64_t rows = RunStatement(query, error);
-        if (rows == 1) {
-            FWritten = true;
-            return true;
-        }
-        if (ReportErrors) {
-            if (rows < 0)
-                DoDeleteError(Rtl::Format(SBatchDeleteError, {error, query->SQL()->Text()}));
-            else
-                DoDeleteError(Rtl::Format(SBatchDeleteFailed, {query->SQL()->Text()}));
-        }
-        return false;
-    }
-    if (!DoFindKey()) {
-        if (ReportErrors) DescribeRecord();
-        if (ReportErrors) DoDeleteError(Rtl::Format(SBatchDeleteFailed, {SBatchRecordNotFound}));
-        return false;
-    }
+    if (DestinationUpdateObject()) return RunUpdateStatement(Db::ukDelete, ReportErrors);
+    if (!FindDestinationRecord(Db::ukDelete, ReportErrors)) return false;
     TZAVODBDataSet* destination = FDestination;
-    std::string error;
-    try {
-        destination->Delete();
-    } catch (const Db::EDatabaseError& E) {
-        error = E.Message();
-        destination->Cancel();
-    } catch (...) {
-        destination->Cancel();
-        throw;
-    }
+    const std::string error = ChangeOrCancel(destination, [&] { destination->Delete(); });
     if (error.empty()) {
         FWritten = true;
         return true;

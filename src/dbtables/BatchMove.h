@@ -130,6 +130,15 @@ private:
     // the rows affected, or -1 after a database error (whose message goes to
     // Error).
     std::int64_t RunStatement(TZAVOQuery* Query, std::string& Error);
+    // Statement way: runs the update object's statement of Kind; true when it
+    // touched exactly one row, else (with ReportErrors) reports why.
+    bool RunUpdateStatement(Db::TUpdateKind Kind, bool ReportErrors);
+    // Dataset way: goes to the destination record of the source record's key;
+    // when there is none, (with ReportErrors) describes and reports it.
+    bool FindDestinationRecord(Db::TUpdateKind Kind, bool ReportErrors);
+    // The report of one kind of hand-over: DoAppendError, DoUpdateError or
+    // DoDeleteError.
+    void DoKindError(Db::TUpdateKind Kind, const std::string& Msg);
     // The record just handed over is on the destination (in the open batch).
     void RecordWritten();
     // Whether this run writes inside transactions of the destination's

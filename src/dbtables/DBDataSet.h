@@ -270,9 +270,16 @@ protected:
     // Whether the insert being posted leaves the auto-increment key to the server.
     bool LeavesKeyToServer() const;
     std::string GetLiveDeleteSQL();
+    // Each builds its statement's text afresh and gives it to its cached
+    // query (made at first use), with the parameters the text names.
     Dbx::TSQLQuery* GetLiveModifyQuery();
     Dbx::TSQLQuery* GetLiveInsertQuery();
     Dbx::TSQLQuery* GetLiveDeleteQuery();
+    // Their common step: Query made when missing, its text from BuildSQL
+    // (prepared when it changed), Params from FBuildingParams; a failure
+    // frees Query, so that the next use starts clean.
+    Dbx::TSQLQuery* LiveQuery(std::unique_ptr<Dbx::TSQLQuery>& Query, TParamMap& Params,
+                              std::string (TZAVODBDataSet::*BuildSQL)());
     // Every parameter of Query takes the current value of the field its map
     // names (or, without a map entry, the field of its name).
     void AssignLiveUpdateQueryParams(Dbx::TSQLQuery* Query);

@@ -291,46 +291,33 @@ void SetLiveText(Dbx::TSQLQuery& Query, const std::string& Text) {
 
 }  // namespace
 
-Dbx::TSQLQuery* TZAVODBDataSet::GetLiveModifyQuery() {
+Dbx::TSQLQuery* TZAVODBDataSet::LiveQuery(std::unique_ptr<Dbx::TSQLQuery>& Query, TParamMap& Params,
+                                          std::string (TZAVODBDataSet::*BuildSQL)()) {
     try {
-        if (!FLiveModifyQuery) FLiveModifyQuery = NewLiveQuery(*this);
-        const std::string text = GetLiveModifySQL();
-        FLiveModifyParams = std::move(FBuildingParams);
-        SetLiveText(*FLiveModifyQuery, text);
+        if (!Query) Query = NewLiveQuery(*this);
+        const std::string text = (this->*BuildSQL)();
+        Params = std::move(FBuildingParams);
+        SetLiveText(*Query, text);
     } catch (...) {
-        FLiveModifyQuery.reset();
+        Query.reset();
         throw;
     }
-    return FLiveModifyQuery.get();
+    return Query.get();
+}
+
+Dbx::TSQLQuery* TZAVODBDataSet::GetLiveModifyQuery() {
+    return LiveQuery(FLiveModifyQuery, FLiveModifyParams, &TZAVODBDataSet::GetLiveModifySQL);
 }
 
 Dbx::TSQLQuery* TZAVODBDataSet::GetLiveInsertQuery() {
-    try {
-        if (!FLiveInsertQuery) FLiveInsertQuery = NewLiveQuery(*this);
-        const std::string text = GetLiveInsertSQL();
-        FLiveInsertParams = std::move(FBuildingParams);
-        SetLiveText(*FLiveInsertQuery, text);
-    } catch (...) {
-        FLiveInsertQuery.reset();
-        throw;
-    }
-    return FLiveInsertQuery.get();
+    return LiveQuery(FLiveInsertQuery, FLiveInsertParams, &TZAVODBDataSet::GetLiveInsertSQL);
 }
 
 // The delete text is built for every delete too: a key that is null in one
 // record and not in another gives another text, and a text kept from an
 // earlier record ("is null") could meet other rows than this one's.
 Dbx::TSQLQuery* TZAVODBDataSet::GetLiveDeleteQuery() {
-    try {
-        if (!FLiveDeleteQuery) FLiveDeleteQuery = NewLiveQuery(*this);
-        const std::string text = GetLiveDeleteSQL();
-        FLiveDeleteParams = std::move(FBuildingParams);
-        SetLiveText(*FLiveDeleteQuery, text);
-    } catch (...) {
-        FLiveDeleteQuery.reset();
-        throw;
-    }
-    return FLiveDeleteQuery.get();
+    return LiveQuery(FLiveDeleteQuery, FLiveDeleteParams, &TZAVODBDataSet::GetLiveDeleteSQL);
 }
 
 void TZAVODBDataSet::FreeLiveUpdateQueries() {

@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/StreamingSample.h"
 #include "rtl/Streaming.h"
 
 using namespace Zavolant::Rtl;
+using namespace Zavolant::Testing;
 
 namespace {
-
-enum TKind { kdSmall, kdMedium, kdLarge };
-enum TOption { opFirst, opSecond, opThird };
-using TOptions = TSet<TOption>;
 
 std::vector<std::string>& Log() {
     static std::vector<std::string> log;
@@ -24,83 +22,17 @@ int& LiveSamples() {
     return count;
 }
 
-class TPart : public TCollectionItem {
-    ZV_DECLARE_CLASS(TPart)
-public:
-    const std::string& Caption() const { return FCaption; }
-    void SetCaption(const std::string& Value) { FCaption = Value; }
-    int Weight() const { return FWeight; }
-    void SetWeight(int Value) { FWeight = Value; }
-
-private:
-    std::string FCaption;
-    int FWeight = 1;
-};
-
-class TParts : public TCollection {
-    ZV_DECLARE_CLASS(TParts)
-public:
-    int Count() const override { return static_cast<int>(FItems.size()); }
-    TPart* Items(int Index) const { return FItems.at(static_cast<size_t>(Index)).get(); }
-    TCollectionItem* GetItem(int Index) const override { return Items(Index); }
-    TPart* Add() { return FItems.emplace_back(std::make_unique<TPart>()).get(); }
-    TCollectionItem* AddItem() override { return Add(); }
-    void Clear() override { FItems.clear(); }
-
-private:
-    std::vector<std::unique_ptr<TPart>> FItems;
-};
-
-// A component with a property of every kind, a stored rule, a defined
-// property and a binary one; it logs its Loaded call and whether setters ran
-// while it was being read.
-class TSample : public TComponent {
+// The sample of every property kind; it logs its Loaded call, counts the
+// live samples, and defines an integer and a binary property of its own.
+class TSample : public TSampleBase<TSample> {
     ZV_DECLARE_CLASS(TSample)
 public:
-    explicit TSample(TComponent* AOwner) : TComponent(AOwner) { ++LiveSamples(); }
+    explicit TSample(TComponent* AOwner) : TSampleBase(AOwner) { ++LiveSamples(); }
     ~TSample() override { --LiveSamples(); }
-
-    const std::string& Caption() const { return FCaption; }
-    void SetCaption(const std::string& Value) {
-        FCaption = Value;
-        CaptionSetWhileReading = ComponentState().Contains(csReading) && ComponentState().Contains(csLoading);
-    }
-    int Count() const { return FCount; }
-    void SetCount(int Value) {
-        if (Value < 0) throw EConvertError("Count cannot be negative");
-        FCount = Value;
-    }
-    std::int64_t Big() const { return FBig; }
-    void SetBig(std::int64_t Value) { FBig = Value; }
-    double Ratio() const { return FRatio; }
-    void SetRatio(double Value) { FRatio = Value; }
-    bool Enabled() const { return FEnabled; }
-    void SetEnabled(bool Value) { FEnabled = Value; }
-    TKind Kind() const { return FKind; }
-    void SetKind(TKind Value) { FKind = Value; }
-    TOptions Options() const { return FOptions; }
-    void SetOptions(TOptions Value) { FOptions = Value; }
-    TStringList* Lines() const { return &FLines; }
-    TParts* Parts() const { return &FParts; }
-    const TBytes& Icon() const { return FIcon; }
-    void SetIcon(const TBytes& Value) { FIcon = Value; }
-    const std::string& Note() const { return FNote; }
-    void SetNote(const std::string& Value) { FNote = Value; }
-    bool IsNoteStored() const { return FEnabled; }  // a note is kept only while enabled
-    TSample* Buddy() const { return FBuddy; }
-    void SetBuddy(TSample* Value) {
-        FBuddy = Value;
-        if (Value) Value->FreeNotification(this);
-    }
-    void Notification(TComponent* AComponent, TOperation Operation) override {
-        TComponent::Notification(AComponent, Operation);
-        if (Operation == opRemove && AComponent == FBuddy) FBuddy = nullptr;
-    }
 
     // Streamed through DefineProperties.
     std::int64_t Extra = 0;
     TBytes Blob;
-    bool CaptionSetWhileReading = false;
 
     void DefineProperties(TFiler* Filer) override {
         TComponent::DefineProperties(Filer);
@@ -117,20 +49,6 @@ public:
         Log().push_back("Loaded " + Name() + (loading ? " (was loading)" : "") +
                         (Owner() ? " owner " + Owner()->Name() : ""));
     }
-
-private:
-    std::string FCaption;
-    int FCount = 10;
-    std::int64_t FBig = 0;
-    double FRatio = 0;
-    bool FEnabled = true;
-    TKind FKind = kdSmall;
-    TOptions FOptions{opFirst};
-    mutable TStringList FLines;
-    mutable TParts FParts;
-    TBytes FIcon;
-    std::string FNote;
-    TSample* FBuddy = nullptr;
 };
 
 // A subclass inherits the registrations of its base and adds its own.
@@ -152,32 +70,11 @@ public:
     using TComponent::TComponent;
 };
 
-ZV_IMPLEMENT_CLASS(TPart, TCollectionItem)
-ZV_IMPLEMENT_CLASS(TParts, TCollection)
 ZV_IMPLEMENT_CLASS(TSample, TComponent)
 ZV_IMPLEMENT_CLASS(TFancySample, TSample)
 ZV_IMPLEMENT_CLASS(TUnlisted, TComponent)
 
-ZV_PUBLISHED(TPart) {
-    P.Property("Caption", &TPart::Caption, &TPart::SetCaption);
-    P.Property("Weight", &TPart::Weight, &TPart::SetWeight).Default(1);
-}
-
-ZV_PUBLISHED(TSample) {
-    P.Property("Caption", &TSample::Caption, &TSample::SetCaption);
-    P.Property("Count", &TSample::Count, &TSample::SetCount).Default(10);
-    P.Property("Big", &TSample::Big, &TSample::SetBig).Default(std::int64_t{0});
-    P.Property("Ratio", &TSample::Ratio, &TSample::SetRatio);
-    P.Property("Enabled", &TSample::Enabled, &TSample::SetEnabled).Default(true);
-    P.Enum("Kind", &TSample::Kind, &TSample::SetKind, {"kdSmall", "kdMedium", "kdLarge"}).Default(kdSmall);
-    P.Set("Options", &TSample::Options, &TSample::SetOptions, {"opFirst", "opSecond", "opThird"})
-        .Default(TOptions{opFirst});
-    P.Property("Lines", &TSample::Lines);
-    P.Property("Parts", &TSample::Parts);
-    P.Property("Icon", &TSample::Icon, &TSample::SetIcon);
-    P.Property("Note", &TSample::Note, &TSample::SetNote).Stored(&TSample::IsNoteStored);
-    P.Property("Buddy", &TSample::Buddy, &TSample::SetBuddy);
-}
+ZV_PUBLISHED(TSample) { PublishSample(P); }
 
 ZV_PUBLISHED(TFancySample) {
     P.Property("Style", &TFancySample::Style, &TFancySample::SetStyle).Default(std::string("plain"));

@@ -460,9 +460,9 @@ protected:
         faulty.replace(faulty.find(driver), driver.size(), "DriverName=Fault" + GetParam() + "\n");
         UseServerConnections(ScratchAliasSection("Srv", GetParam()) + ScratchAliasSection("Other", GetParam()) +
                              faulty);
-        Db = MakeComponent("Srv");
-        Other = MakeComponent("Other");
-        Faulty = MakeComponent("Faulty");
+        Db = OpenDatabase("Srv");
+        Other = OpenDatabase("Other");
+        Faulty = OpenDatabase("Faulty");
         Exec(*Db, "DELETE FROM ZV_BSRC");
         for (int id = 1; id <= 250; ++id)
             Exec(*Db, "INSERT INTO ZV_BSRC VALUES (" + std::to_string(id) + ", 'n" + std::to_string(id) + "')");

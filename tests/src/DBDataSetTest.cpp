@@ -58,22 +58,12 @@ bool RegisteredWith(TZAVODatabase* Database, TZAVODBDataSet* DataSet) {
 
 // --- the rules, on SQLite
 
-class DBDataSetTest : public DbTablesTest {
+class DBDataSetTest : public DatabaseATest {
 protected:
     void SetUp() override {
-        DbTablesTest::SetUp();
-        Db = MakeDatabase("DbA", "A", "A");
-        Db->Open();
-        Exec(*Db, "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
-        Exec(*Db, "INSERT INTO T VALUES (1, 'one')");
-        Exec(*Db, "INSERT INTO T VALUES (2, 'two')");
-        Exec(*Db, "INSERT INTO T VALUES (3, 'three')");
+        DatabaseATest::SetUp();
+        OpenWithTableT();
     }
-    void TearDown() override {
-        Db.reset();
-        DbTablesTest::TearDown();
-    }
-    std::unique_ptr<TZAVODatabase> Db;
 };
 
 TEST_F(DBDataSetTest, ConstructionSetsTheDefaults) {
@@ -309,32 +299,17 @@ TEST_F(DBDataSetTest, NewSqlTextDropsPendingChangesAndClosesTheDataset) {
 
 // --- opening, parameters and master/detail on each server
 
-class ServerDBDataSetTest : public ServerAliasTest<std::string> {
+class ServerDBDataSetTest : public ScratchTablesTest {
 protected:
-
     void SetUp() override {
-        UseServerConnections(ScratchAliasSection("Srv", GetParam()));
-        Db = std::make_unique<TZAVODatabase>(nullptr);
-        Db->SetName("Srv");
-        Db->SetAliasName("Srv");
-        Db->SetDatabaseName("Srv");
-        Db->Open();
-        DropTables();
-        Exec(*Db, "CREATE TABLE ZV_DSM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
-        Exec(*Db, "CREATE TABLE ZV_DSD (ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, STAMPED TIMESTAMP)");
+        ScratchTablesTest::SetUp();
+        CreateTable("ZV_DSM", "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20)");
+        CreateTable("ZV_DSD", "ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, STAMPED TIMESTAMP");
         for (int m = 1; m <= 3; ++m) Exec(*Db, "INSERT INTO ZV_DSM VALUES (" + std::to_string(m) + ", 'm')");
         const int details[][2] = {{11, 1}, {21, 2}, {22, 2}, {31, 3}};
         for (const auto& d : details)
             Exec(*Db, "INSERT INTO ZV_DSD (ID, MID) VALUES (" + std::to_string(d[0]) + ", " + std::to_string(d[1]) + ")");
     }
-    void TearDown() override {
-        if (Db) DropTables();
-        Db.reset();
-        ZAVODbTablesFinalize();
-    }
-    void DropTables() { ExecEach(*Db, {"DROP TABLE ZV_DSD", "DROP TABLE ZV_DSM"}); }
-
-    std::unique_ptr<TZAVODatabase> Db;
 };
 
 TEST_P(ServerDBDataSetTest, OpensInPacketsAndMarksTheKey) {

@@ -32,36 +32,20 @@ std::string FaultAliasSection(const std::string& Alias, const std::string& Drive
     return section;
 }
 
-class DbTablesFaultLoopTest : public ServerAliasTest<std::string> {
+class DbTablesFaultLoopTest : public ScratchTablesTest {
 protected:
     void SetUp() override {
         Plan = RegisterFaultDriver("Fault" + GetParam(), GetParam());
         UseServerConnections(ScratchAliasSection("Srv", GetParam()) + FaultAliasSection("Faulty", GetParam()));
-        Db = MakeComponent("Srv");
-        Faulty = MakeComponent("Faulty");
+        Db = OpenDatabase("Srv");
+        Faulty = OpenDatabase("Faulty");
     }
     void TearDown() override {
         Plan->Disarm();
         // First the connection that used the tables: Firebird waits to drop
         // a table another connection has in use.
         Faulty.reset();
-        for (const auto& table : Tables) ExecEach(*Db, {"DROP TABLE " + table});
-        Db.reset();
-        ZAVODbTablesFinalize();
-    }
-
-    static std::unique_ptr<TZAVODatabase> MakeComponent(const std::string& Name) {
-        auto db = std::make_unique<TZAVODatabase>(nullptr);
-        db->SetName(Name);
-        db->SetAliasName(Name);
-        db->SetDatabaseName(Name);
-        db->Open();
-        return db;
-    }
-    void CreateTable(const std::string& Name, const std::string& Columns) {
-        ExecEach(*Db, {"DROP TABLE " + Name});
-        Exec(*Db, "CREATE TABLE " + Name + " (" + Columns + ")");
-        Tables.push_back(Name);
+        ScratchTablesTest::TearDown();
     }
     std::string Server(const std::string& Table) { return Dump(*Db, "select ID, NAME from " + Table + " order by ID"); }
 
@@ -70,8 +54,7 @@ protected:
     }
 
     std::shared_ptr<TFaultPlan> Plan;
-    std::unique_ptr<TZAVODatabase> Db, Faulty;
-    std::vector<std::string> Tables;
+    std::unique_ptr<TZAVODatabase> Faulty;
     int Survived = 0;  // failures injected and checked, for the test's record
 };
 

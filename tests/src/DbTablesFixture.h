@@ -52,6 +52,24 @@ inline void ExecEach(TZAVODatabase& Database, const std::vector<std::string>& Sq
     }
 }
 
+// A component named Name on alias Alias with database name DatabaseName.
+inline std::unique_ptr<TZAVODatabase> MakeDatabase(const std::string& Name, const std::string& Alias,
+                                                   const std::string& DatabaseName) {
+    auto db = std::make_unique<TZAVODatabase>(nullptr);
+    db->SetName(Name);
+    db->SetAliasName(Alias);
+    db->SetDatabaseName(DatabaseName);
+    return db;
+}
+
+// A component named Name on the alias of that name, with that database name,
+// open.
+inline std::unique_ptr<TZAVODatabase> OpenDatabase(const std::string& Name) {
+    auto db = MakeDatabase(Name, Name, Name);
+    db->Open();
+    return db;
+}
+
 // Scratch databases on the servers, one per driver for the whole test program
 // (made at first use), and the alias section that reaches one: "[Alias]",
 // "DriverName=" and the scratch database's parameters, then Extra lines.
@@ -100,16 +118,49 @@ protected:
     // A component on alias V3 or V4 of ScratchVersionAliases (the older or
     // the newer metadata interface).
     static std::unique_ptr<TZAVODatabase> MakeOnVersion(const std::string& Alias) {
-        auto db = std::make_unique<TZAVODatabase>(nullptr);
-        db->SetName("Db" + Alias);
-        db->SetAliasName(Alias);
-        db->SetDatabaseName("Meta" + Alias);
-        return db;
+        return MakeDatabase("Db" + Alias, Alias, "Meta" + Alias);
+    }
+
+    // Alias "Srv" on Driver's scratch database as the whole connections file,
+    // and component Srv on it, open.
+    std::unique_ptr<TZAVODatabase> OpenOnScratch(const std::string& Driver) {
+        UseServerConnections(ScratchAliasSection("Srv", Driver));
+        return OpenDatabase("Srv");
     }
 
     ScopedConfigHome Home;
     TempDir Dir;
     std::string File = Dir.File("connections.ini");
+};
+
+// A test on each server (the driver is the parameter): component Db on
+// alias "Srv" of the driver's scratch database, and the tables the test
+// makes, dropped at its end. A fixture with more connections opens Db itself.
+class ScratchTablesTest : public ServerAliasTest<std::string> {
+protected:
+    void SetUp() override { Db = OpenOnScratch(this->GetParam()); }
+    void TearDown() override {
+        DropTables();
+        Db.reset();
+        ZAVODbTablesFinalize();
+    }
+
+    // A table the test's end drops (one a former run left goes first);
+    // Columns as in CREATE TABLE.
+    void CreateTable(const std::string& Name, const std::string& Columns) {
+        ExecEach(*Db, {"DROP TABLE " + Name});
+        Exec(*Db, "CREATE TABLE " + Name + " (" + Columns + ")");
+        Tables.push_back(Name);
+    }
+    // Drops the tables made so far.
+    void DropTables() {
+        if (Db)
+            for (const auto& table : Tables) ExecEach(*Db, {"DROP TABLE " + table});
+        Tables.clear();
+    }
+
+    std::unique_ptr<TZAVODatabase> Db;
+    std::vector<std::string> Tables;
 };
 
 // Every line of a string list, for comparisons.
@@ -144,16 +195,32 @@ protected:
                "[B]\nDriverName=Sqlite\nDatabase=" + Dir.File("b.db") + "\nCreateDatabase=True\n[Empty]\n" + Extra;
     }
     void WriteConnections(const std::string& Extra) { WriteWholeFile(File, Connections(Extra)); }
+};
 
-    // A component named Name on alias Alias with database name DatabaseName.
-    std::unique_ptr<TZAVODatabase> MakeDatabase(const std::string& Name, const std::string& Alias,
-                                                const std::string& DatabaseName) {
-        auto db = std::make_unique<TZAVODatabase>(nullptr);
-        db->SetName(Name);
-        db->SetAliasName(Alias);
-        db->SetDatabaseName(DatabaseName);
-        return db;
+// DbTablesTest with component Db ("DbA" on alias A, database name "A"),
+// made closed at the start of each test and freed at its end.
+class DatabaseATest : public DbTablesTest {
+protected:
+    void SetUp() override {
+        DbTablesTest::SetUp();
+        Db = MakeDatabase("DbA", "A", "A");
     }
+    void TearDown() override {
+        Db.reset();
+        DbTablesTest::TearDown();
+    }
+
+    // Opens Db and creates table T (ID, NAME) with rows 1 'one', 2 'two' and
+    // 3 'three'.
+    void OpenWithTableT() {
+        Db->Open();
+        Exec(*Db, "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+        Exec(*Db, "INSERT INTO T VALUES (1, 'one')");
+        Exec(*Db, "INSERT INTO T VALUES (2, 'two')");
+        Exec(*Db, "INSERT INTO T VALUES (3, 'three')");
+    }
+
+    std::unique_ptr<TZAVODatabase> Db;
 };
 
 // Records the removal notifications it receives for the components it watches.

@@ -74,39 +74,22 @@ inline std::string DumpFields(Db::TDataSet& DataSet, const std::vector<std::stri
 
 // Alias "Srv" (component Db) and alias "Other" (component Other, its own
 // connection) on the driver's scratch database.
-class EditServerTest : public ServerAliasTest<std::string> {
+class EditServerTest : public ScratchTablesTest {
 protected:
     void SetUp() override {
         UseServerConnections(ScratchAliasSection("Srv", GetParam()) + ScratchAliasSection("Other", GetParam()));
-        Db = MakeComponent("Srv");
-        Other = MakeComponent("Other");
+        Db = OpenDatabase("Srv");
+        Other = OpenDatabase("Other");
     }
     void TearDown() override {
-        for (const auto& table : Tables) ExecEach(*Db, {"DROP TABLE " + table});
+        DropTables();
         Other.reset();
-        Db.reset();
-        ZAVODbTablesFinalize();
-    }
-
-    static std::unique_ptr<TZAVODatabase> MakeComponent(const std::string& Name) {
-        auto db = std::make_unique<TZAVODatabase>(nullptr);
-        db->SetName(Name);
-        db->SetAliasName(Name);
-        db->SetDatabaseName(Name);
-        db->Open();
-        return db;
+        ScratchTablesTest::TearDown();
     }
 
     // Name quoted as the server quotes names.
     std::string Q(const std::string& Name) const {
         return Db->SQLConnection()->DriverConnection()->QuoteIdentifier(Name);
-    }
-
-    // A table the test's end drops; Columns as in CREATE TABLE.
-    void CreateTable(const std::string& Name, const std::string& Columns) {
-        ExecEach(*Db, {"DROP TABLE " + Name});
-        Exec(*Db, "CREATE TABLE " + Name + " (" + Columns + ")");
-        Tables.push_back(Name);
     }
 
     // Definition of an integer key column ID that the server fills itself.
@@ -116,8 +99,7 @@ protected:
         return "ID INTEGER AUTO_INCREMENT PRIMARY KEY";
     }
 
-    std::unique_ptr<TZAVODatabase> Db, Other;
-    std::vector<std::string> Tables;
+    std::unique_ptr<TZAVODatabase> Other;
 };
 
 }  // namespace Zavolant::Testing

@@ -55,11 +55,10 @@ TEST(LiveEditNames, FieldAndParameterNames) {
 
 // --- statement texts, on SQLite
 
-class LiveEditTextTest : public DbTablesTest {
+class LiveEditTextTest : public DatabaseATest {
 protected:
     void SetUp() override {
-        DbTablesTest::SetUp();
-        Db = MakeDatabase("DbA", "A", "A");
+        DatabaseATest::SetUp();
         Db->Open();
         Exec(*Db,
              "CREATE TABLE TXT (ID INT NOT NULL PRIMARY KEY, \"Order\" VARCHAR(10), \"User\" VARCHAR(10), "
@@ -77,8 +76,7 @@ protected:
     }
     void TearDown() override {
         Ds.reset();
-        Db.reset();
-        DbTablesTest::TearDown();
+        DatabaseATest::TearDown();
     }
     template <typename F>
     F* Add(const std::string& Name) {
@@ -97,7 +95,6 @@ protected:
         F(Name)->SetProviderFlags(flags.Include(Flag));
     }
 
-    std::unique_ptr<TZAVODatabase> Db;
     std::unique_ptr<TEditDataSet> Ds;
 };
 

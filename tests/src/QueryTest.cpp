@@ -35,23 +35,16 @@ std::vector<std::string> Column(Db::TDataSet& DataSet, const std::string& Field)
 
 // --- the rules, on SQLite
 
-class QueryTest : public DbTablesTest {
+class QueryTest : public DatabaseATest {
 protected:
     void SetUp() override {
-        DbTablesTest::SetUp();
-        Db = MakeDatabase("DbA", "A", "A");
-        Db->Open();
-        Exec(*Db, "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
-        Exec(*Db, "INSERT INTO T VALUES (1, 'one')");
-        Exec(*Db, "INSERT INTO T VALUES (2, 'two')");
-        Exec(*Db, "INSERT INTO T VALUES (3, 'three')");
+        DatabaseATest::SetUp();
+        OpenWithTableT();
     }
     void TearDown() override {
         Db::ScreenCursorProc = nullptr;
-        Db.reset();
-        DbTablesTest::TearDown();
+        DatabaseATest::TearDown();
     }
-    std::unique_ptr<TZAVODatabase> Db;
 };
 
 TEST_F(QueryTest, NewQueryIsReadOnlyWithItsSwitchesOff) {
@@ -279,32 +272,18 @@ TEST_F(QueryTest, AQueryRefusesToBeItsOwnDetail) {
 
 // --- statements, parameters and master/detail on each server
 
-class ServerQueryTest : public ServerAliasTest<std::string> {
+class ServerQueryTest : public ScratchTablesTest {
 protected:
     void SetUp() override {
-        UseServerConnections(ScratchAliasSection("Srv", GetParam()));
-        Db = std::make_unique<TZAVODatabase>(nullptr);
-        Db->SetName("Srv");
-        Db->SetAliasName("Srv");
-        Db->SetDatabaseName("Srv");
-        Db->Open();
-        DropTables();
-        Exec(*Db, "CREATE TABLE ZV_QM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
-        Exec(*Db, "CREATE TABLE ZV_QD (ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, NAME VARCHAR(20))");
+        ScratchTablesTest::SetUp();
+        CreateTable("ZV_QM", "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20)");
+        CreateTable("ZV_QD", "ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, NAME VARCHAR(20)");
         for (int m = 1; m <= 3; ++m) Exec(*Db, "INSERT INTO ZV_QM VALUES (" + std::to_string(m) + ", 'm')");
         const int details[][2] = {{11, 1}, {21, 2}, {22, 2}, {31, 3}, {32, 3}, {33, 3}};
         for (const auto& d : details)
             Exec(*Db, "INSERT INTO ZV_QD (ID, MID, NAME) VALUES (" + std::to_string(d[0]) + ", " +
                           std::to_string(d[1]) + ", 'd')");
     }
-    void TearDown() override {
-        if (Db) DropTables();
-        Db.reset();
-        ZAVODbTablesFinalize();
-    }
-    void DropTables() { ExecEach(*Db, {"DROP TABLE ZV_QD", "DROP TABLE ZV_QM"}); }
-
-    std::unique_ptr<TZAVODatabase> Db;
 };
 
 TEST_P(ServerQueryTest, ExecSqlReturnsTheRowsAffected) {

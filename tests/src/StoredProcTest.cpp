@@ -36,18 +36,7 @@ std::vector<std::string> ParamNames(const Db::TParams& Params) {
 
 // --- the rules that need no procedure, on SQLite
 
-class StoredProcTest : public DbTablesTest {
-protected:
-    void SetUp() override {
-        DbTablesTest::SetUp();
-        Db = MakeDatabase("DbA", "A", "A");
-    }
-    void TearDown() override {
-        Db.reset();
-        DbTablesTest::TearDown();
-    }
-    std::unique_ptr<TZAVODatabase> Db;
-};
+using StoredProcTest = DatabaseATest;
 
 TEST_F(StoredProcTest, NewComponentIsAReadOnlyProcedureWithStoredOnlySettings) {
     auto proc = MakeProc("");
@@ -140,12 +129,7 @@ TEST_F(StoredProcTest, CopyParamsNeedsATargetList) {
 class ServerStoredProcTest : public ServerAliasTest<std::string> {
 protected:
     void SetUp() override {
-        UseServerConnections(ScratchAliasSection("Srv", GetParam()));
-        Db = std::make_unique<TZAVODatabase>(nullptr);
-        Db->SetName("Srv");
-        Db->SetAliasName("Srv");
-        Db->SetDatabaseName("Srv");
-        Db->Open();
+        Db = OpenOnScratch(GetParam());
         Drop();
         if (!HasProcedures()) return;
         Exec(*Db, "CREATE TABLE ZV_SP_T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10))");

@@ -278,19 +278,13 @@ TEST_F(TableTest, OperationsOfTheOlderInterfaceAreRefused) {
 
 // --- real opens on each server
 
-class ServerTableTest : public ServerAliasTest<std::string> {
+class ServerTableTest : public ScratchTablesTest {
 protected:
     void SetUp() override {
-        UseServerConnections(ScratchAliasSection("Srv", GetParam()));
-        Db = std::make_unique<TZAVODatabase>(nullptr);
-        Db->SetName("Srv");
-        Db->SetAliasName("Srv");
-        Db->SetDatabaseName("Srv");
-        Db->Open();
+        ScratchTablesTest::SetUp();
         Dialect = Db->SQLConnection()->Dialect();
-        DropTables();
-        Exec(*Db, "CREATE TABLE ZV_TM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
-        Exec(*Db, "CREATE TABLE ZV_TD (ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, SEQ INTEGER)");
+        CreateTable("ZV_TM", "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20)");
+        CreateTable("ZV_TD", "ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, SEQ INTEGER");
         Exec(*Db, "CREATE INDEX ZV_TD_BYSEQ ON ZV_TD (SEQ)");
         for (int m = 1; m <= 3; ++m) Exec(*Db, "INSERT INTO ZV_TM VALUES (" + std::to_string(m) + ", 'm')");
         // Inserted out of key order; SEQ orders them otherwise again.
@@ -298,14 +292,6 @@ protected:
         for (const auto& d : details)
             Exec(*Db, "INSERT INTO ZV_TD VALUES (" + std::to_string(d[0]) + ", " + std::to_string(d[1]) + ", " +
                           std::to_string(d[2]) + ")");
-    }
-    void TearDown() override {
-        if (Db) DropTables();
-        Db.reset();
-        ZAVODbTablesFinalize();
-    }
-    void DropTables() {
-        ExecEach(*Db, {"DROP TABLE ZV_TD", "DROP TABLE ZV_TM", "DROP TABLE zv_low", "DROP TABLE " + Dialect->QuoteIdentifier("ZV T SP")});
     }
 
     std::unique_ptr<TZAVOTable> MakeTable(const std::string& Name, Rtl::TComponent* Owner = nullptr) {
@@ -321,7 +307,6 @@ protected:
         return ids;
     }
 
-    std::unique_ptr<TZAVODatabase> Db;
     const Dbx::TDriverConnection* Dialect = nullptr;
 };
 
@@ -424,8 +409,7 @@ TEST_P(ServerTableTest, InsertingIntoADetailWithoutIndexFieldNamesSaysWhy) {
 // the server needs, so that a lower-case table of a server whose table names
 // keep their case (MariaDB) opens, is edited and emptied.
 TEST_P(ServerTableTest, LowerCaseTableIsReachedOnEveryServer) {
-    ExecEach(*Db, {"DROP TABLE zv_low"});
-    Exec(*Db, "CREATE TABLE zv_low (ID INTEGER NOT NULL PRIMARY KEY)");
+    CreateTable("zv_low", "ID INTEGER NOT NULL PRIMARY KEY");
     Exec(*Db, "INSERT INTO zv_low VALUES (7)");
     auto table = MakeTable("zv_low");
     EXPECT_EQ(table->TableName(), "ZV_LOW");
@@ -480,8 +464,8 @@ TEST_P(ServerTableTest, OpeningAMissingTableNamesTableAndModule) {
 }
 
 TEST_P(ServerTableTest, NamesWithBlanksWork) {
-    Exec(*Db, "CREATE TABLE " + Dialect->QuoteIdentifier("ZV T SP") + " (ID INTEGER NOT NULL PRIMARY KEY, " +
-                  Dialect->QuoteIdentifier("MY SEQ") + " INTEGER)");
+    CreateTable(Dialect->QuoteIdentifier("ZV T SP"), "ID INTEGER NOT NULL PRIMARY KEY, " +
+                                                         Dialect->QuoteIdentifier("MY SEQ") + " INTEGER");
     Exec(*Db, "INSERT INTO " + Dialect->QuoteIdentifier("ZV T SP") + " VALUES (1, 2)");
     Exec(*Db, "INSERT INTO " + Dialect->QuoteIdentifier("ZV T SP") + " VALUES (2, 1)");
     auto table = MakeTable("ZV T SP");

@@ -161,17 +161,11 @@ TEST_F(UpdateSQLTest, AnOwnerFreesTheUpdateObjectWithItsQueries) {
 
 // --- the statements on each server
 
-class ServerUpdateSQLTest : public ServerAliasTest<std::string> {
+class ServerUpdateSQLTest : public ScratchTablesTest {
 protected:
     void SetUp() override {
-        UseServerConnections(ScratchAliasSection("Srv", GetParam()));
-        Db = std::make_unique<TZAVODatabase>(nullptr);
-        Db->SetName("Srv");
-        Db->SetAliasName("Srv");
-        Db->SetDatabaseName("Srv");
-        Db->Open();
-        ExecEach(*Db, {"DROP TABLE ZV_US"});
-        Exec(*Db, "CREATE TABLE ZV_US (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+        ScratchTablesTest::SetUp();
+        CreateTable("ZV_US", "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20)");
         for (int id = 1; id <= 3; ++id) Exec(*Db, "INSERT INTO ZV_US VALUES (" + std::to_string(id) + ", 'n')");
         Update = std::make_unique<TZAVOUpdateSQL>(nullptr);
         Update->ModifySQL()->SetText("update ZV_US set ID = :ID, NAME = :NAME where ID = :old_id");
@@ -187,9 +181,7 @@ protected:
     void TearDown() override {
         Records.reset();
         Update.reset();
-        if (Db) ExecEach(*Db, {"DROP TABLE ZV_US"});
-        Db.reset();
-        ZAVODbTablesFinalize();
+        ScratchTablesTest::TearDown();
     }
     std::string Rows() {
         std::unique_ptr<Db::TDataSet> rows;
@@ -200,7 +192,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<TZAVODatabase> Db;
     std::unique_ptr<TZAVOUpdateSQL> Update;
     std::unique_ptr<TZAVOQuery> Records;
 };

@@ -37,6 +37,14 @@ bool HasText(const std::vector<std::string>& Values, const std::string& Value) {
     return false;
 }
 
+// A data module on File as the connections file, in a unit started afresh:
+// what the set-up opened is gone.
+std::unique_ptr<TdmMetaData> FreshModule(const std::string& File) {
+    ZAVODbTablesFinalize();
+    SetCustomConfigFileName(File);
+    return std::make_unique<TdmMetaData>(nullptr);
+}
+
 std::string TableOf(TZAVOSQLMetadata& Tables) {
     return Tables.FieldByName(Tables.GetMetadataNames()->META_TABLE_NAME())->AsString();
 }
@@ -150,9 +158,7 @@ protected:
         for (int i = 0; i < 3; ++i) Exec(*other, "INSERT INTO ZV_DMX (X) VALUES (" + std::to_string(i) + ")");
         db.reset();
         other.reset();
-        ZAVODbTablesFinalize();
-        SetCustomConfigFileName(File);
-        Dm = std::make_unique<TdmMetaData>(nullptr);
+        Dm = FreshModule(File);
     }
 
     void TearDown() override {
@@ -394,9 +400,7 @@ protected:
         Exec(*db, "INSERT INTO T1 VALUES (1, 'x')");
         Exec(*db, "CREATE TABLE T2 (A INTEGER)");
         db.reset();
-        ZAVODbTablesFinalize();
-        SetCustomConfigFileName(File);
-        Dm = std::make_unique<TdmMetaData>(nullptr);
+        Dm = FreshModule(File);
     }
     void TearDown() override {
         Dm.reset();

@@ -40,13 +40,42 @@ TZAVODatabase* MakeDatabase(Rtl::TComponent* Owner, const char* Name, const char
     return db;
 }
 
-// The lists' sort columns for the column-name set of their connection. Set
-// before a list opens, so that a list never opens sorted by the names of
-// another metadata interface (a former connection's).
-void SetSortColumns(TZAVOSQLMetadata* Fields, TZAVOSQLMetadata* Indexes) {
-    Fields->SetIndexFieldNames(Fields->GetMetadataNames()->META_COLUMN_POSITION());
-    Indexes->SetIndexFieldNames(Indexes->GetMetadataNames()->META_INDEX_NAME());
-}
+// The three lists of one side (source or target): its tables, and the
+// columns and indexes of the current table.
+struct TSideLists {
+    TZAVOSQLMetadata* Tables;
+    TZAVOSQLMetadata* Fields;
+    TZAVOSQLMetadata* Indexes;
+
+    // Details first, then the tables they follow.
+    void Close() const {
+        Indexes->Close();
+        Fields->Close();
+        Tables->Close();
+    }
+
+    // The lists on Connection, sorted by the column names of its metadata
+    // interface. Set before a list opens, so that a list never opens sorted
+    // by the names of another interface (a former connection's).
+    void Connect(TZAVOSQLConnection* Connection) const {
+        Tables->SetDBConnection(Connection);
+        Fields->SetDBConnection(Connection);
+        Indexes->SetDBConnection(Connection);
+        Fields->SetIndexFieldNames(Fields->GetMetadataNames()->META_COLUMN_POSITION());
+        Indexes->SetIndexFieldNames(Indexes->GetMetadataNames()->META_INDEX_NAME());
+    }
+
+    // Closed, on Database's schema, and the tables open again while Database
+    // is connected.
+    void Reload(TZAVODatabase& Database) const {
+        Close();
+        const std::string& schema = Database.SchemaName();
+        Tables->SetSchemaName(schema);
+        Fields->SetSchemaName(schema);
+        Indexes->SetSchemaName(schema);
+        if (Database.Connected()) Tables->Open();
+    }
+};
 
 // The current table name of an open table list ("" on a list without rows).
 std::string CurrentTableName(TZAVOSQLMetadata* Tables) {
@@ -129,12 +158,9 @@ void TdmMetaData::SQLMetaDataBeforeConnect(Db::TCustomConnection*) { SQLMetaData
 void TdmMetaData::SQLTargetDBBeforeConnect(Db::TCustomConnection*) { SQLTargetDB->SetKeepConnection(true); }
 
 void TdmMetaData::SQLMetaDataAfterConnect(Db::TCustomConnection*) {
-    TZAVOSQLConnection* connection = SQLMetaData->GetSQLConnection();
-    tbTables->SetDBConnection(connection);
-    tbFields->SetDBConnection(connection);
-    tbIndexes->SetDBConnection(connection);
+    const TSideLists lists{tbTables, tbFields, tbIndexes};
+    lists.Connect(SQLMetaData->GetSQLConnection());
     DataTable->SetDatabaseName(SQLMetaData->DatabaseName());
-    SetSortColumns(tbFields, tbIndexes);
     const std::string schema = ConnectionSchemaName(*SQLMetaData);
     // The list is loaded after every connect, also when the schema stays
     // (empty before and after, say), so that each connect lists its tables.
@@ -145,11 +171,8 @@ void TdmMetaData::SQLMetaDataAfterConnect(Db::TCustomConnection*) {
 }
 
 void TdmMetaData::SQLTargetDBAfterConnect(Db::TCustomConnection*) {
-    TZAVOSQLConnection* connection = SQLTargetDB->GetSQLConnection();
-    tbTargetTables->SetDBConnection(connection);
-    tbTargetFields->SetDBConnection(connection);
-    tbTargetIndexes->SetDBConnection(connection);
-    SetSortColumns(tbTargetFields, tbTargetIndexes);
+    const TSideLists lists{tbTargetTables, tbTargetFields, tbTargetIndexes};
+    lists.Connect(SQLTargetDB->GetSQLConnection());
     const std::string schema = ConnectionSchemaName(*SQLTargetDB);
     if (schema != FTargetSchemaName)
         SetTargetSchemaName(schema);
@@ -160,16 +183,12 @@ void TdmMetaData::SQLTargetDBAfterConnect(Db::TCustomConnection*) {
 // The data table is left to the database component, which closes its own
 // datasets as it disconnects.
 void TdmMetaData::SQLMetaDataAfterDisconnect(Db::TCustomConnection*) {
-    tbIndexes->Close();
-    tbFields->Close();
-    tbTables->Close();
+    TSideLists{tbTables, tbFields, tbIndexes}.Close();
     SetSchemaName("");
 }
 
 void TdmMetaData::SQLTargetDBAfterDisconnect(Db::TCustomConnection*) {
-    tbTargetIndexes->Close();
-    tbTargetFields->Close();
-    tbTargetTables->Close();
+    TSideLists{tbTargetTables, tbTargetFields, tbTargetIndexes}.Close();
     SetTargetSchemaName("");
 }
 
@@ -204,26 +223,10 @@ void TdmMetaData::SetShowSystemData(bool Value) {
 
 // --- the lists
 
-void TdmMetaData::RefreshTableList() {
-    tbIndexes->Close();
-    tbFields->Close();
-    tbTables->Close();
-    const std::string& schema = SQLMetaData->SchemaName();
-    tbTables->SetSchemaName(schema);
-    tbFields->SetSchemaName(schema);
-    tbIndexes->SetSchemaName(schema);
-    if (SQLMetaData->Connected()) tbTables->Open();
-}
+void TdmMetaData::RefreshTableList() { TSideLists{tbTables, tbFields, tbIndexes}.Reload(*SQLMetaData); }
 
 void TdmMetaData::RefreshTargetTableList() {
-    tbTargetIndexes->Close();
-    tbTargetFields->Close();
-    tbTargetTables->Close();
-    const std::string& schema = SQLTargetDB->SchemaName();
-    tbTargetTables->SetSchemaName(schema);
-    tbTargetFields->SetSchemaName(schema);
-    tbTargetIndexes->SetSchemaName(schema);
-    if (SQLTargetDB->Connected()) tbTargetTables->Open();
+    TSideLists{tbTargetTables, tbTargetFields, tbTargetIndexes}.Reload(*SQLTargetDB);
 }
 
 void TdmMetaData::tbTablesAfterScroll(Db::TDataSet*) { RefreshTableDetails(); }

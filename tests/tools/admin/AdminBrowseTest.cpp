@@ -86,28 +86,9 @@ int RowOf(Gui::TDBGrid* Grid, const QString& Text) {
 
 }  // namespace
 
-class AdminBrowseTest : public QObject {
+class AdminBrowseTest : public AdminTest::WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<Testing::ScopedConfigHome> FHome;
-    std::unique_ptr<AdminTest::ProgramDir> FProgram;
-    Gui::TScriptedDialogs* FDialogs = nullptr;
-    std::unique_ptr<TfmDBXAdmin> W;
-
-    std::string Connections() const { return FProgram->File(SConnectionsFileName); }
-    void Open() {
-        W = std::make_unique<TfmDBXAdmin>(QString::fromStdString(FProgram->Folder()));
-        W->show();
-        W->UpdateActions();
-    }
-    bool Run(const char* Name) {
-        W->UpdateActions();
-        QAction* a = W->findChild<QAction*>(Name);
-        if (!a->isEnabled()) return false;
-        a->trigger();
-        W->UpdateActions();
-        return true;
-    }
     void Select(const QString& Alias) {
         auto* list = W->findChild<QListWidget*>("lbAlias");
         for (int i = 0; i < list->count(); ++i)
@@ -132,18 +113,12 @@ private slots:
     }
     void init() {
         ZAVODbTablesFinalize();
-        FHome = std::make_unique<Testing::ScopedConfigHome>();
-        FProgram = std::make_unique<AdminTest::ProgramDir>();
-        auto dialogs = std::make_unique<Gui::TScriptedDialogs>();
-        FDialogs = dialogs.get();
-        Gui::SetDialogs(std::move(dialogs));
+        Begin();
     }
     void cleanup() {
         W.reset();
         ZAVODbTablesFinalize();
-        Gui::SetDialogs(nullptr);
-        FProgram.reset();
-        FHome.reset();
+        End();
     }
 
     void browseTablesColumnsIndexesAndRows_data() {

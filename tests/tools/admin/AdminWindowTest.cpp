@@ -51,32 +51,11 @@ const char* const ConnectionsText =
 
 }  // namespace
 
-class AdminWindowTest : public QObject {
+class AdminWindowTest : public AdminTest::WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<Testing::ScopedConfigHome> FHome;
-    std::unique_ptr<AdminTest::ProgramDir> FProgram;
-    Gui::TScriptedDialogs* FDialogs = nullptr;
-    std::unique_ptr<TfmDBXAdmin> W;
-
-    std::string Connections() const { return FProgram->File(SConnectionsFileName); }
     std::string Drivers() const { return FProgram->File(SDriversFileName); }
 
-    void Open() {
-        W = std::make_unique<TfmDBXAdmin>(QString::fromStdString(FProgram->Folder()));
-        W->show();
-        W->UpdateActions();
-    }
-    QAction* Act(const char* Name) const { return W->findChild<QAction*>(Name); }
-    // Runs a command as the user would: only when its rule enables it.
-    bool Run(const char* Name) {
-        W->UpdateActions();
-        QAction* a = Act(Name);
-        if (!a || !a->isEnabled()) return false;
-        a->trigger();
-        W->UpdateActions();
-        return true;
-    }
     QListWidget* List(const char* Name) const { return W->findChild<QListWidget*>(Name); }
     Gui::TValueListEditor* Editor(const char* Name) const { return W->findChild<Gui::TValueListEditor*>(Name); }
     QTabWidget* Tabs(const char* Name) const { return W->findChild<QTabWidget*>(Name); }
@@ -108,20 +87,11 @@ private slots:
     void initTestCase() { SetApplicationTitle("Zavolant Administrator test"); }
 
     void init() {
-        FHome = std::make_unique<Testing::ScopedConfigHome>();
-        FProgram = std::make_unique<AdminTest::ProgramDir>();
+        Begin();
         WriteWholeFile(Drivers(), DriversText);
         WriteWholeFile(Connections(), ConnectionsText);
-        auto dialogs = std::make_unique<Gui::TScriptedDialogs>();
-        FDialogs = dialogs.get();
-        Gui::SetDialogs(std::move(dialogs));
     }
-    void cleanup() {
-        W.reset();  // destroyed without closing: nothing is asked or written
-        Gui::SetDialogs(nullptr);
-        FProgram.reset();
-        FHome.reset();
-    }
+    void cleanup() { End(); }
 
     // ------------------------------------------------------------ start and close
 

@@ -10,11 +10,7 @@ class PagesTest : public PumpFixture {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { SetApplicationTitle("Zavolant Data pump tool test"); }
-    void cleanupTestCase() {
-        ZAVODbTablesFinalize();
-        Testing::ScratchDatabases().clear();
-    }
+    void cleanupTestCase() { EndSuite(); }
     void init() { Begin(); }
     void cleanup() { End(); }
 

@@ -131,18 +131,26 @@ protected:
         for (const char* d : {"Sqlite", "Firebird", "MySQL"}) QTest::newRow(d) << QString(d);
     }
 
+    // Around each test: a per-user store and a folder of the test's own, the
+    // scripted dialogs, and the program's title for the test.
     void Begin() {
         FHome = std::make_unique<Testing::ScopedConfigHome>();
         FDir = std::make_unique<Testing::TempDir>();
         auto dialogs = std::make_unique<TScriptedDialogs>();
         FDialogs = dialogs.get();
         SetDialogs(std::move(dialogs));
+        SetApplicationTitle("Zavolant Data pump tool test");
     }
     void End() {
         SetDialogs(nullptr);
         ZAVODbTablesFinalize();
         FDir.reset();
         FHome.reset();
+    }
+    // After the last test: the servers' scratch databases dropped.
+    static void EndSuite() {
+        ZAVODbTablesFinalize();
+        Testing::ScratchDatabases().clear();
     }
 };
 

@@ -21,6 +21,7 @@
 
 #include "FAboutDataPump.h"
 #include "FWizardPump.h"
+#include "PumpFixture.h"
 #include "ZAVODbTables.h"
 #include "datasnap/DBClient.h"
 #include "dbx/drivers/Drivers.h"
@@ -49,12 +50,8 @@ QStringList Items(const QListWidget* List) {
 
 }  // namespace
 
-class WizardTest : public QObject {
+class WizardTest : public PumpTesting::PumpFixture {
     Q_OBJECT
-
-    std::unique_ptr<Testing::ScopedConfigHome> FHome;
-    std::unique_ptr<Testing::TempDir> FDir;
-    TScriptedDialogs* FDialogs = nullptr;
 
     // Aliases "beta", "Alpha" and "gamma" (SQLite files), gamma with a password.
     void UseAliases() {
@@ -70,20 +67,10 @@ class WizardTest : public QObject {
 
 private slots:
     void init() {
-        FHome = std::make_unique<Testing::ScopedConfigHome>();
-        FDir = std::make_unique<Testing::TempDir>();
-        auto dialogs = std::make_unique<TScriptedDialogs>();
-        FDialogs = dialogs.get();
-        SetDialogs(std::move(dialogs));
-        SetApplicationTitle("Zavolant Data pump tool test");
+        Begin();
         UseAliases();
     }
-    void cleanup() {
-        SetDialogs(nullptr);
-        ZAVODbTablesFinalize();
-        FDir.reset();
-        FHome.reset();
-    }
+    void cleanup() { End(); }
 
     void theWindowHasItsPagesAndControls() {
         TfmWizardPump w;

@@ -3,13 +3,12 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
 #include "AdminStrings.h"
-#include "gui/VersionInfo.h"
+#include "gui/AboutParts.h"
 
 namespace Zavolant::Admin {
 
@@ -35,43 +34,18 @@ TfmAboutNolt::TfmAboutNolt(QWidget* AOwner) : QDialog(AOwner) {
     setObjectName("fmAboutNolt");
     setWindowTitle("Informations");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont base("Segoe UI");
-    base.setPixelSize(11);
-    setFont(base);
+    setFont(Gui::AboutFont(11));
     setFixedSize(350, 165);
 
-    lbCopyright = new QLabel(MakerText, this);
-    lbCopyright->setObjectName("lbCopyright");
-    lbCopyright->setGeometry(4, 76, 151, 13);
-    lbCopyright->setCursor(Qt::PointingHandCursor);
-    QFont link = base;
-    link.setUnderline(true);
-    lbCopyright->setFont(link);
-    lbCopyright->setStyleSheet("color: navy;");
-    lbCopyright->installEventFilter(this);
-
-    lbAppName = new QLabel("Application Title", this);
-    lbAppName->setObjectName("lbAppName");
-    lbAppName->setGeometry(42, 5, 292, 32);
-    lbAppName->setWordWrap(true);
-    QFont big = base;
-    big.setPixelSize(13);
-    big.setBold(true);
-    lbAppName->setFont(big);
-
-    lbVersion = new QLabel("Version %d.%d (Build %d.%d) of %s", this);
-    lbVersion->setObjectName("lbVersion");
-    lbVersion->setGeometry(4, 43, 300, 13);
+    lbCopyright = Gui::NewLinkLabel(MakerText, QRect(4, 76, 151, 13), this);
+    lbAppName = Gui::NewAppNameLabel(292, this);
+    lbVersion = Gui::NewVersionLabel(this);
 
     Icona = new QLabel(this);
     Icona->setObjectName("Icona");
     Icona->setGeometry(4, 5, 32, 32);
 
-    auto* bevel = new QFrame(this);
-    bevel->setObjectName("Bevel");
-    bevel->setFrameShape(QFrame::HLine);
-    bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setGeometry(8, 104, 332, 2);
+    Gui::NewBevel(this);
 
     auto* ok = new QPushButton("OK", this);
     ok->setObjectName("OKButton");
@@ -91,12 +65,9 @@ void TfmAboutNolt::FormCreate() {
 void TfmAboutNolt::RefreshInfo() { FillInfo(); }
 
 void TfmAboutNolt::FillInfo() {
-    const std::string exe = Gui::ProgramFileName();
-    const Rtl::TDateTime d = Gui::GetFileDate(exe);
     setWindowTitle(QString::fromUtf8(SInformation) + " " + ApplicationTitle());
     lbAppName->setText(ApplicationTitle());
-    lbVersion->setText(QString::fromStdString(
-        Gui::FormatVersionLine(lbVersion->text().toStdString(), Gui::ProgramVersion(), d)));
+    Gui::FillVersionLine(lbVersion);
 }
 
 void TfmAboutNolt::HyperLinkClick() {

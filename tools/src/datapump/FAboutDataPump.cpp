@@ -2,14 +2,13 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
 #include <memory>
 
-#include "gui/VersionInfo.h"
+#include "gui/AboutParts.h"
 
 namespace Zavolant {
 
@@ -19,9 +18,7 @@ TfmAboutDataPump::TfmAboutDataPump(QWidget* Parent) : QDialog(Parent) {
     setObjectName("fmAboutDataPump");
     setWindowTitle("Information");
     setFixedSize(350, 165);
-    QFont font("Segoe UI");
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(Gui::AboutFont(11));
 
     OKButton = new QPushButton("OK", this);
     OKButton->setObjectName("OKButton");
@@ -29,34 +26,10 @@ TfmAboutDataPump::TfmAboutDataPump(QWidget* Parent) : QDialog(Parent) {
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    lbCopyright = new QLabel("Copyright \u00a9 the Zavolant developers", this);
-    lbCopyright->setObjectName("lbCopyright");
-    lbCopyright->setGeometry(4, 76, 220, 13);
-    lbCopyright->setCursor(Qt::PointingHandCursor);
-    QFont link = font;
-    link.setUnderline(true);
-    lbCopyright->setFont(link);
-    lbCopyright->setStyleSheet("color: navy;");
-    lbCopyright->installEventFilter(this);
-
-    auto* bevel = new QFrame(this);
-    bevel->setObjectName("Bevel");
-    bevel->setFrameShape(QFrame::HLine);
-    bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setGeometry(8, 104, 332, 2);
-
-    lbAppName = new QLabel("Application Title", this);
-    lbAppName->setObjectName("lbAppName");
-    lbAppName->setGeometry(42, 5, 298, 32);
-    lbAppName->setWordWrap(true);
-    QFont title("Segoe UI");
-    title.setPixelSize(13);
-    title.setBold(true);
-    lbAppName->setFont(title);
-
-    lbVersion = new QLabel("Version %d.%d (Build %d.%d) of %s", this);
-    lbVersion->setObjectName("lbVersion");
-    lbVersion->setGeometry(4, 43, 300, 13);
+    lbCopyright = Gui::NewLinkLabel("Copyright \u00a9 the Zavolant developers", QRect(4, 76, 220, 13), this);
+    Gui::NewBevel(this);
+    lbAppName = Gui::NewAppNameLabel(298, this);
+    lbVersion = Gui::NewVersionLabel(this);
 
     Icon = new QLabel(this);
     Icon->setObjectName("Icon");
@@ -69,10 +42,8 @@ TfmAboutDataPump::TfmAboutDataPump(QWidget* Parent) : QDialog(Parent) {
 }
 
 void TfmAboutDataPump::FillInfo() {
-    const Rtl::TDateTime d = Gui::GetFileDate(Gui::ProgramFileName());
     lbAppName->setText(ApplicationTitle());
-    lbVersion->setText(QString::fromStdString(
-        Gui::FormatVersionLine(lbVersion->text().toStdString(), Gui::ProgramVersion(), d)));
+    Gui::FillVersionLine(lbVersion);
 }
 
 void TfmAboutDataPump::HyperLinkClick() { QDesktopServices::openUrl(QUrl(MakerUrl)); }

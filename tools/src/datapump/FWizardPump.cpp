@@ -246,6 +246,30 @@ void TfmWizardPump::CreatePages() {
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { UpdateCaption(); });
     column->addWidget(PageControl, 1);
 
+    // The two alias pages alike: in a group named Title, the alias list
+    // (named Title too) beside the chosen alias's parameters. Choosing an
+    // alias shows its parameters; a double click goes to the next page.
+    auto aliasPage = [this](QWidget* Body, const QString& Title, QListWidget*& List, const char* ListName,
+                            Gui::TValueListEditor*& Params, const char* ParamsName,
+                            void (TfmWizardPump::*ShowParams)()) {
+        auto* box = new QVBoxLayout(Body);
+        auto* group = new QGroupBox(Title, Body);
+        box->addWidget(group);
+        auto* inner = new QVBoxLayout(group);
+        auto* split = new QSplitter(Qt::Horizontal, group);
+        List = MakeList(split, ListName, Title, false);
+        Params = MakeParamList(split, ParamsName);
+        split->addWidget(List);
+        split->addWidget(Params);
+        split->setChildrenCollapsible(false);
+        List->setMinimumWidth(50);
+        split->setSizes({300, 460});
+        inner->addWidget(split);
+        connect(List, &QListWidget::itemSelectionChanged, this,
+                [this, ShowParams] { Guarded([this, ShowParams] { (this->*ShowParams)(); }); });
+        connect(List, &QListWidget::itemDoubleClicked, this, [this] { Guarded([this] { NextPage(); }); });
+    };
+
     // Page 0: the source alias.
     QWidget* body = MakePage(PageControl, tsSourceAlias, "tsSourceAlias", "Select Source Alias", MemoSource,
                              "MemoSource",
@@ -253,46 +277,15 @@ void TfmWizardPump::CreatePages() {
                               "then click 'Next' to continue.",
                               "Click 'Help' for an overview of how the Data Pump works."},
                              QStyle::SP_DriveNetIcon);
-    {
-        auto* box = new QVBoxLayout(body);
-        auto* group = new QGroupBox("Source Alias Names", body);
-        box->addWidget(group);
-        auto* inner = new QVBoxLayout(group);
-        auto* split = new QSplitter(Qt::Horizontal, group);
-        lbAlias = MakeList(split, "lbAlias", "Source Alias Names", false);
-        vlEditor = MakeParamList(split, "vlEditor");
-        split->addWidget(lbAlias);
-        split->addWidget(vlEditor);
-        split->setChildrenCollapsible(false);
-        lbAlias->setMinimumWidth(50);
-        split->setSizes({300, 460});
-        inner->addWidget(split);
-        connect(lbAlias, &QListWidget::itemSelectionChanged, this, [this] { Guarded([this] { ShowSourceAliasParams(); }); });
-        connect(lbAlias, &QListWidget::itemDoubleClicked, this, [this] { Guarded([this] { NextPage(); }); });
-    }
+    aliasPage(body, "Source Alias Names", lbAlias, "lbAlias", vlEditor, "vlEditor",
+              &TfmWizardPump::ShowSourceAliasParams);
 
     // Page 1: the target alias.
     body = MakePage(PageControl, tsTargetAlias, "tsTargetAlias", "Select Target Alias", MemoDest, "MemoDest",
                     {"Select an Alias from the Taget Alias Names list for the target to move the data.",
                      "Click 'Back' to return to the previous screen, or 'Next' to continue."},
                     QStyle::SP_DriveHDIcon);
-    {
-        auto* box = new QVBoxLayout(body);
-        auto* group = new QGroupBox("Target Alias Names", body);
-        box->addWidget(group);
-        auto* inner = new QVBoxLayout(group);
-        auto* split = new QSplitter(Qt::Horizontal, group);
-        lbDest = MakeList(split, "lbDest", "Target Alias Names", false);
-        vlDest = MakeParamList(split, "vlDest");
-        split->addWidget(lbDest);
-        split->addWidget(vlDest);
-        split->setChildrenCollapsible(false);
-        lbDest->setMinimumWidth(50);
-        split->setSizes({300, 460});
-        inner->addWidget(split);
-        connect(lbDest, &QListWidget::itemSelectionChanged, this, [this] { Guarded([this] { ShowTargetAliasParams(); }); });
-        connect(lbDest, &QListWidget::itemDoubleClicked, this, [this] { Guarded([this] { NextPage(); }); });
-    }
+    aliasPage(body, "Target Alias Names", lbDest, "lbDest", vlDest, "vlDest", &TfmWizardPump::ShowTargetAliasParams);
 
     // Page 2: the tables.
     body = MakePage(PageControl, tsTables, "tsTables", "Select Tables to Move", MemoTables, "MemoTables",
