@@ -134,6 +134,32 @@ _zv_mariadb_cleanup() {
   done
 }
 
+# A data folder in $1/data; root reaches the server through the socket only.
+_zv_mariadb_install() {
+  mariadb-install-db --no-defaults --user=root --datadir="$1/data" --auth-root-authentication-method=socket \
+    --skip-test-db >"$1/install.log" 2>&1 || { _zv_log "mariadb-install-db failed:"; cat "$1/install.log" >&2; return 1; }
+}
+
+# The server's command line for folder $1 and port $2, further options after
+# them, in the array _zv_mariadb_cmd (scripts/test-server.sh runs it too).
+_zv_mariadb_command() {
+  local dir=$1 port=$2; shift 2
+  _zv_mariadb_cmd=("$(command -v mariadbd || echo /usr/sbin/mariadbd)" --no-defaults --user=root --datadir="$dir/data"
+    --socket="$dir/mysqld.sock" --port="$port" --bind-address=127.0.0.1 --skip-name-resolve
+    --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --innodb-buffer-pool-size=64M
+    --max-allowed-packet=64M "$@")
+}
+
+# The test user "zavolant" with password $1, on loopback only; safe to run again.
+_zv_mariadb_user_sql() {
+  cat <<SQL
+CREATE USER IF NOT EXISTS 'zavolant'@'127.0.0.1' IDENTIFIED BY '$1';
+CREATE USER IF NOT EXISTS 'zavolant'@'localhost' IDENTIFIED BY '$1';
+GRANT ALL PRIVILEGES ON *.* TO 'zavolant'@'127.0.0.1' WITH GRANT OPTION;
+GRANT ALL PRIVILEGES ON *.* TO 'zavolant'@'localhost' WITH GRANT OPTION;
+SQL
+}
+
 zavolant_start_mariadb() {
   local dir port pid i
   if ! command -v mariadbd >/dev/null && [ ! -x /usr/sbin/mariadbd ]; then
@@ -146,12 +172,9 @@ zavolant_start_mariadb() {
   port=${ZAVOLANT_MYSQL_BASE_PORT:-13306}
   while _zv_port_open "$port"; do port=$((port + 1)); done
 
-  mariadb-install-db --no-defaults --user=root --datadir="$dir/data" --auth-root-authentication-method=socket \
-    --skip-test-db >"$dir/install.log" 2>&1 || { _zv_log "mariadb-install-db failed:"; cat "$dir/install.log" >&2; return 1; }
-  "$(command -v mariadbd || echo /usr/sbin/mariadbd)" --no-defaults --user=root --datadir="$dir/data" \
-    --socket="$dir/mysqld.sock" --port="$port" --bind-address=127.0.0.1 --skip-name-resolve \
-    --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --innodb-buffer-pool-size=64M \
-    --max-allowed-packet=64M </dev/null >/dev/null 2>&1 &
+  _zv_mariadb_install "$dir" || return 1
+  _zv_mariadb_command "$dir" "$port"
+  "${_zv_mariadb_cmd[@]}" </dev/null >/dev/null 2>&1 &
   pid=$!
   echo "$pid $dir" >"$ZAVOLANT_SERVER_STATE/mariadb.$_zv_owner"
   for i in $(seq 1 120); do
@@ -163,12 +186,8 @@ zavolant_start_mariadb() {
     _zv_log "MariaDB did not start:"; tail -20 "$dir/error.log" >&2; return 1
   fi
   ZAVOLANT_MYSQL_PASSWORD=zv$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
-  mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot <<SQL || { _zv_log "MariaDB: cannot create the test user"; return 1; }
-CREATE USER 'zavolant'@'127.0.0.1' IDENTIFIED BY '$ZAVOLANT_MYSQL_PASSWORD';
-CREATE USER 'zavolant'@'localhost' IDENTIFIED BY '$ZAVOLANT_MYSQL_PASSWORD';
-GRANT ALL PRIVILEGES ON *.* TO 'zavolant'@'127.0.0.1' WITH GRANT OPTION;
-GRANT ALL PRIVILEGES ON *.* TO 'zavolant'@'localhost' WITH GRANT OPTION;
-SQL
+  _zv_mariadb_user_sql "$ZAVOLANT_MYSQL_PASSWORD" | mariadb --no-defaults --socket="$dir/mysqld.sock" -uroot ||
+    { _zv_log "MariaDB: cannot create the test user"; return 1; }
   export ZAVOLANT_MYSQL_HOST=127.0.0.1 ZAVOLANT_MYSQL_PORT=$port ZAVOLANT_MYSQL_USER=zavolant
   export ZAVOLANT_MYSQL_PASSWORD ZAVOLANT_MYSQL_SOCKET=$dir/mysqld.sock
 }

@@ -242,7 +242,14 @@ std::vector<std::string> TZAVOBatchMove::UndoBatch() {
         }
     } else if (FBatchStarted) {
         FBatchStarted = false;
-        DestinationDatabase()->Rollback();
+        try {
+            DestinationDatabase()->Rollback();
+        } catch (const Rtl::Exception& E) {
+            // The run ends with this error; the records of the batch, which
+            // are not committed, are told first, since no caller gets them.
+            ReportUndone(undone, E.Message());
+            throw;
+        }
     }
     return undone;
 }

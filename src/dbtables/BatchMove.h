@@ -150,7 +150,8 @@ private:
     void StartBatch();
     void CommitBatch();
     // Rolls back or cancels the open batch and takes its records out of
-    // MovedCount; returns their value lists for reporting.
+    // MovedCount; returns their value lists for reporting (a failed rollback
+    // reports them itself, then raises).
     std::vector<std::string> UndoBatch();
     void ReportUndone(const std::vector<std::string>& Undone, const std::string& Cause);
 

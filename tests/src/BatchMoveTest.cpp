@@ -548,6 +548,43 @@ TEST_P(BatchMoveFaultTest, EveryRecordIsOnTheServerOrReported) {
         }
 }
 
+// A commit point fails and so does the rollback after it: the run ends with
+// the rollback's error, and the batch's records, on the server in no
+// committed form, are each reported before.
+TEST_P(BatchMoveFaultTest, AFailedRollbackEndsTheRunAfterReportingItsBatch) {
+    for (TWay way : {TWay::Live, TWay::Statements}) {
+        SCOPED_TRACE(way == TWay::Live ? "live" : "statements");
+        Exec(*Db, "DELETE FROM ZV_BDST");
+        Fresh("Faulty");
+        Move->SetCommitCount(100);
+        if (way == TWay::Statements) {
+            UseWay(way);
+            Update->SetDatabaseName("Faulty");
+        }
+        Events.clear();
+        Watch();
+        Src->Open();
+        Src->FetchAll();
+        Plan->Arm(TFaultKind::Commit, 2);
+        Plan->AlsoFail(TFaultKind::Rollback, 1);
+        const std::string error = ErrorOf([&] { Move->Execute(); });
+        Plan->Disarm();
+        Src->Close();
+        EXPECT_NE(error, "");
+        // The rollback never reached the server: the batch's transaction is
+        // still open there, and ends with the connection.
+        Faulty->Close();
+        EXPECT_EQ(CountOf(*Other, "select count(*) from ZV_BDST"), 100);
+        EXPECT_EQ(Move->MovedCount(), 100);
+        Strings undone;
+        for (const std::string& e : Events)
+            if (StartsWith(e, "undone[")) undone.push_back(e);
+        ASSERT_EQ(undone.size(), 100u);
+        EXPECT_EQ(undone.front(), "undone[ID: 101;NAME: n101]");
+        EXPECT_EQ(undone.back(), "undone[ID: 200;NAME: n200]");
+    }
+}
+
 // A source whose reading fails part way (its Nth fetch): the run ends with
 // the error, and the destination holds exactly the batches committed before.
 TEST_P(BatchMoveFaultTest, ASourceThatFailsToReadEndsTheRun) {

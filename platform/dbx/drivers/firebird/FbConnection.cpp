@@ -44,12 +44,42 @@ TFbConnection::~TFbConnection() {
     FStatus.dispose();
 }
 
+namespace {
+
+// Whether a status vector tells of a connection that is gone: the server
+// died or shut the attachment down, or the network failed.
+bool ConnectionLost(const intptr_t* Errors) {
+    for (const intptr_t* e = Errors; e && *e != isc_arg_end; e += 2) {
+        if (*e == isc_arg_gds) {
+            switch (e[1]) {
+                case isc_network_error:
+                case isc_net_read_err:
+                case isc_net_write_err:
+                case isc_lost_db_connection:
+                case isc_att_shutdown:
+                case isc_shutdown: return true;
+                default: break;
+            }
+        } else if (*e == isc_arg_cstring) {
+            ++e;  // a counted string takes one more slot
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void TFbConnection::Raise(const FbException& Error) const {
     char text[2048];
     FUtil->formatStatus(text, sizeof text, Error.getStatus());
     const intptr_t* errors = Error.getStatus()->getErrors();
     const int code = errors && errors[0] == isc_arg_gds ? static_cast<int>(errors[1]) : 0;
-    throw EDriverError(HideSecret(text, FPassword), code);
+    EDriverError error(HideSecret(text, FPassword), code);
+    if (FAttachment && ConnectionLost(errors)) {
+        if (FTransaction && !FLost) FAbort = error;
+        FLost = true;
+    }
+    throw error;
 }
 
 ::Firebird::IAttachment* TFbConnection::Attachment() {
@@ -71,6 +101,12 @@ void TFbConnection::Connect(const TDriverParams& Params) {
         // Text travels as UTF-8 whatever the database stores.
         dpb->insertString(&FStatus, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&FStatus, isc_dpb_sql_dialect, 3);
+        // Seconds to wait for the server to take the connection (the client
+        // library's own default is 180). Once connected the client has no
+        // bound of its own: a server that stops answering without closing
+        // its socket holds a request as long as the socket lives.
+        const int connectTimeout = Rtl::StrToIntDef(Params.Value("ConnectTimeout"), 0);
+        if (connectTimeout > 0) dpb->insertInt(&FStatus, isc_dpb_connect_timeout, connectTimeout);
         const std::string create = Params.Value("CreateDatabase");
         if (Rtl::SameText(create, "True")) {
             dpb->insertString(&FStatus, isc_dpb_set_db_charset, "UTF8");
@@ -90,6 +126,14 @@ void TFbConnection::Connect(const TDriverParams& Params) {
 
 void TFbConnection::Disconnect() {
     if (!FAttachment) return;
+    if (FLost) {
+        // Nothing reaches the server any more; it has let go of both.
+        FTransaction.Reset();
+        FAttachment.Reset();
+        FLost = false;
+        FAbort.reset();
+        return;
+    }
     try {
         if (FTransaction) {
             FTransaction->rollback(&FStatus);
@@ -141,12 +185,21 @@ TFbRef<::Firebird::ITransaction> TFbConnection::StartAutoTransaction() {
 }
 
 void TFbConnection::StartTransaction(TIsolationLevel Level) {
-    if (FTransaction) throw EDriverError(DriverName() + ": a transaction is already active");
+    if (InTransaction()) throw EDriverError(DriverName() + ": a transaction is already active");
+    // One the lost connection ended is forgotten, as Rollback would.
+    FAbort.reset();
+    FTransaction.Reset();
     FTransaction = StartWith(Level);
 }
 
 void TFbConnection::Commit() {
     if (!FTransaction) throw EDriverError(DriverName() + ": no transaction is active");
+    if (FAbort) {
+        EDriverError error = std::move(*FAbort);
+        FAbort.reset();
+        FTransaction.Reset();
+        throw error;
+    }
     try {
         FTransaction->commit(&FStatus);
         FTransaction.Forget();
@@ -157,6 +210,11 @@ void TFbConnection::Commit() {
 
 void TFbConnection::Rollback() {
     if (!FTransaction) throw EDriverError(DriverName() + ": no transaction is active");
+    if (FAbort) {  // the server rolled it back when the connection went
+        FAbort.reset();
+        FTransaction.Reset();
+        return;
+    }
     // Ended either way: a failed rollback releases the interface.
     auto transaction = std::move(FTransaction);
     try {

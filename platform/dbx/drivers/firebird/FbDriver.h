@@ -4,6 +4,8 @@
 // the client's exception into EDriverError with the server's text and code.
 #include <firebird/Interface.h>
 
+#include <optional>
+
 #include "dbx/Driver.h"
 #include "dbx/drivers/DriverUtil.h"
 #include "dbx/drivers/NativeHandle.h"
@@ -36,7 +38,9 @@ public:
     void StartTransaction(TIsolationLevel Level) override;
     void Commit() override;
     void Rollback() override;
-    bool InTransaction() const override { return FTransaction.Get() != nullptr; }
+    // A lost connection takes the server's transaction with it (see Raise).
+    bool InTransaction() const override { return FTransaction.Get() != nullptr && !FAbort; }
+    bool TransactionAborted() const override { return FAbort.has_value(); }
     std::unique_ptr<TDriverStatement> CreateStatement() override;
     std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
                                                  const std::string& ObjectName, const std::string& Pattern) override;
@@ -74,6 +78,12 @@ private:
     TFbRef<::Firebird::ITransaction> FTransaction;
     std::string FPassword;
     std::string FServerVersion;
+    // The connection is gone (a network error): the server ends its
+    // attachment and transaction, and nothing more reaches it. FAbort is the
+    // error that ended the transaction open then, until Commit raises it or
+    // Rollback forgets it.
+    mutable bool FLost = false;
+    mutable std::optional<EDriverError> FAbort;
     std::int64_t FLastKey = 0;
 };
 

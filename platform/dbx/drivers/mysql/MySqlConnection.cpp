@@ -3,6 +3,8 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
+#include <utility>
+
 #include "dbx/drivers/Drivers.h"
 #include "rtl/SysUtils.h"
 
@@ -73,6 +75,18 @@ void TMySqlConnection::Connect(const TDriverParams& Params) {
     TMySqlHandle m(mysql_init(nullptr));
     if (!m) throw EDriverError(DriverName() + ": out of memory");
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // Seconds to wait for the server: to connect and greet, to answer a
+    // request, to take one. Unset, the client waits as long as the socket
+    // lives, and a server that stops answering without closing its socket (a
+    // stopped process, a lost network) holds the program forever.
+    for (const auto& [name, option] : {std::pair{"ConnectTimeout", MYSQL_OPT_CONNECT_TIMEOUT},
+                                       std::pair{"ReadTimeout", MYSQL_OPT_READ_TIMEOUT},
+                                       std::pair{"WriteTimeout", MYSQL_OPT_WRITE_TIMEOUT}}) {
+        const int seconds = Rtl::StrToIntDef(Params.Value(name), 0);
+        if (seconds <= 0) continue;
+        const unsigned value = static_cast<unsigned>(seconds);
+        mysql_options(m, option, &value);
+    }
     const std::string host = Params.Value("HostName", "localhost");
     const std::string user = Params.Value("User_Name");
     const std::string database = Params.Value("Database");

@@ -1,0 +1,86 @@
+// A server killed (SIGKILL) while a connection holds a transaction, on a
+// private MariaDB or Firebird server (the shared ones serve other tests):
+// the next statement fails, the transaction counts as ended by the server,
+// Commit raises the error that ended it and Rollback forgets it, the dead
+// connection closes quietly, and once the server is back a new connection
+// finds nothing of the transaction.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "dbx/Driver.h"
+#include "dbx/drivers/Drivers.h"
+#include "fixtures/PrivateServer.h"
+#include "fixtures/Servers.h"
+
+namespace {
+
+using namespace Zavolant;
+using Dbx::TDriverParams;
+
+class LostConnectionTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        Dbx::Drivers::RegisterAllDrivers();
+        const bool mysql = GetParam() == "MySQL";
+        const std::string password =
+            mysql ? "zvl" + std::to_string(::getpid()) : Testing::RequireEnv("ZAVOLANT_FB_PASSWORD");
+        Server = std::make_unique<Testing::TPrivateServer>(mysql ? "mariadb" : "firebird", password);
+        Params.Set("HostName", "127.0.0.1");
+        Params.Set("Port", std::to_string(Server->Port()));
+        Params.Set("User_Name", mysql ? "zavolant" : "SYSDBA");
+        Params.Set("Password", password);
+        Params.Set("Database", mysql ? std::string("zvlost") : Server->DataFolder() + "/lost.fdb");
+        TDriverParams create = Params;
+        create.Set("CreateDatabase", "True");
+        ConnectWhenUp(create)->ExecuteDirect("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+    }
+
+    // A server just started may open its port before it takes logins.
+    std::unique_ptr<Dbx::TDriverConnection> ConnectWhenUp(const TDriverParams& P) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                return Dbx::FindDriver(GetParam())->Connect(P);
+            } catch (const Dbx::EDriverError&) {
+                if (attempt == 100) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    }
+
+    std::unique_ptr<Testing::TPrivateServer> Server;
+    TDriverParams Params;
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, LostConnectionTest, ::testing::Values("Firebird", "MySQL"),
+                         [](const auto& Info) { return Info.param; });
+
+TEST_P(LostConnectionTest, AKilledServerEndsTheTransaction) {
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "ended by Commit" : "ended by Rollback");
+        auto c = ConnectWhenUp(Params);
+        c->StartTransaction();
+        c->ExecuteDirect("INSERT INTO T VALUES (1)");
+        Server->Kill();
+        EXPECT_THROW(c->ExecuteDirect("INSERT INTO T VALUES (2)"), Dbx::EDriverError);
+        EXPECT_FALSE(c->InTransaction());
+        EXPECT_TRUE(c->TransactionAborted());
+        if (commit)
+            EXPECT_THROW(c->Commit(), Dbx::EDriverError);
+        else
+            EXPECT_NO_THROW(c->Rollback());
+        EXPECT_FALSE(c->TransactionAborted());
+        EXPECT_NO_THROW(c->Disconnect());
+
+        Server->Start();
+        auto again = ConnectWhenUp(Params);
+        auto rows = again->Prepare("SELECT COUNT(*) FROM T");
+        rows->Execute();
+        ASSERT_TRUE(rows->Fetch());
+        EXPECT_EQ(rows->Value(0).AsInteger(), 0);
+    }
+}
+
+}  // namespace
