@@ -6,7 +6,7 @@
 // the affected-row count asked after each insert (as the batch move does),
 // and a commit every 100 rows, as the batch move's commit points. Both sides
 // are taken in turns; the ratio (batch move / raw) is printed per server.
-//   bench_batchmove_servers [rows]     (default 20000)
+//   bench_batchmove_servers [rows [raw|ours]]     (default 20000, both sides)
 #include <mysql.h>
 #include <unistd.h>
 
@@ -208,6 +208,8 @@ void Empty(const std::string& Driver, const Dbx::TDriverParams& Params, const ch
 
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
+    // "raw" or "ours" runs one side only, for looking at it with a profiler.
+    const std::string only = argc > 2 ? argv[2] : "";
     Dbx::Drivers::RegisterSqliteDriver();
     Dbx::Drivers::RegisterFirebirdDriver();
     Dbx::Drivers::RegisterMySqlDriver();
@@ -247,8 +249,8 @@ int main(int argc, char** argv) {
             double raw = 0, ours = 0;
             for (int i = 0; i < Repeats; ++i) {
                 empty();
-                raw = std::max(raw, d.Raw(params, sourceFile));
-                ours = std::max(ours, BatchCopy(connections, CommitCount, empty));
+                if (only != "ours") raw = std::max(raw, d.Raw(params, sourceFile));
+                if (only != "raw") ours = std::max(ours, BatchCopy(connections, CommitCount, empty));
             }
             ZAVODbTablesFinalize();
             std::printf("%s: %d rows, commit count %d: raw client %.0f rows/s, batch move %.0f rows/s\n", d.Label,
