@@ -475,6 +475,18 @@ protected:
         BatchMoveTest::TearDown();
     }
 
+    // An empty destination, a move on the faulty connection with commit
+    // count 100, the way chosen.
+    void StartOver(TWay Way) {
+        Exec(*Db, "DELETE FROM ZV_BDST");
+        Fresh("Faulty");
+        Move->SetCommitCount(100);
+        if (Way == TWay::Statements) {
+            UseWay(Way);
+            Update->SetDatabaseName("Faulty");
+        }
+    }
+
     std::set<int> ServerIds() {
         std::set<int> ids;
         std::unique_ptr<Db::TDataSet> rows;
@@ -499,13 +511,7 @@ TEST_P(BatchMoveFaultTest, EveryRecordIsOnTheServerOrReported) {
                 SCOPED_TRACE(std::string(way == TWay::Live ? "live" : "statements") + ", " + FaultKindName(kind) +
                              " call " + std::to_string(n));
                 ASSERT_LT(n, 400) << "the loop never completes";
-                Exec(*Db, "DELETE FROM ZV_BDST");
-                Fresh("Faulty");
-                Move->SetCommitCount(100);
-                if (way == TWay::Statements) {
-                    UseWay(way);
-                    Update->SetDatabaseName("Faulty");
-                }
+                StartOver(way);
                 std::set<int> reported;
                 int events = 0;
                 auto report = [&](Rtl::TObject*, const std::string& Msg) {
@@ -554,13 +560,7 @@ TEST_P(BatchMoveFaultTest, EveryRecordIsOnTheServerOrReported) {
 TEST_P(BatchMoveFaultTest, AFailedRollbackEndsTheRunAfterReportingItsBatch) {
     for (TWay way : {TWay::Live, TWay::Statements}) {
         SCOPED_TRACE(way == TWay::Live ? "live" : "statements");
-        Exec(*Db, "DELETE FROM ZV_BDST");
-        Fresh("Faulty");
-        Move->SetCommitCount(100);
-        if (way == TWay::Statements) {
-            UseWay(way);
-            Update->SetDatabaseName("Faulty");
-        }
+        StartOver(way);
         Events.clear();
         Watch();
         Src->Open();
