@@ -99,11 +99,16 @@ public:
     virtual TApplyResult DoApplyUpdates(const TDataPacket& Delta, int MaxErrors, int& ErrorCount);
     // Pairs the provider's answer to Sent's packet with Sent's records.
     // Applied records leave the log (their values become the base, with
-    // values the provider sent back); failed ones go through OnReconcileError
-    // and stay with their error unless the handler says otherwise. True when
-    // no record failed. EDatabaseError when Result does not answer Sent or
-    // Sent was taken before the rows were loaded again.
+    // values the provider sent back); one changed since Sent was taken keeps
+    // that later change in the log, on top of what the server took. Failed
+    // ones go through OnReconcileError and stay with their error unless the
+    // handler says otherwise. True when no record failed. EDatabaseError when
+    // Result does not answer Sent or Sent was taken before the rows were
+    // loaded again.
     bool Reconcile(const TDeltaBatch& Sent, const TApplyResult& Result);
+    // Whether Sent was taken from the rows the open dataset holds now (not
+    // before a close, a refresh or another load).
+    bool DeltaIsCurrent(const TDeltaBatch& Sent) const { return FCursorOpen && FRows.IsCurrent(Sent); }
     void MergeChangeLog();
     void CancelUpdates();
     // Undoes every change of the current record.

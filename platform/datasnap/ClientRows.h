@@ -189,10 +189,15 @@ public:
     // Pairs Result (one entry per record of Sent, in order) with Sent's
     // records: applied ones leave the log (values the provider sent back
     // become part of them), failed ones keep their error and go through
-    // Hooks.Failed unless an earlier one aborted. EDatabaseError when the
+    // Hooks.Failed unless an earlier one aborted. An applied record changed
+    // since Sent was taken (edited, deleted, taken back) keeps what the
+    // server does not hold yet: what was sent becomes its base and the
+    // difference stays in the log as one change. EDatabaseError when the
     // result does not match the batch or the batch is of an earlier load.
     // True when no record failed. The cursor stays on its record when it can.
     bool Reconcile(const TDeltaBatch& Sent, const TApplyResult& Result, const TReconcileHooks& Hooks);
+    // Whether Batch was taken from the rows as loaded now.
+    bool IsCurrent(const TDeltaBatch& Batch) const { return Batch.Generation == FGeneration; }
 
 private:
     struct TRecord {
@@ -214,6 +219,9 @@ private:
         std::uint32_t PrevFirstChange;
     };
 
+    // One record of a sent delta packet (ClientRowsChangeLog.cpp).
+    struct TSentRecord;
+
     TRecId AddRecord(TSlot Cur, TSlot Base, Db::TUpdateStatus Status);
     void DropRecords();
     bool Visible(const TRecord& R) const;
@@ -228,6 +236,15 @@ private:
     void MergeRecord(TRecId Rec);
     void RevertRecordTo(TRecId Rec);
     void DropChangesOf(TRecId Rec);
+    // Whether Rec differs from what Sent asked the server to hold.
+    bool ChangedSince(TRecId Rec, const TSentRecord& Sent) const;
+    // Rec's base becomes what the server holds after Sent was applied (with
+    // the values it gave back); false when nothing is left to send.
+    bool RebaseOnSent(TRecId Rec, const TSentRecord& Sent, std::span<const std::pair<int, Rtl::Variant>> NewValues);
+    // Rec's entries of the log become AsOne, at the place of its last one.
+    void CollapseChanges(const TChange& AsOne);
+    // A record made visible again takes its place back in the natural order.
+    void EnsureInOrder(TRecId Rec);
     // After records changed their state in bulk: gone records leave the
     // order, the view is made again and the cursor stays on Keep when it can.
     void FinishBulkChange(TRecId Keep);

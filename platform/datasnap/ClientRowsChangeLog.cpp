@@ -260,10 +260,118 @@ TDataPacket TClientRows::Data(TDataPacket Meta) const {
 
 // --- reconciling
 
+// A record of a delta packet as Delta wrote it: a modified record is its
+// original row and the modified row (Unassigned where a value stayed), the
+// others one row.
+struct TClientRows::TSentRecord {
+    const TDataPacket& Packet;
+    int Row;
+
+    bool HasModifiedRow() const {
+        return Packet.RowState(Row) == TRowState::rsOriginal && Row + 1 < Packet.RowCount() &&
+               Packet.RowState(Row + 1) == TRowState::rsModified;
+    }
+    int RowCount() const { return HasModifiedRow() ? 2 : 1; }
+    TUpdateStatus Status() const {
+        switch (Packet.RowState(Row)) {
+            case TRowState::rsInserted: return usInserted;
+            case TRowState::rsDeleted: return usDeleted;
+            default: return usModified;
+        }
+    }
+    // The value the server was asked to hold.
+    const Variant& Value(int Column) const {
+        if (HasModifiedRow()) {
+            const Variant& changed = Packet.Value(Row + 1, Column);
+            if (!changed.IsEmpty()) return changed;
+        }
+        return Packet.Value(Row, Column);
+    }
+};
+
+bool TClientRows::ChangedSince(TRecId Rec, const TSentRecord& Sent) const {
+    const TRecord& r = FRecords[Rec];
+    const TUpdateStatus sent = Sent.Status();
+    if (sent == usDeleted) return r.Gone || r.Status != usDeleted;
+    if (r.Gone || r.Status != sent) return true;
+    const int cols = std::min(FStore.ColumnCount(), Sent.Packet.FieldCount());
+    for (int c = 0; c < cols; ++c)
+        if (FStore.CompareValue(r.Cur, c, Sent.Value(c), false) != 0) return true;
+    return false;
+}
+
+bool TClientRows::RebaseOnSent(TRecId Rec, const TSentRecord& Sent,
+                               std::span<const std::pair<int, Variant>> NewValues) {
+    TRecord& r = FRecords[Rec];
+    const bool shown = !r.Gone && r.Status != usDeleted;
+    const int cols = std::min(FStore.ColumnCount(), Sent.Packet.FieldCount());
+    TSlot server = NoSlot;
+    if (Sent.Status() != usDeleted) {
+        server = FStore.CopySlot(r.Cur);
+        for (int c = 0; c < cols; ++c) FStore.Set(server, c, Sent.Value(c));
+        bool ownCopy = false;
+        for (const auto& [col, value] : NewValues) {
+            if (col < 0 || col >= cols) continue;
+            // A column the record changed again keeps its own value.
+            if (shown && FStore.CompareValue(r.Cur, col, Sent.Value(col), false) == 0) {
+                if (!ownCopy) r.Cur = FStore.CopySlot(r.Cur);
+                ownCopy = true;
+                FStore.Set(r.Cur, col, value);
+            }
+            FStore.Set(server, col, value);
+        }
+        ForgetSlot();
+    }
+    FErrors.erase(Rec);
+    bool same = shown && server != NoSlot;
+    for (int c = 0; same && c < FStore.ColumnCount(); ++c) same = FStore.SameValue(server, r.Cur, c);
+    if (same || (!shown && server == NoSlot)) {
+        MergeRecord(Rec);
+        return false;
+    }
+    r.Base = server;
+    if (!shown) {
+        r.Status = usDeleted;
+        r.Gone = false;
+        EnsureInOrder(Rec);
+    } else {
+        r.Status = server == NoSlot ? usInserted : usModified;
+    }
+    LogChange(Rec);
+    // Undoing it shows the record as the server holds it.
+    const bool noRow = server == NoSlot;
+    CollapseChanges({Rec, server, usUnmodified, noRow, noRow, 0});
+    return true;
+}
+
+void TClientRows::CollapseChanges(const TChange& AsOne) {
+    std::size_t last = FChanges.size();
+    for (std::size_t i = 0; i < FChanges.size(); ++i)
+        if (FChanges[i].Rec == AsOne.Rec) last = i;
+    if (last == FChanges.size()) {
+        FChanges.push_back(AsOne);
+        return;
+    }
+    FChanges[last] = AsOne;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < FChanges.size(); ++i)
+        if (FChanges[i].Rec != AsOne.Rec || i == last) FChanges[kept++] = FChanges[i];
+    FChanges.resize(kept);
+}
+
+void TClientRows::EnsureInOrder(TRecId Rec) {
+    if (std::find(FOrder.begin(), FOrder.end(), Rec) == FOrder.end()) FOrder.push_back(Rec);
+}
+
 bool TClientRows::Reconcile(const TDeltaBatch& Sent, const TApplyResult& Result, const TReconcileHooks& Hooks) {
     if (Result.IsEmpty()) return true;
     const std::vector<TRecId>& ids = Sent.Records;
-    if (Result.Records.size() != ids.size() || Sent.Generation != FGeneration ||
+    // Where each record's rows begin in the packet.
+    std::vector<int> firstRows;
+    firstRows.reserve(ids.size());
+    for (int row = 0; row < Sent.Packet.RowCount(); row += TSentRecord{Sent.Packet, row}.RowCount())
+        firstRows.push_back(row);
+    if (Result.Records.size() != ids.size() || firstRows.size() != ids.size() || Sent.Generation != FGeneration ||
         std::any_of(ids.begin(), ids.end(), [&](TRecId rec) { return rec >= FRecords.size(); }))
         DatabaseError(SUpdateResultsMismatch);
     TRecId keep = OnRecord() ? CurrentRec() : NoRec;
@@ -282,6 +390,14 @@ bool TClientRows::Reconcile(const TDeltaBatch& Sent, const TApplyResult& Result,
         TRecId rec = ids[i];
         const TResolvedRecord& rr = Result.Records[i];
         if (rr.State == TResolveState::Applied) {
+            const TSentRecord sent{Sent.Packet, firstRows[i]};
+            if (ChangedSince(rec, sent)) {
+                if (!RebaseOnSent(rec, sent, rr.NewValues)) {
+                    resolved[rec] = true;
+                    anyResolved = true;
+                }
+                continue;
+            }
             TRecord& r = FRecords[rec];
             if (!rr.NewValues.empty() && r.Status != usDeleted) {
                 if (r.Cur == r.Base) r.Cur = FStore.CopySlot(r.Base);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "datasnap/ClientDataSet.h"
+#include "datasnap/DataSnapConsts.h"
 #include "datasnap/Provider.h"
 #include "datasnap/ProviderSql.h"
 #include "db/Params.h"
@@ -60,6 +61,8 @@ std::string TDataSetProvider::TableName() {
 void TDataSetProvider::OpenSource() {
     TDataSet* source = CheckDataSet();
     if (FStarted && source->Active()) return;
+    // Opened again, the source would give its first rows a second time.
+    if (FStarted) DatabaseError(SSourceClosedWhileReading, this);
     if (!source->Active()) {
         // The source's AfterOpen runs here, before its fields are described.
         source->Open();

@@ -88,6 +88,8 @@ public:
     // The next Count rows of the source (-1: all that are left; 0: none,
     // metadata only), opening the source at the first call. RecsOut is the
     // number of rows returned; fewer than asked means the source is at its end.
+    // A source closed by someone else since the first call raises
+    // EDatabaseError until Reset: read again, it would repeat its rows.
     TDataPacket GetRecords(int Count, int& RecsOut, Rtl::Variant& OwnerData);
     TDataPacket GetRecords(int Count, int& RecsOut);
     // As GetRecords, handing the rows to Sink in packets of at most ChunkRows

@@ -188,7 +188,8 @@ public:
     // record by record; raises "Update error: ..." with the messages of the
     // records that failed. The log stays until CommitUpdates.
     void ApplyUpdates();
-    // The applied changes of the last ApplyUpdates leave the change log.
+    // The applied changes of the last ApplyUpdates leave the change log;
+    // changes made since stay pending.
     void CommitUpdates();
     // CheckBrowseMode, then ApplyUpdates.
     void FlushBuffers();
@@ -330,6 +331,8 @@ protected:
     bool FReconcileInTransaction = false;
     std::uint64_t FReconcileTransaction = 0;  // which one (the connection's count)
     std::uint64_t CurrentTransaction() const;
+    // Drops the last answer when the rows it was for are gone (closed or read again).
+    void ForgetAnswerOfOtherRows();
     std::unique_ptr<Dbx::TSQLQuery> FLiveDeleteQuery, FLiveInsertQuery, FLiveModifyQuery;
     TParamMap FLiveDeleteParams, FLiveInsertParams, FLiveModifyParams;
     TParamMap FBuildingParams;  // filled while a statement text is built

@@ -10,6 +10,11 @@
 // transaction that holds an apply is still open, another apply is refused.
 // Once that transaction has ended (committed without CommitUpdates, or
 // rolled back), the next apply sends the log again.
+//
+// A change made after an apply is kept: clearing what was applied makes what
+// the server took the record's base, and the later change stays pending on
+// top of it. An answer whose rows are gone (the dataset was closed or read
+// again since) has nothing left to clear and is dropped.
 #include "dbtables/DBDataSet.h"
 #include "dbtables/UpdateSQL.h"
 #include "dbtables/Database.h"
@@ -28,6 +33,7 @@ const char* const SAppliedInOpenTransaction =
 void TZAVODBDataSet::ApplyUpdates() {
     if (State() != Db::dsBrowse) Post();
     FErrorList->Clear();
+    ForgetAnswerOfOtherRows();
     if (!FReconcileData.IsEmpty()) {
         if (!FReconcileInTransaction)
             CommitUpdates();
@@ -54,7 +60,14 @@ std::uint64_t TZAVODBDataSet::CurrentTransaction() const {
     return connection ? connection->TransactionSerial() : 0;
 }
 
+void TZAVODBDataSet::ForgetAnswerOfOtherRows() {
+    if (FReconcileData.IsEmpty() || DeltaIsCurrent(FReconcileSent)) return;
+    FReconcileSent = {};
+    FReconcileData = {};
+}
+
 void TZAVODBDataSet::CommitUpdates() {
+    ForgetAnswerOfOtherRows();
     if (FReconcileData.IsEmpty()) return;
     DataSnap::TDeltaBatch sent = std::move(FReconcileSent);
     DataSnap::TApplyResult result = std::move(FReconcileData);

@@ -198,6 +198,38 @@ std::string TZAVOTable::SQLFieldName(const std::string& Name) const {
 void TZAVOTable::UpdateInternalSQLStatement() {
     if (ComponentState().Contains(Rtl::csDestroying)) return;
     if (FInternalDataSet->Active()) FInternalDataSet->Close();
+    SetInternalSQLStatement(BuildInternalSQLStatement());
+}
+
+// An open table may still be reading its rows, packet by packet, from the
+// internal dataset's cursor; a new statement closes that cursor, and the rows
+// shown so far cannot be matched with the new statement's. So the table
+// either reads its rows again in the new order (nothing in memory to lose)
+// or, while rows in memory hold changes or an edit is open, first reads the
+// rest under the old order and takes the new one at the next open. A
+// statement that stays the same leaves the reading alone.
+void TZAVOTable::StatementSettingChanged() {
+    const bool reading = Active() && FInternalDataSet->Active() && !FProvider->SourceAtEnd();
+    if (!reading || ComponentState().Contains(Rtl::csDestroying)) {
+        UpdateInternalSQLStatement();
+        return;
+    }
+    const std::string t = BuildInternalSQLStatement();
+    if (t == FInternalDataSet->CommandText()) return;
+    const bool readAgain = State() == Db::dsBrowse && ChangeCount() == 0;
+    if (!readAgain) DataSnap::TCustomClientDataSet::FetchAll();
+    FInternalDataSet->Close();
+    SetInternalSQLStatement(t);
+    if (readAgain) CloseOpen();
+}
+
+void TZAVOTable::SetInternalSQLStatement(const std::string& Text) {
+    if (FInternalDataSet->CommandText() == Text) return;
+    UpdateInternalCommandText(Text);
+    Params()->Assign(*FInternalDataSet->Params());
+}
+
+std::string TZAVOTable::BuildInternalSQLStatement() {
     std::string t = "select * from " + SQLTableName();
     const std::string w = GetMasterDetailWhereClause();
     if (!w.empty()) t += " where " + w;
@@ -230,10 +262,7 @@ void TZAVOTable::UpdateInternalSQLStatement() {
             }
         }
     }
-    if (FInternalDataSet->CommandText() != t) {
-        UpdateInternalCommandText(t);
-        Params()->Assign(*FInternalDataSet->Params());
-    }
+    return t;
 }
 
 std::string TZAVOTable::GetIndexOrderByClause(const Db::TIndexDef* IndexDef) const {
@@ -307,29 +336,30 @@ void TZAVOTable::SetIndexFieldNames(const std::string& Value) {
     if (Value == FIndexFieldNames) return;
     FIndexFieldNames = Value;
     Rtl::SplitString(Value, ';', *FDetailKeyFields);
-    UpdateInternalSQLStatement();
+    StatementSettingChanged();
 }
 
 void TZAVOTable::SetIndexName(const std::string& Value) {
     if (Value == GetIndexName()) return;
     DataSnap::TCustomClientDataSet::SetIndexName(Value);
     Rtl::SplitString(FIndexFieldNames, ';', *FDetailKeyFields);
-    UpdateInternalSQLStatement();
+    StatementSettingChanged();
 }
 
 void TZAVOTable::SetDefaultIndex(bool Value) {
     if (Value == FDefaultIndex) return;
     FDefaultIndex = Value;
-    UpdateInternalSQLStatement();
+    StatementSettingChanged();
 }
 
 const std::string& TZAVOTable::GetMasterFields() const { return GetDataLink()->FieldNames(); }
 
 void TZAVOTable::SetMasterFields(const std::string& Value) {
     Db::TMasterDataLink* link = GetDataLink();
+    // The keys first: an open master reopens this table through the link.
+    Rtl::SplitString(Value, ';', *FMasterKeyFields);
     link->SetFieldNames(Value);
-    Rtl::SplitString(link->FieldNames(), ';', *FMasterKeyFields);
-    UpdateInternalSQLStatement();
+    StatementSettingChanged();
 }
 
 Db::TMasterDataLink* TZAVOTable::GetDataLink() const {

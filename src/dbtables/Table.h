@@ -150,6 +150,13 @@ private:
     // The order-by list of one index definition.
     std::string GetIndexOrderByClause(const Db::TIndexDef* IndexDef) const;
     std::string QuoteName(const std::string& Name) const;
+    // The select statement the settings make (reads index definitions from
+    // the server where the order needs them).
+    std::string BuildInternalSQLStatement();
+    // Text becomes the internal dataset's command text (and Params) when it differs.
+    void SetInternalSQLStatement(const std::string& Text);
+    // The statement after a new order or master link; see Table.cpp.
+    void StatementSettingChanged();
 
     std::string FTableName;
     // The name as assigned, extensions removed but letter case kept.

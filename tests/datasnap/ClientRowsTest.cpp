@@ -74,7 +74,8 @@ bool Find(TClientRows& Rows, int Id) {
 
 // Ops, blank separated: "E2x" edit ID 2 to NAME x, "I4d" insert ID 4 NAME d
 // at the end, "B4d" insert it before the cursor's record, "D1" delete ID 1,
-// "U" undo the last change, "R2" revert ID 2, "N" stop logging, "L" log again.
+// "U" undo the last change, "R2" revert ID 2, "C" cancel every change, "N"
+// stop logging, "L" log again.
 void RunOps(TClientRows& Rows, const std::string& Ops) {
     std::istringstream in(Ops);
     std::string op;
@@ -102,6 +103,7 @@ void RunOps(TClientRows& Rows, const std::string& Ops) {
                 Rows.Delete(Rows.CurrentRec());
                 break;
             case 'U': Rows.UndoLastChange(false); break;
+            case 'C': Rows.CancelUpdates(); break;
             case 'R':
                 ASSERT_TRUE(Find(Rows, id)) << op;
                 Rows.RevertRecord(Rows.CurrentRec());
@@ -184,6 +186,7 @@ struct ReconcileCase {
     const char* Shown;
     std::vector<std::string> Left;  // the delta that stays
     int Asked;                      // failures the hook was asked about
+    const char* After = "";         // ops between taking the delta and reconciling
 };
 
 class RowsReconcile : public ::testing::TestWithParam<ReconcileCase> {};
@@ -194,6 +197,7 @@ TEST_P(RowsReconcile, PairsTheResultWithTheRecordsSent) {
     Fill(rows);
     RunOps(rows, c.Ops);
     TDeltaBatch sent = rows.Delta(Meta());
+    RunOps(rows, c.After);
     TApplyResult result;
     result.Assigned = true;
     for (const char* r = c.Results; *r; ++r) {
@@ -210,10 +214,11 @@ TEST_P(RowsReconcile, PairsTheResultWithTheRecordsSent) {
         EXPECT_EQ("refused", rows.ErrorOf(Rec));
         return c.Action;
     };
-    EXPECT_EQ(c.AllOk, rows.Reconcile(sent, result, hooks)) << c.Ops << " " << c.Results;
-    EXPECT_EQ(c.Shown, Shown(rows)) << c.Ops << " " << c.Results;
-    EXPECT_EQ(c.Left, DeltaRows(rows.Delta(Meta()).Packet)) << c.Ops << " " << c.Results;
-    EXPECT_EQ(c.Asked, asked) << c.Ops << " " << c.Results;
+    const std::string label = std::string(c.Ops) + " | " + c.After + " | " + c.Results;
+    EXPECT_EQ(c.AllOk, rows.Reconcile(sent, result, hooks)) << label;
+    EXPECT_EQ(c.Shown, Shown(rows)) << label;
+    EXPECT_EQ(c.Left, DeltaRows(rows.Delta(Meta()).Packet)) << label;
+    EXPECT_EQ(c.Asked, asked) << label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,7 +232,25 @@ INSTANTIATE_TEST_SUITE_P(
         ReconcileCase{"E2x D1 I4d", "FAF", raAbort, false, "2x,3c,4d", {"M:2:b>x", "I:4:->d"}, 1},
         ReconcileCase{"E2x D1 I4d", "ANN", raSkip, true, "2x,3c,4d", {"D:1:a>~", "I:4:->d"}, 0},
         // Correct, like skip, keeps the change with its error.
-        ReconcileCase{"E2x", "F", raCorrect, false, "1a,2x,3c", {"M:2:b>x"}, 1}));
+        ReconcileCase{"E2x", "F", raCorrect, false, "1a,2x,3c", {"M:2:b>x"}, 1},
+        // Changed again between the apply and the reconcile: what the server
+        // took becomes the base, the later change stays pending on top of it.
+        ReconcileCase{"E2x", "A", raSkip, true, "1a,2y,3c", {"M:2:x>y"}, 0, "E2y"},
+        ReconcileCase{"E2x", "A", raSkip, true, "1a,3c", {"D:2:x>~"}, 0, "D2"},
+        ReconcileCase{"I4d", "A", raSkip, true, "1a,2b,3c,4e", {"M:4:d>e"}, 0, "E4e"},
+        ReconcileCase{"I4d", "A", raSkip, true, "1a,2b,3c", {"D:4:d>~"}, 0, "D4"},
+        ReconcileCase{"E2x I4d", "AA", raSkip, true, "1a,2x,3c,4e", {"M:4:d>e"}, 0, "E4e"},
+        ReconcileCase{"E2x", "A", raSkip, true, "1a,2y,3c", {"M:2:x>y"}, 0, "C E2y"},
+        // Taken back after the apply: the server's row goes back to what the
+        // client shows.
+        ReconcileCase{"E2x", "A", raSkip, true, "1a,2b,3c", {"M:2:x>b"}, 0, "C"},
+        ReconcileCase{"E2x E2y", "A", raSkip, true, "1a,2x,3c", {"M:2:y>x"}, 0, "U"},
+        ReconcileCase{"D2", "A", raSkip, true, "1a,2b,3c", {"I:2:->b"}, 0, "C"},
+        ReconcileCase{"I4d", "A", raSkip, true, "1a,2b,3c", {"D:4:d>~"}, 0, "C"},
+        // Edited again to the values sent: nothing is left to send.
+        ReconcileCase{"E2x", "A", raSkip, true, "1a,2x,3c", {}, 0, "E2x"},
+        // A failed record keeps its later change; an applied one beside it goes.
+        ReconcileCase{"E2x D1", "FA", raSkip, false, "2y,3c", {"M:2:b>y"}, 1, "E2y"}));
 
 TEST(ClientRows, ReconcileKeepsErrorsAndTakesBackValues) {
     TClientRows rows;
@@ -252,6 +275,31 @@ TEST(ClientRows, ReconcileKeepsErrorsAndTakesBackValues) {
     EXPECT_EQ((std::vector<std::string>{"M:2:b>x", "M:3:c>y"}), DeltaRows(rows.Delta(Meta()).Packet));
     EXPECT_EQ(usUnmodified, rows.Status(sent.Records[1]));
     EXPECT_EQ("server", rows.OldValue(sent.Records[1], 1).AsString());
+}
+
+// An insert edited again before its apply is reconciled: the values the
+// server gave it become its base, and reach the current values only where the
+// later edit left them alone. The later edit is one change; undoing it shows
+// the record as the server holds it.
+TEST(ClientRows, AChangeAfterTheApplyRestsOnTheServersValues) {
+    TClientRows rows;
+    Fill(rows);
+    RunOps(rows, "I4d");
+    TDeltaBatch sent = rows.Delta(Meta());
+    RunOps(rows, "E4e");
+    TApplyResult result;
+    result.Assigned = true;
+    result.Records.resize(1);
+    result.Records[0].State = TResolveState::Applied;
+    result.Records[0].NewValues = {{0, Variant(40)}, {1, Variant("srv")}};
+    EXPECT_TRUE(rows.Reconcile(sent, result, {}));
+    EXPECT_EQ("1a,2b,3c,40e", Shown(rows));
+    EXPECT_EQ((std::vector<std::string>{"M:40:srv>e"}), DeltaRows(rows.Delta(Meta()).Packet));
+    EXPECT_EQ(1, rows.ChangeCount());
+    EXPECT_TRUE(rows.UndoLastChange(false));
+    EXPECT_EQ("1a,2b,3c,40srv", Shown(rows));
+    EXPECT_EQ(0, rows.ChangeCount());
+    EXPECT_EQ(usUnmodified, rows.Status(sent.Records[0]));
 }
 
 TEST(ClientRows, ReconcileRefusesAnAnswerThatDoesNotFit) {

@@ -50,6 +50,21 @@ TEST_P(ProviderTest, FetchesInPacketsWithFieldFlags) {
     EXPECT_EQ(250, walked);
 }
 
+// Closed under the provider between two packets, the source is reported,
+// not read again from its first row: the client never shows a row twice.
+TEST_P(ProviderTest, ASourceClosedBetweenPacketsIsReportedNotReadAgain) {
+    for (int i = 1; i <= 5; ++i) Insert(i, "n" + std::to_string(i));
+    Client->SetPacketRecords(2);
+    Client->Open();
+    Source->Close();
+    EXPECT_THROW(Client->GetNextPacket(), EDatabaseError);
+    EXPECT_EQ(2, Client->RecordCount());
+    // Opened again, the client reads afresh.
+    Client->Close();
+    Client->Open();
+    EXPECT_EQ("1n1,2n2,3n3,4n4,5n5", ClientRows());
+}
+
 TEST_P(ProviderTest, AppliesInsertsUpdatesAndDeletes) {
     Insert(1, "a");
     Insert(2, "b");

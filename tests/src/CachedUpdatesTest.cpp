@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,90 @@ TEST_P(CachedUpdatesTest, UpdateObjectRunsItsStatementsWithOldAndNewValues) {
     EXPECT_TRUE(Ds->UpdatesPending()) << "the failed delete stays in the log";
     Ds->SetUpdateObject(nullptr);
 }
+
+// Sequences of edits, applies and commits, each a row: the client's rows,
+// what a second connection sees on the server, and the changes left in the
+// log at the end. A change made after an apply is never dropped: the next
+// apply sends exactly what the server does not hold yet, once.
+struct TSequenceCase {
+    // Blank separated: "E1b" NAME of ID 1 := b, "I4d" append ID 4 NAME d,
+    // "D1" delete ID 1, "A" ApplyUpdates, "C" CommitUpdates, "X"
+    // CancelUpdates, "R" close and open, "T" the database component's
+    // StartTransaction, "K" its Commit, "B" its Rollback.
+    const char* Ops;
+    const char* Client;
+    const char* Server;
+    int ChangesLeft;
+};
+
+class CachedSequenceTest : public CachedUpdatesTest {
+protected:
+    void Run(const std::string& Ops) {
+        std::istringstream in(Ops);
+        std::string op;
+        while (in >> op) {
+            const int id = op.size() > 1 ? op[1] - '0' : 0;
+            const std::string name = op.size() > 2 ? op.substr(2) : "";
+            switch (op[0]) {
+                case 'E': Rename(*Ds, id, name); break;
+                case 'I': Add(*Ds, id, name); break;
+                case 'D':
+                    ASSERT_TRUE(Ds->Locate("ID", Variant(id), {})) << op;
+                    Ds->Delete();
+                    break;
+                case 'A': Ds->ApplyUpdates(); break;
+                case 'C': Ds->CommitUpdates(); break;
+                case 'X': Ds->CancelUpdates(); break;
+                case 'R':
+                    Ds->Close();
+                    Ds->Open();
+                    break;
+                case 'T': Db->StartTransaction(); break;
+                case 'K': Db->Commit(); break;
+                case 'B': Db->Rollback(); break;
+                default: FAIL() << op;
+            }
+        }
+    }
+};
+
+TEST_P(CachedSequenceTest, NoChangeIsLostOrSentTwice) {
+    const TSequenceCase cases[] = {
+        {"E1b A E1c A C", "1,c|2,two|3,three", "1,c|2,two|3,three", 0},
+        {"E1b A D1 A C", "2,two|3,three", "2,two|3,three", 0},
+        {"I4d A E4e A C", "1,one|2,two|3,three|4,e", "1,one|2,two|3,three|4,e", 0},
+        {"I4d A D4 A C", Start, Start, 0},
+        {"E1b A X E1c A C", "1,c|2,two|3,three", "1,c|2,two|3,three", 0},
+        // CommitUpdates clears only what reached the server.
+        {"E1b A E1c C", "1,c|2,two|3,three", "1,b|2,two|3,three", 1},
+        {"E1b A E1c C A C", "1,c|2,two|3,three", "1,c|2,two|3,three", 0},
+        // Reopened, the rows come from the server again: the answer to the
+        // apply before has nothing left to clear.
+        {"E1b A R E1c A C", "1,c|2,two|3,three", "1,c|2,two|3,three", 0},
+        {"E1b A R C", "1,b|2,two|3,three", "1,b|2,two|3,three", 0},
+        // Applied in the caller's transaction: committed, the later edit stays
+        // pending; rolled back, the next apply sends both as one.
+        {"T E1b A E1c K C", "1,c|2,two|3,three", "1,b|2,two|3,three", 1},
+        {"T E1b A E1c K C A C", "1,c|2,two|3,three", "1,c|2,two|3,three", 0},
+        {"T E1b A E1c B A C", "1,c|2,two|3,three", "1,c|2,two|3,three", 0},
+    };
+    for (const TSequenceCase& c : cases) {
+        SCOPED_TRACE(c.Ops);
+        Run(c.Ops);
+        EXPECT_EQ(DumpFields(*Ds, {"ID", "NAME"}), c.Client);
+        EXPECT_EQ(Dump(*Other, "select ID, NAME from ZV_CACHE order by ID"), c.Server);
+        EXPECT_EQ(Ds->ChangeCount(), c.ChangesLeft);
+        // Back to the start for the next sequence.
+        Ds->Close();
+        Exec(*Db, "DELETE FROM ZV_CACHE");
+        for (const char* row : {"1, 'one'", "2, 'two'", "3, 'three'"})
+            Exec(*Db, std::string("INSERT INTO ZV_CACHE VALUES (") + row + ")");
+        Ds->Open();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, CachedSequenceTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
+                         [](const auto& Info) { return Info.param; });
 
 INSTANTIATE_TEST_SUITE_P(Drivers, CachedUpdatesTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
                          [](const auto& Info) { return Info.param; });

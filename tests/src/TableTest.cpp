@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -447,6 +448,92 @@ TEST_P(ServerTableTest, EmptyTableOnAnOpenTable) {
     EXPECT_EQ(CountOf(*Db, "SELECT COUNT(*) FROM ZV_TM"), 3);
     link.SetDataSource(nullptr);
 }
+
+// A new order for a table that has shown its first packet of 100 of 250
+// rows. Nothing in memory: the table reads its rows again in the new order,
+// each once (also for a batch move from it). A change in the log: the rows
+// still to come are read first, under the old order, and the change stays.
+class ReorderedTableTest : public ServerTableTest {
+protected:
+    void SetUp() override {
+        ServerTableTest::SetUp();
+        // K runs against ID.
+        CreateTable("ZV_TBIG", "ID INTEGER NOT NULL PRIMARY KEY, K INTEGER");
+        CreateTable("ZV_TBIG2", "ID INTEGER NOT NULL PRIMARY KEY, K INTEGER");
+        Exec(*Db, "CREATE INDEX ZV_TBIG_BYK ON ZV_TBIG (K)");
+        Db->StartTransaction();
+        for (int id = 1; id <= Rows; ++id)
+            Exec(*Db, "INSERT INTO ZV_TBIG VALUES (" + std::to_string(id) + ", " + std::to_string(Rows + 1 - id) + ")");
+        Db->Commit();
+    }
+    // A table on ZV_TBIG that has fetched its first packet.
+    std::unique_ptr<TZAVOTable> OpenAfterFirstPacket() {
+        auto table = MakeTable("ZV_TBIG");
+        table->SetPacketRecords(100);
+        table->Open();
+        EXPECT_EQ(table->RecordCount(), 100);
+        return table;
+    }
+    static std::vector<int> Range(int From, int To) {
+        std::vector<int> ids;
+        for (int id = From; From <= To ? id <= To : id >= To; From <= To ? ++id : --id) ids.push_back(id);
+        return ids;
+    }
+    static constexpr int Rows = 250;
+};
+
+TEST_P(ReorderedTableTest, EveryRowOnceInTheNewOrder) {
+    const struct {
+        const char* Name;
+        std::function<void(TZAVOTable&)> Change;
+        bool ByK;  // else no order: every row once, in any order
+    } cases[] = {
+        {"IndexFieldNames", [](TZAVOTable& T) { T.SetIndexFieldNames("K"); }, true},
+        {"IndexName", [](TZAVOTable& T) { T.SetIndexName("ZV_TBIG_BYK"); }, true},
+        {"DefaultIndex", [](TZAVOTable& T) { T.SetDefaultIndex(false); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto table = OpenAfterFirstPacket();
+        c.Change(*table);
+        EXPECT_TRUE(table->Active());
+        std::vector<int> ids = Ids(*table);
+        if (!c.ByK) std::sort(ids.begin(), ids.end(), std::greater<>());
+        EXPECT_EQ(ids, Range(Rows, 1));
+
+        // A batch move reads the table from its first record.
+        auto reordered = OpenAfterFirstPacket();
+        c.Change(*reordered);
+        auto destination = MakeTable("ZV_TBIG2");
+        EXPECT_EQ(destination->BatchMove(reordered.get(), batAppend), Rows);
+        EXPECT_EQ(CountOf(*Db, "SELECT COUNT(*) FROM ZV_TBIG2"), Rows);
+        Exec(*Db, "DELETE FROM ZV_TBIG2");
+    }
+}
+
+TEST_P(ReorderedTableTest, PendingChangesKeepTheRowsInMemory) {
+    auto table = OpenAfterFirstPacket();
+    table->SetCachedUpdates(true);
+    table->First();  // a search would read every row
+    ASSERT_EQ(table->FieldByName("ID")->AsInteger(), 1);
+    table->Edit();
+    table->FieldByName("K")->SetAsInteger(0);
+    table->Post();
+    table->SetIndexFieldNames("K");
+    EXPECT_EQ(Ids(*table), Range(1, Rows)) << "the rest read under the old order";
+    EXPECT_EQ(table->ChangeCount(), 1);
+    table->ApplyUpdates();
+    table->CommitUpdates();
+    EXPECT_EQ(CountOf(*Db, "SELECT K FROM ZV_TBIG WHERE ID = 1"), 0);
+    table->Close();
+    table->Open();
+    std::vector<int> expected = Range(Rows, 2);
+    expected.insert(expected.begin(), 1);
+    EXPECT_EQ(Ids(*table), expected) << "the new order at the next open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ReorderedTableTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
+                         [](const auto& Info) { return Info.param; });
 
 TEST_P(ServerTableTest, OpeningAMissingTableNamesTableAndModule) {
     auto table = MakeTable("zv_nope");
