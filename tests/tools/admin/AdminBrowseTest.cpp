@@ -23,6 +23,7 @@
 #include "ZAVODbTables.h"
 #include "ZAVOMetadata.h"
 #include "dbx/drivers/Drivers.h"
+#include "fixtures/FirebirdArraySlices.h"
 #include "fixtures/Servers.h"
 #include "gui/ActionList.h"
 #include "gui/DataGrid.h"
@@ -228,6 +229,47 @@ private slots:
         QVERIFY(!right->isTabVisible(right->indexOf(page)));
         QVERIFY(W->findChild<QWidget*>("lbAlias")->isEnabled());
         QVERIFY(Find<QCheckBox>("cbShowDetails")->isChecked());  // the boxes keep their state
+    }
+
+    // A Firebird table with array columns: its rows show, each array as a
+    // short placeholder (a null array as an empty cell).
+    void arrayColumnsShowAsAPlaceholder() {
+        BrowseDatabase database("Firebird");
+        Record(database.Section("Main"));
+        {
+            TZAVODatabase setup(nullptr);
+            setup.SetName("Setup");
+            setup.SetAliasName("Main");
+            setup.SetDatabaseName("AdminSetup");
+            setup.Open();
+            using Dbx::Testing::FirebirdArrays;
+            Dbx::TSQLConnection& connection = *setup.SQLConnection();
+            connection.ExecuteDirect(std::string("CREATE TABLE FBARR (") + FirebirdArrays::Columns + ")");
+            connection.ExecuteDirect("INSERT INTO FBARR (ID, NAME) VALUES (1, 'one')");
+            connection.ExecuteDirect("INSERT INTO FBARR (ID, NAME) VALUES (2, 'two')");
+            FirebirdArrays::Put(connection, 1, "NUMS", FirebirdArrays::Ints({7, 8, 9, -1}));
+            FirebirdArrays::Put(connection, 1, "GRID", FirebirdArrays::Texts({"a", "bb", "ccc", "dddd", "e", ""}));
+            setup.Close();
+        }
+        ZAVODbTablesFinalize();
+
+        Open();
+        Select("Main");
+        QVERIFY(Run("acOpenDB"));
+        auto* tables = Find<Gui::TDBGrid>("dgTabelle");
+        auto* rows = Find<Gui::TDBGrid>("dgData");
+        const int row = RowOf(tables, "FBARR");
+        QVERIFY(row >= 0);
+        tables->Model()->SetCurrentRow(row);
+        FDialogs->Answer(Gui::mrOk);  // so that an error box fails the test below rather than the program
+        Find<QCheckBox>("cbShowDetails")->click();
+        QCOMPARE(FDialogs->Questions().size(), size_t(0));
+        QCOMPARE(rows->Model()->rowCount(), 2);
+        QStringList shown;
+        for (int c = 0; c < rows->Model()->columnCount(); ++c)
+            shown << rows->Model()->headerData(c, Qt::Horizontal).toString() + "=" + ColumnTexts(rows, c).join("/");
+        QCOMPARE(shown.join(' '), QString("ID=1/2 NAME=one/two NUMS=(Array)/ GRID=(Array)/"));
+        QVERIFY(Run("acCloseDB"));
     }
 
     void openReadsTheRecordedFileAndReportsWhatIsMissing() {
