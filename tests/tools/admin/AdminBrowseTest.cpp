@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 #include "AdminStrings.h"
@@ -106,6 +107,21 @@ class AdminBrowseTest : public AdminTest::WindowFixture {
         GetConfigFileName(true, "");
         SetConfigFileNameInRegistry(Connections());
     }
+    // Records Database as the alias "Main" and lets Fill make its tables
+    // through a connection of that alias, closed again afterwards.
+    void RecordMain(const BrowseDatabase& Database, const std::function<void(Dbx::TSQLConnection&)>& Fill) {
+        Record(Database.Section("Main"));
+        {
+            TZAVODatabase setup(nullptr);
+            setup.SetName("Setup");
+            setup.SetAliasName("Main");
+            setup.SetDatabaseName("AdminSetup");
+            setup.Open();
+            Fill(*setup.SQLConnection());
+            setup.Close();
+        }
+        ZAVODbTablesFinalize();
+    }
 
 private slots:
     void initTestCase() {
@@ -131,21 +147,13 @@ private slots:
     void browseTablesColumnsIndexesAndRows() {
         QFETCH(QString, driver);
         BrowseDatabase database(driver.toStdString());
-        Record(database.Section("Main"));
-        {
-            TZAVODatabase setup(nullptr);
-            setup.SetName("Setup");
-            setup.SetAliasName("Main");
-            setup.SetDatabaseName("AdminSetup");
-            setup.Open();
+        RecordMain(database, [](Dbx::TSQLConnection& Connection) {
             for (const char* sql : {"CREATE TABLE ZV_AD1 (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))",
                                     "CREATE INDEX ZV_AD1_NAME ON ZV_AD1 (NAME)",
                                     "INSERT INTO ZV_AD1 (ID, NAME) VALUES (1, 'one')",
                                     "INSERT INTO ZV_AD1 (ID, NAME) VALUES (2, 'two')"})
-                setup.SQLConnection()->ExecuteDirect(sql);
-            setup.Close();
-        }
-        ZAVODbTablesFinalize();
+                Connection.ExecuteDirect(sql);
+        });
 
         Open();
         Select("Main");
@@ -235,23 +243,14 @@ private slots:
     // short placeholder (a null array as an empty cell).
     void arrayColumnsShowAsAPlaceholder() {
         BrowseDatabase database("Firebird");
-        Record(database.Section("Main"));
-        {
-            TZAVODatabase setup(nullptr);
-            setup.SetName("Setup");
-            setup.SetAliasName("Main");
-            setup.SetDatabaseName("AdminSetup");
-            setup.Open();
+        RecordMain(database, [](Dbx::TSQLConnection& Connection) {
             using Dbx::Testing::FirebirdArrays;
-            Dbx::TSQLConnection& connection = *setup.SQLConnection();
-            connection.ExecuteDirect(std::string("CREATE TABLE FBARR (") + FirebirdArrays::Columns + ")");
-            connection.ExecuteDirect("INSERT INTO FBARR (ID, NAME) VALUES (1, 'one')");
-            connection.ExecuteDirect("INSERT INTO FBARR (ID, NAME) VALUES (2, 'two')");
-            FirebirdArrays::Put(connection, 1, "NUMS", FirebirdArrays::Ints({7, 8, 9, -1}));
-            FirebirdArrays::Put(connection, 1, "GRID", FirebirdArrays::Texts({"a", "bb", "ccc", "dddd", "e", ""}));
-            setup.Close();
-        }
-        ZAVODbTablesFinalize();
+            Connection.ExecuteDirect(std::string("CREATE TABLE FBARR (") + FirebirdArrays::Columns + ")");
+            Connection.ExecuteDirect("INSERT INTO FBARR (ID, NAME) VALUES (1, 'one')");
+            Connection.ExecuteDirect("INSERT INTO FBARR (ID, NAME) VALUES (2, 'two')");
+            FirebirdArrays::Put(Connection, 1, "NUMS", FirebirdArrays::Ints({7, 8, 9, -1}));
+            FirebirdArrays::Put(Connection, 1, "GRID", FirebirdArrays::Texts({"a", "bb", "ccc", "dddd", "e", ""}));
+        });
 
         Open();
         Select("Main");
