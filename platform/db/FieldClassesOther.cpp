@@ -49,6 +49,7 @@ Rtl::TCurrency TVariantField::GetAsCurrency() const {
 
 TInterfaceField::TInterfaceField(Rtl::TComponent* AOwner) : TField(AOwner) { SetDataType(ftInterface); }
 TIDispatchField::TIDispatchField(Rtl::TComponent* AOwner) : TInterfaceField(AOwner) { SetDataType(ftIDispatch); }
+
 std::string TObjectField::GetText(bool DisplayText) const {
     if (OnGetText) return TField::GetText(DisplayText);
     if (IsNull()) return "";

@@ -223,11 +223,12 @@ std::string TZAVODBDataSet::GetUpdateWhereSQLClause(const std::string& ParamPref
         }
         const std::string name = ParamPrefix + QualifiedParamName(field->FieldName());
         const bool old = !ParamPrefix.empty();
-        const std::string param = AddParam(FBuildingParams, name, {field->Index(), old});
+        const std::string marker = ":" + AddParam(FBuildingParams, name, {field->Index(), old});
+        // A time stamp's millisecond ends at a parameter of its own.
         std::string upper;
         if (Db::MatchesMillisecond(field->DataType()))
-            upper = AddParam(FBuildingParams, name + "_NEXT", {field->Index(), old, true});
-        clause += Db::WhereMatch(field->DataType(), column, ":" + param, ":" + upper);
+            upper = ":" + AddParam(FBuildingParams, name + "_NEXT", {field->Index(), old, true});
+        clause += Db::WhereMatch(field->DataType(), column, marker, upper);
     }
     if (clause.empty()) Db::DatabaseError(SNoKeySpecified);
     return clause;

@@ -139,6 +139,19 @@ TEST_P(FineTimeStampsTest, EditsAndDeletesFindRowsWithFinerDigits) {
             }
 }
 
+// The live statements bind both ends of each time stamp's millisecond.
+TEST_P(FineTimeStampsTest, LiveStatementsNameBothEnds) {
+    Fill();
+    auto ds = Open("ZV_STAMP", false, Db::upWhereAll);
+    ds->Edit();
+    ds->FieldByName("NAME")->SetAsString("uno");
+    EXPECT_EQ(ds->GetLiveModifySQL(),
+              "update ZV_STAMP set NAME = :NAME where ID = :OLD_ID and STAMP >= :OLD_STAMP and "
+              "STAMP < :OLD_STAMP_NEXT and SEEN >= :OLD_SEEN and SEEN < :OLD_SEEN_NEXT and NAME = :OLD_NAME");
+    ds->Cancel();
+    EXPECT_EQ(ds->GetLiveDeleteSQL(), "delete from ZV_STAMP where ID = :ID and STAMP >= :STAMP and STAMP < :STAMP_NEXT");
+}
+
 // A cached delete of a row without key is found by all its values.
 TEST_P(FineTimeStampsTest, CachedDeleteWithoutKeyMeetsOnlyItsRow) {
     for (const char* name : {"a", "b"}) {
