@@ -102,13 +102,15 @@ int GetKeyFieldNames(TZAVODatabase* Database, const std::string& TableName, Rtl:
 // Rebuilds IndexDefs from the server's indexes of TableName: one definition
 // per index, its Fields and DescFields as ";"-separated column names in index
 // order, ixPrimary (with ixUnique), ixUnique and ixDescending as the server
-// reports them. Opens Database when it is closed.
+// reports them. With the newer metadata interface, a name under which no
+// index is found is tried once more in upper case. Opens Database when it is
+// closed.
 void UpdateDataSetIndexDefs(TZAVODatabase* Database, const std::string& TableName, Db::TIndexDefs* IndexDefs);
 
 // The form of an object name for schema queries: a name that holds ".DBF",
 // ".DB" or ".TXT" (in any case) is one identifier, framed in double quotes so
-// that its dot is not read as a schema separator; a name already framed in
-// double quotes, and any other name, comes back unchanged.
+// that its dot is not read as a schema separator (a name already framed is
+// framed again); any other name comes back unchanged.
 std::string AdjustSchemaInfoObjName(const std::string& Name);
 
 // One schema list of a connection (tables, system tables, columns, indexes,

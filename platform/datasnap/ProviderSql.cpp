@@ -3,6 +3,7 @@
 #include "db/Field.h"
 #include "db/FieldClasses.h"
 #include "db/FieldTypeFacts.h"
+#include "db/WhereMatch.h"
 #include "datasnap/DataSnapConsts.h"
 
 namespace Zavolant::DataSnap {
@@ -70,10 +71,14 @@ void TUpdateStatements::ShapeWhere(TUpdateMode Mode, bool KeyOrAll) {
         if (!use) continue;
         any = true;
         Variant old = c.Field->OldValue();
-        if (old.IsNull() || old.IsEmpty())
+        if (old.IsNull() || old.IsEmpty()) {
             FKey[i + 1] |= uIsNull;
-        else
-            Take(i, uMatch, std::move(old));
+            continue;
+        }
+        Take(i, uMatch, std::move(old));
+        // The upper end of a time stamp's millisecond is a value of its own.
+        if (MatchesMillisecond(c.Field->DataType()))
+            FValues.push_back({c.Field, NextMillisecond(FValues.back().second)});
     }
     if (!any) DatabaseError(SNoKeySpecified);
 }
@@ -151,13 +156,14 @@ std::unique_ptr<TUpdateStatements::TStatement> TUpdateStatements::Build() const 
         const char use = FKey[i + 1];
         if (!(use & (uMatch | uIsNull))) continue;
         if (!where.empty()) where += " and ";
-        where += FColumns[i].Quoted;
+        const TColumn& c = FColumns[i];
         if (use & uIsNull) {
-            where += " is null";
-        } else {
-            where += " = ?";
-            param(FColumns[i]);
+            where += c.Quoted + " is null";
+            continue;
         }
+        where += WhereMatch(c.Field->DataType(), c.Quoted, "?", "?");
+        param(c);
+        if (MatchesMillisecond(c.Field->DataType())) param(c);
     }
     switch (FKey[0]) {
         case 'I':
@@ -191,12 +197,16 @@ std::string TSqlBuilder::RefreshStatement(const std::string& Table, const TDataP
             where += Quote(f.Name) + " is null";
             continue;
         }
-        where += Quote(f.Name) + " = ?";
-        TParam* p = Params.AddParameter();
-        p->SetName(f.Name);
-        p->SetParamType(ptInput);
-        p->SetDataType(f.DataType);
-        p->SetValue(v);
+        where += WhereMatch(f.DataType, Quote(f.Name), "?", "?");
+        auto bind = [&](const Variant& Value) {
+            TParam* p = Params.AddParameter();
+            p->SetName(f.Name);
+            p->SetParamType(ptInput);
+            p->SetDataType(f.DataType);
+            p->SetValue(Value);
+        };
+        bind(v);
+        if (MatchesMillisecond(f.DataType)) bind(NextMillisecond(v));
     }
     if (where.empty()) DatabaseError(SNoKeySpecified);
     return "select " + cols + " from " + QuoteTable(Table) + " where " + where;

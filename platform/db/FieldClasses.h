@@ -378,6 +378,11 @@ public:
     explicit TObjectField(Rtl::TComponent* AOwner) : TField(AOwner) {}
     void CheckTypeSize(int) override {}
     Rtl::Variant ConvertValue(const Rtl::Variant& V) const override { return V; }
+
+protected:
+    // A grid shows what kind of value the field holds, "(Array)" or "(ADT)"
+    // (nothing for a null), since the value itself has no text.
+    std::string GetText(bool DisplayText) const override;
 };
 
 ZV_FIELD_SUBCLASS(TADTField, TObjectField);

@@ -49,6 +49,19 @@ Rtl::TCurrency TVariantField::GetAsCurrency() const {
 
 TInterfaceField::TInterfaceField(Rtl::TComponent* AOwner) : TField(AOwner) { SetDataType(ftInterface); }
 TIDispatchField::TIDispatchField(Rtl::TComponent* AOwner) : TInterfaceField(AOwner) { SetDataType(ftIDispatch); }
+
+std::string TObjectField::GetText(bool DisplayText) const {
+    if (OnGetText) return TField::GetText(DisplayText);
+    if (IsNull()) return "";
+    switch (DataType()) {
+        case ftADT: return "(ADT)";
+        case ftArray: return "(Array)";
+        case ftDataSet: return "(DataSet)";
+        case ftReference: return "(Reference)";
+        default: return "(Object)";
+    }
+}
+
 TADTField::TADTField(Rtl::TComponent* AOwner) : TObjectField(AOwner) { SetDataType(ftADT); }
 TArrayField::TArrayField(Rtl::TComponent* AOwner) : TObjectField(AOwner) { SetDataType(ftArray); }
 TDataSetField::TDataSetField(Rtl::TComponent* AOwner) : TObjectField(AOwner) { SetDataType(ftDataSet); }

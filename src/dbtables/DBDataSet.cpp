@@ -238,11 +238,12 @@ void TZAVODBDataSet::SetUpdateObject(TZAVOUpdateSQL* Value) {
     UpdateReadOnly();
 }
 
+// The library's table decides, an empty entry included: a type the
+// application took out of the table gets no field (the platform's "unknown
+// type" error when one is made), rather than the platform's class.
 Db::TFieldClass TZAVODBDataSet::GetFieldClass(Db::TFieldType FieldType) const {
     const auto index = static_cast<std::size_t>(FieldType);
-    if (index < ZAVODefaultFieldClasses.size() && ZAVODefaultFieldClasses[index])
-        return ZAVODefaultFieldClasses[index];
-    return DataSnap::TCustomClientDataSet::GetFieldClass(FieldType);
+    return index < ZAVODefaultFieldClasses.size() ? ZAVODefaultFieldClasses[index] : nullptr;
 }
 
 // --- command text and parameters

@@ -173,10 +173,13 @@ public:
     // The identifier quote of the server the dataset is bound to ('"' unbound).
     char ServerQuoteChar() const;
     // Where a parameter of a generated statement takes its value: a field's
-    // current value, or its value when the edit or delete began.
+    // current value, or its value when the edit or delete began; with Next,
+    // the end of that value's millisecond (a time stamp's upper bound).
     struct TParamSource {
         int FieldIndex = -1;
         bool Old = false;
+        bool Next = false;
+        friend bool operator==(const TParamSource&, const TParamSource&) = default;
     };
     // Parameter name (upper case) -> source, per statement.
     using TParamMap = std::map<std::string, TParamSource>;

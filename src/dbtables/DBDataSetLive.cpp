@@ -15,6 +15,7 @@
 
 #include "db/DBScreen.h"
 #include "db/FieldClasses.h"
+#include "db/WhereMatch.h"
 #include "dbtables/DBDataSet.h"
 #include "dbtables/Database.h"
 #include "dbx/SQLDataSet.h"
@@ -189,7 +190,7 @@ std::string AddParam(std::map<std::string, TZAVODBDataSet::TParamSource>& Params
     std::string name = Wanted;
     for (int n = 2;; ++n) {
         auto [at, added] = Params.emplace(Rtl::UpperCase(name), Source);
-        if (added || (at->second.FieldIndex == Source.FieldIndex && at->second.Old == Source.Old)) return name;
+        if (added || at->second == Source) return name;
         name = Wanted + "_" + std::to_string(n);
     }
 }
@@ -215,14 +216,19 @@ std::string TZAVODBDataSet::GetUpdateWhereSQLClause(const std::string& ParamPref
         const Rtl::Variant& stored = StoredValue(field);
         if (!UseFieldInWhere(field, Mode, stored)) continue;
         if (!clause.empty()) clause += " and ";
-        clause += QualifiedFieldName(field->FieldName());
+        const std::string column = QualifiedFieldName(field->FieldName());
         if (stored.IsNull()) {
-            clause += " is null";
+            clause += column + " is null";
             continue;
         }
-        const std::string param = AddParam(FBuildingParams, ParamPrefix + QualifiedParamName(field->FieldName()),
-                                           {field->Index(), !ParamPrefix.empty()});
-        clause += " = :" + param;
+        const std::string name = ParamPrefix + QualifiedParamName(field->FieldName());
+        const bool old = !ParamPrefix.empty();
+        const std::string marker = ":" + AddParam(FBuildingParams, name, {field->Index(), old});
+        // A time stamp's millisecond ends at a parameter of its own.
+        std::string upper;
+        if (Db::MatchesMillisecond(field->DataType()))
+            upper = ":" + AddParam(FBuildingParams, name + "_NEXT", {field->Index(), old, true});
+        clause += Db::WhereMatch(field->DataType(), column, marker, upper);
     }
     if (clause.empty()) Db::DatabaseError(SNoKeySpecified);
     return clause;
@@ -343,15 +349,17 @@ void TZAVODBDataSet::AssignLiveUpdateQueryParams(Dbx::TSQLQuery* Query) {
     const TParamMap* map = LiveParamMap(Query);
     for (const auto& param : *Query->Params()) {
         Db::TField* field = nullptr;
+        bool next = false;
         if (map) {
             auto found = map->find(Rtl::UpperCase(param->Name()));
             if (found == map->end() || found->second.Old) continue;
             field = Fields()->Fields(found->second.FieldIndex);
+            next = found->second.Next;
         } else {
             field = FindField(param->Name());
         }
         // The value and type of the field; the parameter keeps its own name.
-        if (field) param->AssignFieldValue(field, field->Value());
+        if (field) param->AssignFieldValue(field, next ? Db::NextMillisecond(field->Value()) : field->Value());
     }
 }
 
@@ -363,7 +371,8 @@ void TZAVODBDataSet::AssignLiveUpdateQueryOldParams(Dbx::TSQLQuery* Query) {
             auto found = map->find(Rtl::UpperCase(param->Name()));
             if (found == map->end() || !found->second.Old) continue;
             Db::TField* field = Fields()->Fields(found->second.FieldIndex);
-            param->AssignFieldValue(field, StoredValue(field));
+            const Rtl::Variant& stored = StoredValue(field);
+            param->AssignFieldValue(field, found->second.Next ? Db::NextMillisecond(stored) : stored);
         }
         return;
     }

@@ -147,7 +147,9 @@ void UpdateDBX4IndexDefs(TZAVODatabase& Database, const std::string& TableName, 
 
 void UpdateOlderIndexDefs(TZAVODatabase& Database, const std::string& TableName, Db::TIndexDefs& IndexDefs) {
     const auto names = CreateMetadataNames(false);
-    auto list = OpenIndexList(Database, AdjustSchemaInfoObjName(TableName));
+    // A name already framed in quotes names one table as it stands; framed
+    // again, it would name none.
+    auto list = OpenIndexList(Database, FramedInQuotes(TableName) ? TableName : AdjustSchemaInfoObjName(TableName));
     IndexDefs.Clear();
     Db::TField* indexName = list->FieldByName(names->META_INDEX_NAME());
     Db::TField* columnName = list->FieldByName(names->META_COLUMN_NAME());
@@ -221,7 +223,6 @@ std::pair<std::string, std::string> CatalogTableName(const Dbx::TDriverConnectio
 }  // namespace MetadataDetail
 
 std::string AdjustSchemaInfoObjName(const std::string& Name) {
-    if (FramedInQuotes(Name)) return Name;
     const std::string upper = Rtl::UpperCase(Name);
     for (const char* extension : {".DBF", ".DB", ".TXT"})
         if (upper.find(extension) != std::string::npos) return "\"" + Name + "\"";
@@ -254,10 +255,13 @@ void UpdateDataSetIndexDefs(TZAVODatabase* Database, const std::string& TableNam
     ZV_ASSERT(!TableName.empty(), Unit);
     ZV_ASSERT(IndexDefs, Unit);
     if (!Database->Connected()) Database->Open();
-    if (Database->SQLConnection()->IsMetadataVersion40())
-        UpdateDBX4IndexDefs(*Database, TableName, *IndexDefs);
-    else
+    if (!Database->SQLConnection()->IsMetadataVersion40()) {
         UpdateOlderIndexDefs(*Database, TableName, *IndexDefs);
+        return;
+    }
+    UpdateDBX4IndexDefs(*Database, TableName, *IndexDefs);
+    // A server that keeps names as written may hold the table in upper case.
+    if (IndexDefs->Count() == 0) UpdateDBX4IndexDefs(*Database, Rtl::UpperCase(TableName), *IndexDefs);
 }
 
 }  // namespace Zavolant

@@ -174,6 +174,29 @@ TEST(Field, ValueThroughTheVariant) {
     EXPECT_EQ(changes, 1);
 }
 
+// An object field (an array, say) has no text of its own: grids show its
+// kind, while reading the value as a string still refuses.
+TEST(Field, ObjectFieldsShowTheirKind) {
+    const std::pair<TFieldType, std::string> cases[] = {
+        {ftArray, "(Array)"}, {ftADT, "(ADT)"}, {ftDataSet, "(DataSet)"}, {ftReference, "(Reference)"}};
+    for (const auto& [type, text] : cases) {
+        SCOPED_TRACE(text);
+        TMemDataSet ds;
+        ds.AddColumn("F", type);
+        ds.AddRow({Variant(Rtl::TBytes{1, 2, 3, 4})});
+        ds.AddRow({Variant::Null()});
+        ds.Open();
+        TField* f = ds.Fields()->Fields(0);
+        EXPECT_EQ(f->DisplayText(), text);
+        EXPECT_EQ(f->Text(), text);
+        EXPECT_THROW(f->AsString(), EDatabaseError);
+        ds.Next();
+        EXPECT_EQ(f->DisplayText(), "") << "a null shows nothing";
+        f->OnGetText = [](TField*, std::string& Text, bool) { Text = "own"; };
+        EXPECT_EQ(f->DisplayText(), "own");
+    }
+}
+
 TEST(Field, SizesDefaultsAndClassTable) {
     TMemDataSet ds;
     ds.AddColumn("A", ftFloat, 8);  // a float column reporting a byte size

@@ -159,6 +159,26 @@ TEST_F(DBDataSetTest, OpensThroughTheChainAndClosesTheDatabaseWithoutKeepConnect
     EXPECT_EQ(ds->Database(), Db.get()) << "the binding survives closing";
 }
 
+// An empty entry of the library's class table is the dataset's answer as
+// well: a field of that type cannot be made, and no platform class stands in.
+TEST_F(DBDataSetTest, AnEmptyClassTableEntryGivesNoFieldClass) {
+    auto ds = MakeDataSet("A", "select ID, NAME from T");
+    ds->SetName("Rows");
+    ds->Open();
+    const Db::TFieldType type = ds->FieldByName("NAME")->DataType();
+    ds->Close();
+    const auto saved = ZAVODefaultFieldClasses;
+    struct Restore {
+        const Db::TFieldClassTable& Saved;
+        ~Restore() { ZAVODefaultFieldClasses = Saved; }
+    } restore{saved};
+    ZAVODefaultFieldClasses[static_cast<std::size_t>(type)] = nullptr;
+    EXPECT_EQ(ds->GetFieldClass(type), nullptr);
+    EXPECT_EQ(ErrorOf([&] { ds->Open(); }), "Rows: Field 'NAME' is of an unknown type");
+    EXPECT_FALSE(ds->Active());
+    EXPECT_EQ(ds->GetFieldClass(Db::ftUnknown), nullptr);
+}
+
 TEST_F(DBDataSetTest, PacketRecordsZeroFetchesMetadataOnly) {
     auto ds = MakeDataSet("A", "select ID, NAME from T");
     ds->SetPacketRecords(0);

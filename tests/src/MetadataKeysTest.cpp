@@ -4,6 +4,7 @@
 // server folds them) and framed in double quotes. Plus the pure name rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +44,8 @@ const std::vector<Server>& Servers() {
 }
 
 const std::vector<std::string> Tables{"zv_mk1", "zv_mk2", "zv_mk3"};
+// Created in upper case, so that a server that keeps names as written keeps it so.
+const std::string UpperTable = "ZV_MKU";
 
 class MetadataKeysTest : public ServerAliasTest<Server> {
 protected:
@@ -89,6 +92,7 @@ protected:
     static void DropTables(TZAVODatabase& Db) {
         std::vector<std::string> all = Tables;
         all.push_back(DottedTable(Db));
+        all.push_back(UpperTable);
         for (auto& table : all) table = "DROP TABLE " + table;
         ExecEach(Db, all);
     }
@@ -178,8 +182,8 @@ TEST_P(MetadataKeysTest, IndexDefinitionsOfUniqueDescendingAndKeyIndexes) {
     }
 }
 
-// A name framed in double quotes is one identifier on every server and is not
-// framed again; the older road frames a name with ".db" in it by itself.
+// A name framed in double quotes is one identifier on every server, and the
+// index lookup does not frame it again; the older road frames a name with ".db" in it by itself.
 TEST_P(MetadataKeysTest, TableNameWithADot) {
     for (const std::string alias : {"V3", "V4"}) {
         SCOPED_TRACE(alias);
@@ -199,6 +203,26 @@ TEST_P(MetadataKeysTest, TableNameWithADot) {
     }
 }
 
+// The newer road asks for the name as given, then, finding no index, for the
+// name in upper case: a server that keeps names as written (MariaDB) holds
+// a table created in upper case under that name alone.
+TEST_P(MetadataKeysTest, IndexDefinitionsOfATableKeptInUpperCase) {
+    auto db = Make("V4");
+    db->Open();
+    Exec(*db, "CREATE TABLE " + UpperTable + " (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(10))");
+    Exec(*db, "CREATE UNIQUE INDEX ZV_MKU_CODE ON " + UpperTable + " (CODE)");
+    for (const std::string table : {"zv_mku", "Zv_Mku", "ZV_MKU"}) {
+        SCOPED_TRACE(table);
+        Db::TIndexDefs defs(nullptr);
+        UpdateDataSetIndexDefs(db.get(), table, &defs);
+        ASSERT_EQ(defs.Count(), 2);
+        std::vector<std::string> fields;
+        for (int i = 0; i < defs.Count(); ++i) fields.push_back(defs.Items(i)->Fields());
+        std::sort(fields.begin(), fields.end());
+        EXPECT_EQ(fields, (std::vector<std::string>{"CODE", "ID"}));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, MetadataKeysTest, ::testing::ValuesIn(Servers()),
                          [](const auto& Info) { return Info.param.Driver; });
 
@@ -214,7 +238,7 @@ TEST(MetadataNameRulesTest, SchemaInfoObjectNames) {
         {"SALES.DBLOG", "\"SALES.DBLOG\""},
         {"CUSTOMER", "CUSTOMER"},
         {"sales.customer", "sales.customer"},
-        {"\"orders.dbf\"", "\"orders.dbf\""},  // already framed: not framed again
+        {"\"orders.dbf\"", "\"\"orders.dbf\"\""},  // already framed: framed again
     };
     for (const auto& c : cases) EXPECT_EQ(AdjustSchemaInfoObjName(c.Name), c.Expected) << c.Name;
 }

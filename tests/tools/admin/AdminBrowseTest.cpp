@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 #include "AdminStrings.h"
@@ -23,6 +24,7 @@
 #include "ZAVODbTables.h"
 #include "ZAVOMetadata.h"
 #include "dbx/drivers/Drivers.h"
+#include "fixtures/FirebirdArraySlices.h"
 #include "fixtures/Servers.h"
 #include "gui/ActionList.h"
 #include "gui/DataGrid.h"
@@ -105,6 +107,21 @@ class AdminBrowseTest : public AdminTest::WindowFixture {
         GetConfigFileName(true, "");
         SetConfigFileNameInRegistry(Connections());
     }
+    // Records Database as the alias "Main" and lets Fill make its tables
+    // through a connection of that alias, closed again afterwards.
+    void RecordMain(const BrowseDatabase& Database, const std::function<void(Dbx::TSQLConnection&)>& Fill) {
+        Record(Database.Section("Main"));
+        {
+            TZAVODatabase setup(nullptr);
+            setup.SetName("Setup");
+            setup.SetAliasName("Main");
+            setup.SetDatabaseName("AdminSetup");
+            setup.Open();
+            Fill(*setup.SQLConnection());
+            setup.Close();
+        }
+        ZAVODbTablesFinalize();
+    }
 
 private slots:
     void initTestCase() {
@@ -130,21 +147,13 @@ private slots:
     void browseTablesColumnsIndexesAndRows() {
         QFETCH(QString, driver);
         BrowseDatabase database(driver.toStdString());
-        Record(database.Section("Main"));
-        {
-            TZAVODatabase setup(nullptr);
-            setup.SetName("Setup");
-            setup.SetAliasName("Main");
-            setup.SetDatabaseName("AdminSetup");
-            setup.Open();
+        RecordMain(database, [](Dbx::TSQLConnection& Connection) {
             for (const char* sql : {"CREATE TABLE ZV_AD1 (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))",
                                     "CREATE INDEX ZV_AD1_NAME ON ZV_AD1 (NAME)",
                                     "INSERT INTO ZV_AD1 (ID, NAME) VALUES (1, 'one')",
                                     "INSERT INTO ZV_AD1 (ID, NAME) VALUES (2, 'two')"})
-                setup.SQLConnection()->ExecuteDirect(sql);
-            setup.Close();
-        }
-        ZAVODbTablesFinalize();
+                Connection.ExecuteDirect(sql);
+        });
 
         Open();
         Select("Main");
@@ -228,6 +237,38 @@ private slots:
         QVERIFY(!right->isTabVisible(right->indexOf(page)));
         QVERIFY(W->findChild<QWidget*>("lbAlias")->isEnabled());
         QVERIFY(Find<QCheckBox>("cbShowDetails")->isChecked());  // the boxes keep their state
+    }
+
+    // A Firebird table with array columns: its rows show, each array as a
+    // short placeholder (a null array as an empty cell).
+    void arrayColumnsShowAsAPlaceholder() {
+        BrowseDatabase database("Firebird");
+        RecordMain(database, [](Dbx::TSQLConnection& Connection) {
+            using Dbx::Testing::FirebirdArrays;
+            Connection.ExecuteDirect(std::string("CREATE TABLE FBARR (") + FirebirdArrays::Columns + ")");
+            Connection.ExecuteDirect("INSERT INTO FBARR (ID, NAME) VALUES (1, 'one')");
+            Connection.ExecuteDirect("INSERT INTO FBARR (ID, NAME) VALUES (2, 'two')");
+            FirebirdArrays::Put(Connection, 1, "NUMS", FirebirdArrays::Ints({7, 8, 9, -1}));
+            FirebirdArrays::Put(Connection, 1, "GRID", FirebirdArrays::Texts({"a", "bb", "ccc", "dddd", "e", ""}));
+        });
+
+        Open();
+        Select("Main");
+        QVERIFY(Run("acOpenDB"));
+        auto* tables = Find<Gui::TDBGrid>("dgTabelle");
+        auto* rows = Find<Gui::TDBGrid>("dgData");
+        const int row = RowOf(tables, "FBARR");
+        QVERIFY(row >= 0);
+        tables->Model()->SetCurrentRow(row);
+        FDialogs->Answer(Gui::mrOk);  // so that an error box fails the test below rather than the program
+        Find<QCheckBox>("cbShowDetails")->click();
+        QCOMPARE(FDialogs->Questions().size(), size_t(0));
+        QCOMPARE(rows->Model()->rowCount(), 2);
+        QStringList shown;
+        for (int c = 0; c < rows->Model()->columnCount(); ++c)
+            shown << rows->Model()->headerData(c, Qt::Horizontal).toString() + "=" + ColumnTexts(rows, c).join("/");
+        QCOMPARE(shown.join(' '), QString("ID=1/2 NAME=one/two NUMS=(Array)/ GRID=(Array)/"));
+        QVERIFY(Run("acCloseDB"));
     }
 
     void openReadsTheRecordedFileAndReportsWhatIsMissing() {
