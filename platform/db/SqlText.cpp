@@ -67,6 +67,13 @@ std::string TParams::ParseSQL(const std::string& SQL, bool DoCreate, std::vector
             i = end;
             continue;
         }
+        if (c == '?') {
+            // A positional marker: it binds the list's parameter of its place.
+            out += c;
+            ++i;
+            if (Names) Names->emplace_back();
+            continue;
+        }
         if (c != ':') {
             out += c;
             ++i;
