@@ -42,7 +42,9 @@ public:
     explicit TZAVOStoredProc(Rtl::TComponent* AOwner);
     ~TZAVOStoredProc() override;
 
-    // Stored only; binding is always by name.
+    // How Params meet the procedure's parameters when it runs or opens: by
+    // name (pbByName: the server's declaration gives the order, a list in any
+    // order binds right), or by their place in the list (pbByNumber).
     TParamBindMode ParamBindMode() const { return FBindMode; }
     void SetParamBindMode(TParamBindMode Value) { FBindMode = Value; }
     const std::string& StoredProcName() const { return FStoredProcName; }
@@ -93,6 +95,10 @@ private:
     // Params take its description when TakeDescription), a replaced one is
     // described.
     void BringNameToInternal(bool TakeDescription);
+    // The internal dataset's Params for a run or an open: the procedure's own
+    // list with the values of Params by name, or Params as they are, by the
+    // bind mode.
+    void PassParamsToInternal();
 
     TParamBindMode FParamBindMode = pbByName;
     TParamBindMode FBindMode = pbByName;
