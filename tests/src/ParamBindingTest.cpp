@@ -3,10 +3,9 @@
 // the internal SQL dataset itself and a stored procedure. Texts with "?"
 // markers bind the list by place; a list short of values, a parameter given
 // no value and a text that mixes "?" with ":name" are refused before the
-// server sees anything. A stored procedure binds by name (by place when asked
-// to), runs a Firebird procedure that returns nothing, and brings MariaDB's
-// input/output parameters back. Each value written is read back on a
-// connection of the driver's own, apart from the library.
+// server sees anything. A stored procedure takes its values by name. Each
+// value written is read back on a connection of the driver's own, apart from
+// the library.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -80,47 +79,46 @@ struct EntryPoint {
 
 int FirstId(Db::TDataSet& DataSet) { return DataSet.Eof() ? 0 : DataSet.FieldByName("ID")->AsInteger(); }
 
+// A query on "Srv", and the internal SQL dataset on the database's
+// connection, each with Sql and Values.
+std::unique_ptr<TZAVOQuery> MakeQuery(const std::string& Sql, const Db::TParams& Values) {
+    auto q = std::make_unique<TZAVOQuery>(nullptr);
+    q->SetName("Q");
+    q->SetDatabaseName("Srv");
+    q->SQL()->SetText(Sql);
+    q->Params()->Assign(Values);
+    return q;
+}
+std::unique_ptr<TZAVOInternalSQLDataSet> MakeInternal(TZAVODatabase& Db, const std::string& Sql,
+                                                      const Db::TParams& Values) {
+    auto ds = std::make_unique<TZAVOInternalSQLDataSet>(nullptr);
+    ds->SetName("Internal");
+    ds->SetSQLConnection(Db.SQLConnection());
+    ds->SetCommandText(Sql);
+    ds->Params()->Assign(Values);
+    return ds;
+}
+
 const std::vector<EntryPoint>& EntryPoints() {
+    using P = const Db::TParams&;
     static const std::vector<EntryPoint> points{
         {"TZAVODatabase::Execute", false,
-         [](TZAVODatabase& Db, const std::string& Sql, const Db::TParams& Values) { return Db.Execute(Sql, &Values); }},
+         [](TZAVODatabase& Db, const std::string& Sql, P Values) { return Db.Execute(Sql, &Values); }},
         {"TZAVOQuery::ExecSQL", false,
-         [](TZAVODatabase&, const std::string& Sql, const Db::TParams& Values) {
-             TZAVOQuery q(nullptr);
-             q.SetName("Q");
-             q.SetDatabaseName("Srv");
-             q.SQL()->SetText(Sql);
-             q.Params()->Assign(Values);
-             return q.ExecSQL();
-         }},
+         [](TZAVODatabase&, const std::string& Sql, P Values) { return MakeQuery(Sql, Values)->ExecSQL(); }},
         {"TZAVOQuery::Open", true,
-         [](TZAVODatabase&, const std::string& Sql, const Db::TParams& Values) {
-             TZAVOQuery q(nullptr);
-             q.SetName("Q");
-             q.SetDatabaseName("Srv");
-             q.SQL()->SetText(Sql);
-             q.Params()->Assign(Values);
-             q.Open();
-             return FirstId(q);
+         [](TZAVODatabase&, const std::string& Sql, P Values) {
+             auto q = MakeQuery(Sql, Values);
+             q->Open();
+             return FirstId(*q);
          }},
         {"TZAVOInternalSQLDataSet::ExecSQL", false,
-         [](TZAVODatabase& Db, const std::string& Sql, const Db::TParams& Values) {
-             TZAVOInternalSQLDataSet ds(nullptr);
-             ds.SetName("Internal");
-             ds.SetSQLConnection(Db.SQLConnection());
-             ds.SetCommandText(Sql);
-             ds.Params()->Assign(Values);
-             return ds.ExecSQL();
-         }},
+         [](TZAVODatabase& Db, const std::string& Sql, P Values) { return MakeInternal(Db, Sql, Values)->ExecSQL(); }},
         {"TZAVOInternalSQLDataSet::Open", true,
-         [](TZAVODatabase& Db, const std::string& Sql, const Db::TParams& Values) {
-             TZAVOInternalSQLDataSet ds(nullptr);
-             ds.SetName("Internal");
-             ds.SetSQLConnection(Db.SQLConnection());
-             ds.SetCommandText(Sql);
-             ds.Params()->Assign(Values);
-             ds.Open();
-             return FirstId(ds);
+         [](TZAVODatabase& Db, const std::string& Sql, P Values) {
+             auto ds = MakeInternal(Db, Sql, Values);
+             ds->Open();
+             return FirstId(*ds);
          }},
     };
     return points;
@@ -140,7 +138,6 @@ protected:
         ScratchTablesTest::TearDown();
     }
 
-    bool HasProcedures() const { return GetParam() != "Sqlite"; }
     bool Firebird() const { return GetParam() == "Firebird"; }
 
     // A row written on the driver's own connection: ID and the kind's value.
@@ -214,22 +211,19 @@ TEST_P(ParamBindingTest, AReopenedQueryTakesItsNewValuesByPlace) {
     const Kind& k = Kinds()[1];
     Seed(1, k);
     Seed(2, k);
-    TZAVOQuery q(nullptr);
-    q.SetName("Q");
-    q.SetDatabaseName("Srv");
-    q.SQL()->SetText(std::string("SELECT ID FROM ") + Table + " WHERE ID = ? AND NAME = ?");
-    EXPECT_EQ(q.ParamCount(), 0) << "no parameter is made for a \"?\"";
-    AddInteger(*q.Params(), "", 1);
-    AddValue(*q.Params(), "", k);
+    auto q = MakeQuery(std::string("SELECT ID FROM ") + Table + " WHERE ID = ? AND NAME = ?", Db::TParams());
+    EXPECT_EQ(q->ParamCount(), 0) << "no parameter is made for a \"?\"";
+    AddInteger(*q->Params(), "", 1);
+    AddValue(*q->Params(), "", k);
     for (int id : {1, 2, 3}) {
-        q.Params()->Items(0)->SetAsInteger(id);
-        q.Open();
-        EXPECT_EQ(FirstId(q), id == 3 ? 0 : id);
-        q.Close();
+        q->Params()->Items(0)->SetAsInteger(id);
+        q->Open();
+        EXPECT_EQ(FirstId(*q), id == 3 ? 0 : id);
+        q->Close();
     }
     // Without values now: none of the earlier ones is bound again.
-    q.Params()->Clear();
-    EXPECT_EQ(ErrorOf([&] { q.Open(); }), "_InternalDataSet: No value for parameter 1");
+    q->Params()->Clear();
+    EXPECT_EQ(ErrorOf([&] { q->Open(); }), "_InternalDataSet: No value for parameter 1");
 }
 
 // A list short of values, a parameter given none and a text mixing both kinds
@@ -260,9 +254,7 @@ TEST_P(ParamBindingTest, MissingValuesAndMixedMarkersAreRefused) {
             for (int i = 0; i < c.Values; ++i) AddInteger(values, names[i], 7);
             for (int i = 0; i < c.Unset; ++i) values.CreateParam(Db::ftString, names[c.Values + i], Db::ptInput);
             const std::string error = ErrorOf([&] { entry.Run(*Db, c.Sql, values); });
-            EXPECT_TRUE(error.size() >= c.Error.size() && error.compare(error.size() - c.Error.size(), c.Error.size(),
-                                                                         c.Error) == 0)
-                << error;
+            EXPECT_TRUE(error.ends_with(c.Error)) << error;
         }
     }
     EXPECT_EQ(Rows(), 0);
