@@ -173,4 +173,8 @@ std::string GetTableNameFromSQL(const std::string& SQL);
 // dialects and the provider's statements without a driver both use it.
 std::string QuoteSQLName(std::string_view Name, std::string_view Quote);
 
+// Letters, digits, "_" and "$", not starting with a digit or "$": a name
+// every server takes unquoted.
+bool IsPlainSQLName(std::string_view Name);
+
 }  // namespace Zavolant::Db

@@ -183,4 +183,15 @@ std::string QuoteSQLName(std::string_view Name, std::string_view Quote) {
     return out += Quote;
 }
 
+bool IsPlainSQLName(std::string_view Name) {
+    if (Name.empty()) return false;
+    const auto first = static_cast<unsigned char>(Name[0]);
+    if (!(std::isalpha(first) || first == '_') || first >= 0x80) return false;
+    for (char c : Name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || !(std::isalnum(u) || c == '_' || c == '$')) return false;
+    }
+    return true;
+}
+
 }  // namespace Zavolant::Db

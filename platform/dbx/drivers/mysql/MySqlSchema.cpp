@@ -1,9 +1,7 @@
 // Schema lists from information_schema; schema, object and pattern are bound
 // parameters. An empty schema name means the connection's current database.
-#include <algorithm>
-#include <cctype>
-
 #include "MySqlDriver.h"
+#include "db/Params.h"
 #include "dbx/MemoryStatement.h"
 #include "rtl/SysUtils.h"
 
@@ -58,13 +56,9 @@ const char* const ProcedureParamsSql =
 
 long long Number(const Variant& v) { return v.IsNull() ? 0 : v.AsInt64(); }
 
-// A name part as SQL reads it: plain when it is a plain identifier, else
-// quoted.
+// A name part as SQL reads it: plain when it may be, else quoted.
 std::string NamePart(const TDriverConnection& Dialect, const std::string& Part) {
-    const bool plain = !Part.empty() && std::all_of(Part.begin(), Part.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-    });
-    return plain ? Part : Dialect.QuoteIdentifier(Part);
+    return Db::IsPlainSQLName(Part) ? Part : Dialect.QuoteIdentifier(Part);
 }
 
 }  // namespace
