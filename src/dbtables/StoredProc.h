@@ -9,7 +9,10 @@
 // server's description of the procedure, keeping the values of parameters
 // whose names stay: Params are copied to the internal dataset, the internal
 // dataset takes the name (and asks the server when it is connected), and
-// Params take the internal list back.
+// Params take the internal list back. A run or an open binds Params by name
+// (ParamBindMode pbByName): the internal dataset gets the procedure's own
+// list, in the order the server declares it, with the caller's values; with
+// pbByNumber it gets the caller's list as it is, bound by place.
 //
 // When the name reaches the internal dataset:
 //  - at once when the database component is connected (described), or at

@@ -205,9 +205,9 @@ TEST_P(ParamBindingTest, QuestionMarksBindTheListInOrder) {
     }
 }
 
-// Reopened with other values, a query binds them by place again, also when
-// its parameters have no names.
-TEST_P(ParamBindingTest, AReopenedQueryTakesItsNewValuesByPlace) {
+// Reopened or run again with other values, a query binds them by place
+// again, also when its parameters have no names.
+TEST_P(ParamBindingTest, AQueryUsedAgainTakesItsNewValuesByPlace) {
     const Kind& k = Kinds()[1];
     Seed(1, k);
     Seed(2, k);
@@ -224,6 +224,18 @@ TEST_P(ParamBindingTest, AReopenedQueryTakesItsNewValuesByPlace) {
     // Without values now: none of the earlier ones is bound again.
     q->Params()->Clear();
     EXPECT_EQ(ErrorOf([&] { q->Open(); }), "_InternalDataSet: No value for parameter 1");
+
+    // Run, the list keeps its values for the next run.
+    auto insert = MakeQuery(std::string("INSERT INTO ") + Table + " (ID, NAME) VALUES (?, ?)", Db::TParams());
+    AddInteger(*insert->Params(), "", 10);
+    AddValue(*insert->Params(), "", k);
+    for (int id : {10, 11}) {
+        insert->Params()->Items(0)->SetAsInteger(id);
+        EXPECT_EQ(insert->ExecSQL(), 1);
+        EXPECT_EQ(insert->Params()->Items(0)->AsString(), std::to_string(id));
+        EXPECT_EQ(insert->Params()->Items(1)->AsString(), k.Value.AsString());
+        EXPECT_EQ(ReadBack(id, k), Shown(k.Value, k));
+    }
 }
 
 // A list short of values, a parameter given none and a text mixing both kinds
