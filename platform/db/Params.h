@@ -142,7 +142,8 @@ public:
     // texts, quoted identifiers and comments, and returns it with "?" in
     // their place ("::" stands for a literal colon). With DoCreate the list
     // is rebuilt: one parameter per name (case ignored), in order of first
-    // appearance. Names holds, per "?", the name it binds.
+    // appearance. Names holds, per "?", the name it binds: "" for a "?" the
+    // text held already, a positional marker that no parameter is made for.
     // BackslashEscapes: the server reads a backslash inside a quoted text as
     // escaping the next character ('it\'s' is one text), as MariaDB does by
     // default; the standard rule knows only doubled quotes.
@@ -171,5 +172,9 @@ std::string GetTableNameFromSQL(const std::string& SQL);
 // Quote is empty. The one spelling of a quoted identifier: the drivers'
 // dialects and the provider's statements without a driver both use it.
 std::string QuoteSQLName(std::string_view Name, std::string_view Quote);
+
+// Letters, digits, "_" and "$", not starting with a digit or "$": a name
+// every server takes unquoted.
+bool IsPlainSQLName(std::string_view Name);
 
 }  // namespace Zavolant::Db

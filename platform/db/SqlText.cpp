@@ -67,6 +67,13 @@ std::string TParams::ParseSQL(const std::string& SQL, bool DoCreate, std::vector
             i = end;
             continue;
         }
+        if (c == '?') {
+            // A positional marker: it binds the list's parameter of its place.
+            out += c;
+            ++i;
+            if (Names) Names->emplace_back();
+            continue;
+        }
         if (c != ':') {
             out += c;
             ++i;
@@ -174,6 +181,17 @@ std::string QuoteSQLName(std::string_view Name, std::string_view Quote) {
         out += Name[i];
     }
     return out += Quote;
+}
+
+bool IsPlainSQLName(std::string_view Name) {
+    if (Name.empty()) return false;
+    const auto first = static_cast<unsigned char>(Name[0]);
+    if (!(std::isalpha(first) || first == '_') || first >= 0x80) return false;
+    for (char c : Name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || !(std::isalnum(u) || c == '_' || c == '$')) return false;
+    }
+    return true;
 }
 
 }  // namespace Zavolant::Db

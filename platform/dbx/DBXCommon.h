@@ -31,6 +31,9 @@ inline constexpr const char* SNoCursor = "Cursor not returned from Query";
 inline constexpr const char* SNoStoredProcedures = "Driver %s does not support stored procedures";
 inline constexpr const char* SEmptySQLStatement = "No SQL statement available";
 inline constexpr const char* SNoParameterValue = "No value for parameter %d";
+inline constexpr const char* SNoNamedParameterValue = "No value for parameter '%s'";
+inline constexpr const char* SMixedParamMarkers =
+    "Positional (?) and named (:name) parameter markers cannot be mixed";
 inline constexpr const char* SColumnIndexOutOfRange = "Column index out of range";
 
 // The metadata version a connection reports unless its parameters name

@@ -153,7 +153,8 @@ std::string TDriverConnection::QuoteTableName(std::string_view Written) const {
 }
 
 TDriverConnection::TProcedureCall TDriverConnection::ProcedureCall(std::string_view,
-                                                                   const std::vector<TParamDirection>&) {
+                                                                   const std::vector<TParamDirection>&,
+                                                                   TProcedureUse) {
     throw EDriverError(Rtl::Format("Driver %s has no stored procedures", {FDriverName}));
 }
 

@@ -242,15 +242,23 @@ public:
 
     // The statement that calls Procedure (written as in SQL) with parameters
     // of the given directions, in order (a function result is not among
-    // them). Text has one "?" for each Input and InputOutput parameter, in
-    // order. Outputs come back as the row the call yields, or, where
-    // OutputQuery is not empty, as the one row of that query run right after
-    // the call. The default raises EDriverError: no stored procedures.
+    // them), to run it once for its outputs (Execute) or to read the rows it
+    // yields as a result set (Rows). Text has one "?" for each Input
+    // parameter and, unless InputQuery is given, each InputOutput parameter,
+    // in order; InputQuery, when given, runs right before the call with one
+    // "?" for each InputOutput parameter, in order. Outputs (and the values
+    // the InputOutput parameters come back with) come back as the row the
+    // call yields, or, where OutputQuery is not empty, as the one row of that
+    // query run right after the call. The default raises EDriverError: no
+    // stored procedures.
+    enum class TProcedureUse { Execute, Rows };
     struct TProcedureCall {
         std::string Text;
         std::string OutputQuery;
+        std::string InputQuery;
     };
-    virtual TProcedureCall ProcedureCall(std::string_view Procedure, const std::vector<TParamDirection>& Params);
+    virtual TProcedureCall ProcedureCall(std::string_view Procedure, const std::vector<TParamDirection>& Params,
+                                         TProcedureUse Use);
     virtual bool SupportsStoredProcedures() const { return false; }
 
     // How the server yields a key it generated for an insert (identity,

@@ -1,5 +1,7 @@
 #include "dbx/SQLDataSet.h"
 
+#include <algorithm>
+
 #include "db/DBConsts.h"
 #include "db/Field.h"
 #include "dbx/MemoryStatement.h"
@@ -139,7 +141,9 @@ void TCustomSQLDataSet::FreeStatement() {
     FStatementSQL.clear();
     FReusable = false;
     FParamNames.clear();
+    FInputQuery.clear();
     FOutputQuery.clear();
+    FDeclaredParams.reset();
 }
 
 void TCustomSQLDataSet::SetCommandText(const std::string& Value) {
@@ -201,12 +205,12 @@ TSQLConnection& TCustomSQLDataSet::CheckConnection() {
 
 // --- statements
 
-std::string TCustomSQLDataSet::NativeCommand() {
+std::string TCustomSQLDataSet::NativeCommand(TProcedureUse Use) {
     switch (FCommandType) {
         // A table command is a name, never SQL: quoted by the server's rule, so
         // that "t; delete from t" names a table that does not exist.
         case ctTable: return "select * from " + CheckConnection().DriverConnection()->QuoteTableName(FCommandText);
-        case ctStoredProc: return StoredProcCall();
+        case ctStoredProc: return StoredProcCall(Use);
         case ctQuery: break;
     }
     if (!FParamCheck) {
@@ -220,7 +224,22 @@ std::string TCustomSQLDataSet::NativeCommand() {
         FParsedEscapes = escapes;
         RebuildParams(escapes);
     }
-    return FParams->ParseSQL(FCommandText, false, &FParamNames, escapes);
+    std::string sql = FParams->ParseSQL(FCommandText, false, &FParamNames, escapes);
+    // Positional markers bind by place, named ones by name: in one text a
+    // parameter's place would be ambiguous.
+    const auto positional = std::count(FParamNames.begin(), FParamNames.end(), std::string());
+    if (positional > 0 && positional < static_cast<std::ptrdiff_t>(FParamNames.size())) {
+        FParamNames.clear();
+        Db::DatabaseError(SMixedParamMarkers, this);
+    }
+    return sql;
+}
+
+bool TCustomSQLDataSet::ParamsByPosition() const {
+    if (!FParamCheck || FCommandType != ctQuery) return false;
+    std::vector<std::string> names;
+    Db::TParams().ParseSQL(FCommandText, false, &names, FParsedEscapes);
+    return std::find(names.begin(), names.end(), std::string()) != names.end();
 }
 
 void TCustomSQLDataSet::RebuildParams(bool BackslashEscapes) {
@@ -230,13 +249,18 @@ void TCustomSQLDataSet::RebuildParams(bool BackslashEscapes) {
     FParams->Assign(list);
 }
 
-void TCustomSQLDataSet::PrepareStatement() {
+void TCustomSQLDataSet::PrepareStatement(TProcedureUse Use) {
     TSQLConnection& connection = CheckConnection();
-    if (FStatement && FReusable) return;
+    if (FStatement && FReusable) {
+        // A procedure's call may differ between reading its rows and running it.
+        if (FCommandType != ctStoredProc || Use == FStatementUse) return;
+        FreeStatement();
+    }
     if (Rtl::Trim(FCommandText).empty()) Db::DatabaseError(SEmptySQLStatement, this);
-    const std::string sql = NativeCommand();
+    const std::string sql = NativeCommand(Use);
     FStatement = connection.DriverConnection()->Prepare(sql);
     FStatementSQL = sql;
+    FStatementUse = Use;
     FReusable = true;
 }
 
@@ -246,31 +270,58 @@ void TCustomSQLDataSet::SetPrepared(bool Value) {
         FreeStatement();
         return;
     }
-    if (FSchemaType == stNoSchema) PrepareStatement();
+    if (FSchemaType == stNoSchema) PrepareStatement(TProcedureUse::Execute);
 }
 
 void TCustomSQLDataSet::BindParams() {
+    if (FCommandType == ctStoredProc) {
+        BindProcedureParams();
+        return;
+    }
     const int count = FStatement->ParamCount();
     if (FParamCheck && FCommandType == ctQuery) {
+        // Per marker, the parameter of its name, or by position the
+        // parameter of its place; one given no value is a mistake, never a
+        // null.
+        const bool byPosition = !FParamNames.empty() && FParamNames.front().empty();
         for (int i = 0; i < count && i < static_cast<int>(FParamNames.size()); ++i) {
-            Db::TParam* param = FParams->ParamByName(FParamNames[static_cast<size_t>(i)]);
-            if (!param->Bound() && param->IsNull())
-                Db::DatabaseErrorFmt("No value for parameter '%s'", {param->Name()}, this);
+            if (byPosition && i >= FParams->Count()) Db::DatabaseErrorFmt(SNoParameterValue, {i + 1}, this);
+            Db::TParam* param =
+                byPosition ? FParams->Items(i) : FParams->ParamByName(FParamNames[static_cast<size_t>(i)]);
+            if (!param->Bound() && param->IsNull()) {
+                if (byPosition) Db::DatabaseErrorFmt(SNoParameterValue, {i + 1}, this);
+                Db::DatabaseErrorFmt(SNoNamedParameterValue, {param->Name()}, this);
+            }
             BindParam(*FStatement, i, *param);
         }
         return;
     }
-    // In order; the output parameters of a stored procedure take no marker.
-    int marker = 0;
-    for (const auto& param : *FParams) {
-        if (marker >= count) break;
-        if (FCommandType == ctStoredProc && IsOutput(param->ParamType())) continue;
-        BindParam(*FStatement, marker++, *param);
-    }
-    if (marker < count) Db::DatabaseErrorFmt(SNoParameterValue, {marker + 1}, this);
+    // In order.
+    if (FParams->Count() < count) Db::DatabaseErrorFmt(SNoParameterValue, {FParams->Count() + 1}, this);
+    for (int i = 0; i < count; ++i) BindParam(*FStatement, i, *FParams->Items(i));
 }
 
-void TCustomSQLDataSet::ExecuteCursor() {
+// In order; the outputs take no marker, and input/output values go to the
+// statement that sets them up where the server needs one.
+void TCustomSQLDataSet::BindProcedureParams() {
+    std::unique_ptr<TDriverStatement> setup;
+    if (!FInputQuery.empty()) setup = FSQLConnection->DriverConnection()->Prepare(FInputQuery);
+    int values = 0, marker = 0, setupMarker = 0;
+    for (const auto& param : *FParams) {
+        if (IsOutput(param->ParamType())) continue;
+        ++values;
+        if (setup && param->ParamType() == Db::ptInputOutput) {
+            if (setupMarker < setup->ParamCount()) BindParam(*setup, setupMarker++, *param);
+        } else if (marker < FStatement->ParamCount()) {
+            BindParam(*FStatement, marker++, *param);
+        }
+    }
+    if (marker < FStatement->ParamCount() || (setup && setupMarker < setup->ParamCount()))
+        Db::DatabaseErrorFmt(SNoParameterValue, {values + 1}, this);
+    if (setup) setup->Execute();
+}
+
+void TCustomSQLDataSet::ExecuteCursor(TProcedureUse Use) {
     TSQLConnection& connection = CheckConnection();
     TDriverConnection& driver = *connection.DriverConnection();
     if (FSchemaType != stNoSchema) {
@@ -289,7 +340,7 @@ void TCustomSQLDataSet::ExecuteCursor() {
         FStatement->Execute();
         return;
     }
-    PrepareStatement();
+    PrepareStatement(Use);
     BindParams();
     FStatement->Execute();
 }
@@ -301,7 +352,7 @@ int TCustomSQLDataSet::ExecSQL(bool ExecDirect) {
     if (ExecDirect) {
         rows = connection.DriverConnection()->ExecuteDirect(FCommandText);
     } else {
-        ExecuteCursor();
+        ExecuteCursor(TProcedureUse::Execute);
         rows = FStatement->RowsAffected();
         if (FCommandType == ctStoredProc) ReadOutputParams();
         FStatement->Close();
@@ -314,6 +365,14 @@ int TCustomSQLDataSet::ExecSQL(bool ExecDirect) {
 // --- stored procedures
 
 void TCustomSQLDataSet::DescribeProcedureParams() {
+    Db::TParams list(this);
+    list.Assign(DeclaredProcedureParams());
+    list.AssignValues(*FParams);
+    FParams->Assign(list);
+}
+
+const Db::TParams& TCustomSQLDataSet::DeclaredProcedureParams() {
+    if (FDeclaredParams) return *FDeclaredParams;
     TDriverConnection& driver = *CheckConnection().DriverConnection();
     const auto [schema, name] = CatalogName(FCommandText);
     auto list = driver.OpenSchema(TSchemaKind::ProcedureParams, schema, name, "");
@@ -321,7 +380,7 @@ void TCustomSQLDataSet::DescribeProcedureParams() {
     const int cName = reader->ColumnIndex("PARAM_NAME"), cType = reader->ColumnIndex("PARAM_TYPE"),
               cData = reader->ColumnIndex("PARAM_DATATYPE"), cPrecision = reader->ColumnIndex("PARAM_PRECISION"),
               cScale = reader->ColumnIndex("PARAM_SCALE"), cLength = reader->ColumnIndex("PARAM_LENGTH");
-    Db::TParams list2(this);
+    auto declared = std::make_unique<Db::TParams>(this);
     while (reader->Next()) {
         Db::TParamType kind = Db::ptInput;
         switch (static_cast<TParamDirection>(reader->GetInt32(cType))) {
@@ -331,16 +390,16 @@ void TCustomSQLDataSet::DescribeProcedureParams() {
             default: break;
         }
         const Db::TFieldType type = FieldTypeOfColumn(static_cast<TColumnType>(reader->GetInt32(cData)));
-        Db::TParam* p = list2.CreateParam(type, reader->GetString(cName), kind);
+        Db::TParam* p = declared->CreateParam(type, reader->GetString(cName), kind);
         p->SetPrecision(reader->GetInt32(cPrecision));
         p->SetNumericScale(reader->GetInt32(cScale));
         p->SetSize(reader->GetInt32(cLength));
     }
-    list2.AssignValues(*FParams);
-    FParams->Assign(list2);
+    FDeclaredParams = std::move(declared);
+    return *FDeclaredParams;
 }
 
-std::string TCustomSQLDataSet::StoredProcCall() {
+std::string TCustomSQLDataSet::StoredProcCall(TProcedureUse Use) {
     TDriverConnection& driver = *CheckConnection().DriverConnection();
     if (!driver.SupportsStoredProcedures()) Db::DatabaseErrorFmt(SNoStoredProcedures, {driver.DriverName()}, this);
     if (FParamCheck && FParams->Count() == 0) DescribeProcedureParams();
@@ -351,7 +410,8 @@ std::string TCustomSQLDataSet::StoredProcCall() {
                              : p->ParamType() == Db::ptInputOutput ? TParamDirection::InputOutput
                                                                    : TParamDirection::Input);
     }
-    TDriverConnection::TProcedureCall call = driver.ProcedureCall(FCommandText, directions);
+    TDriverConnection::TProcedureCall call = driver.ProcedureCall(FCommandText, directions, Use);
+    FInputQuery = std::move(call.InputQuery);
     FOutputQuery = std::move(call.OutputQuery);
     return call.Text;
 }
@@ -389,7 +449,7 @@ void TCustomSQLDataSet::ReadOutputParams() {
 // --- cursor
 
 void TCustomSQLDataSet::InternalOpen() {
-    ExecuteCursor();
+    ExecuteCursor(TProcedureUse::Rows);
     const int columns = FStatement->ColumnCount();
     if (columns == 0) {
         FStatement->Close();
@@ -422,7 +482,7 @@ bool TCustomSQLDataSet::ServerFillsField(const std::string& FieldName) const {
 
 void TCustomSQLDataSet::InternalInitFieldDefs() {
     const bool infoQuery = !FCursorOpen;
-    if (infoQuery) ExecuteCursor();
+    if (infoQuery) ExecuteCursor(TProcedureUse::Rows);
     Db::TFieldDefs& defs = *FieldDefs();
     defs.Clear();
     FServerFilledFields.clear();
@@ -476,7 +536,7 @@ void TCustomSQLDataSet::InternalFirst() {
     // Further on, the only way back is to run the statement again.
     SetCursorRow(nullptr, 0);
     FStatement->Close();
-    ExecuteCursor();
+    ExecuteCursor(TProcedureUse::Rows);
     FOnRow = FAtEnd = false;
     FFetched = 0;
 }
@@ -613,7 +673,7 @@ void TCustomSQLDataSet::PSSetParams(Db::TParams* AParams) {
     // A list the dataset made itself (from the text's markers or the
     // procedure's description) keeps its names and directions and takes the
     // values by name; a list bound by position is taken as it comes.
-    if (FParamCheck && FParams->Count() > 0)
+    if (FParamCheck && FParams->Count() > 0 && !ParamsByPosition())
         FParams->AssignValues(*AParams);
     else
         FParams->Assign(*AParams);

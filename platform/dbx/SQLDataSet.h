@@ -3,10 +3,13 @@
 // schema list run on a TSQLConnection, read forward only.
 //
 // With ParamCheck, Params follow the ":name" markers of the command text and
-// the text reaches the driver with "?" in their place; without it the text
-// goes as it stands and Params bind in order. A statement is prepared once
-// and serves every later open or ExecSQL until the command text, the
-// parameter rule or the connection changes, or Prepared is set false.
+// the text reaches the driver with "?" in their place, each marker bound to
+// the parameter of its name. A text whose markers are "?" instead binds
+// Params in list order, the first "?" to the first parameter; a text may not
+// mix the two kinds. Without ParamCheck the text goes as it stands and Params
+// bind in order. A statement is prepared once and serves every later open or
+// ExecSQL until the command text, the parameter rule or the connection
+// changes, or Prepared is set false.
 //
 // Reading is forward only: Prior and Last are refused; First runs the
 // statement again unless the cursor still stands on the first record.
@@ -51,6 +54,15 @@ public:
     void SetParams(const Db::TParams& Value) { FParams->Assign(Value); }
     Db::TParam* ParamByName(const std::string& Name) const { return FParams->ParamByName(Name); }
     int ParamCount() const { return FParams->Count(); }
+    // True when the command's markers are "?" (with ParamCheck): Params bind
+    // in list order, whatever their names.
+    bool ParamsByPosition() const;
+    // Stored procedures: Params become the procedure's parameters as the
+    // server declares them, in its order, each with the value of the
+    // parameter of its name that Params held (the others without one);
+    // names the procedure does not declare go. A list given in any order so
+    // binds by name. The declaration is read once per prepared statement.
+    void DescribeProcedureParams();
 
     // True while a statement for the current command is prepared.
     bool Prepared() const { return FStatement != nullptr && FReusable; }
@@ -120,13 +132,17 @@ private:
     // The connection closes: the cursor and the statement go.
     void ConnectionClosing();
     void FreeStatement();
-    std::string NativeCommand();
+    // Use tells a stored procedure's call for its rows from one run for its
+    // outputs; other commands are the same either way.
+    using TProcedureUse = TDriverConnection::TProcedureUse;
+    std::string NativeCommand(TProcedureUse Use);
     void RebuildParams(bool BackslashEscapes);
-    void PrepareStatement();
+    void PrepareStatement(TProcedureUse Use);
     void BindParams();
-    void ExecuteCursor();
-    void DescribeProcedureParams();
-    std::string StoredProcCall();
+    void BindProcedureParams();
+    void ExecuteCursor(TProcedureUse Use);
+    const Db::TParams& DeclaredProcedureParams();
+    std::string StoredProcCall(TProcedureUse Use);
     void ReadOutputParams();
     // An object name as written (maybe "schema.name") as the catalog
     // stores it: its schema (FSchemaName unless the name gives one) and name.
@@ -146,8 +162,11 @@ private:
     std::unique_ptr<TDriverStatement> FStatement;
     std::string FStatementSQL;              // the text FStatement was prepared from
     bool FReusable = false;                 // FStatement serves later runs
-    std::vector<std::string> FParamNames;   // per "?", the parameter it binds
+    std::vector<std::string> FParamNames;   // per "?", the parameter it binds ("" by position)
+    TProcedureUse FStatementUse = TProcedureUse::Execute;  // what a procedure's FStatement is for
+    std::string FInputQuery;                // sets a stored procedure's input/output values before the call
     std::string FOutputQuery;               // reads a stored procedure's outputs after the call
+    std::unique_ptr<Db::TParams> FDeclaredParams;  // the procedure's own, while FStatement lives
     int FRowsAffected = 0;
     bool FStartedTransaction = false;
     TDBXTransaction* FPSTransaction = nullptr;

@@ -162,7 +162,12 @@ void TZAVODBDataSet::OpenCursor(bool InfoQuery) {
     database->ShowSQLWait();
     try {
         if (!database->Connected()) database->Open();
-        FInternalDataSet->Params()->AssignValues(*Params());
+        // Named markers take the values by name; "?" markers bind the list
+        // as it is, by place.
+        if (FInternalDataSet->ParamsByPosition())
+            CopyParamsPreservingParamType(*Params(), *FInternalDataSet->Params());
+        else
+            FInternalDataSet->Params()->AssignValues(*Params());
         DataSnap::TCustomClientDataSet::OpenCursor(InfoQuery);
     } catch (...) {
         database->HideSQLWait();

@@ -15,7 +15,8 @@
 // Opening: the parameters first take the master's current values
 // (SetParamsFromMaster) and date-time parameters become time stamps
 // (CheckParams); the database component connects when it is not connected;
-// the internal dataset's parameters take the dataset's values by name; then
+// the internal dataset's parameters take the dataset's values by name (a
+// text with "?" markers takes the list as it is, bound by place); then
 // the client dataset fetches its first packet. When the internal dataset has
 // opened, the key fields of GetTableName are marked pfInKey for the provider
 // (read from the server once per SQL text).

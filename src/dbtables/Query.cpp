@@ -132,7 +132,9 @@ std::int32_t TZAVOQuery::ExecSQL() {
         if (!database->Connected()) database->Open();
         CopyParamsPreservingParamType(*Params(), *FInternalDataSet->Params());
         rows = FInternalDataSet->ExecSQL(false);
-        Params()->AssignValues(*FInternalDataSet->Params());
+        // A list bound by place has no names to take values back by: by
+        // name, each value of an unnamed list would land on its first item.
+        if (!FInternalDataSet->ParamsByPosition()) Params()->AssignValues(*FInternalDataSet->Params());
     } catch (...) {
         database->HideSQLWait();
         throw;

@@ -113,7 +113,7 @@ void TZAVOStoredProc::ExecProc() {
         // caller gave none, the description takes their place, so that the
         // outputs have parameters to come back in.
         BringNameToInternal(Params()->Count() == 0);
-        CopyParamsPreservingParamType(*Params(), *FInternalDataSet->Params());
+        PassParamsToInternal();
         FInternalDataSet->ExecSQL(false);
         Params()->AssignValues(*FInternalDataSet->Params());
     } catch (...) {
@@ -167,13 +167,21 @@ void TZAVOStoredProc::OpenCursor(bool InfoQuery) {
     if (!FInternalDataSet->SQLConnection()) RefreshConnection();
     // A new name is described only on a connected database; described on a
     // closed one it would lose the values of Params.
-    if (TZAVODatabase* database = TZAVODatabaseClient::Database()) {
+    TZAVODatabase* database = TZAVODatabaseClient::Database();
+    if (database) {
         if (!database->Connected()) database->Open();
         CheckProceduresSupported(*database);
     }
     FInternalDataSet->Params()->Assign(*Params());
     FInternalDataSet->SetCommandText(FStoredProcName);
+    // Without a database the base's open says so.
+    if (database) PassParamsToInternal();
     TZAVODBDataSet::OpenCursor(InfoQuery);
+}
+
+void TZAVOStoredProc::PassParamsToInternal() {
+    CopyParamsPreservingParamType(*Params(), *FInternalDataSet->Params());
+    if (FBindMode == pbByName) FInternalDataSet->DescribeProcedureParams();
 }
 
 // --- published properties

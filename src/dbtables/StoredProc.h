@@ -9,7 +9,10 @@
 // server's description of the procedure, keeping the values of parameters
 // whose names stay: Params are copied to the internal dataset, the internal
 // dataset takes the name (and asks the server when it is connected), and
-// Params take the internal list back.
+// Params take the internal list back. A run or an open binds Params by name
+// (ParamBindMode pbByName): the internal dataset gets the procedure's own
+// list, in the order the server declares it, with the caller's values; with
+// pbByNumber it gets the caller's list as it is, bound by place.
 //
 // When the name reaches the internal dataset:
 //  - at once when the database component is connected (described), or at
@@ -42,7 +45,9 @@ public:
     explicit TZAVOStoredProc(Rtl::TComponent* AOwner);
     ~TZAVOStoredProc() override;
 
-    // Stored only; binding is always by name.
+    // How Params meet the procedure's parameters when it runs or opens: by
+    // name (pbByName: the server's declaration gives the order, a list in any
+    // order binds right), or by their place in the list (pbByNumber).
     TParamBindMode ParamBindMode() const { return FBindMode; }
     void SetParamBindMode(TParamBindMode Value) { FBindMode = Value; }
     const std::string& StoredProcName() const { return FStoredProcName; }
@@ -93,6 +98,10 @@ private:
     // Params take its description when TakeDescription), a replaced one is
     // described.
     void BringNameToInternal(bool TakeDescription);
+    // The internal dataset's Params for a run or an open: the procedure's own
+    // list with the values of Params by name, or Params as they are, by the
+    // bind mode.
+    void PassParamsToInternal();
 
     TParamBindMode FParamBindMode = pbByName;
     TParamBindMode FBindMode = pbByName;

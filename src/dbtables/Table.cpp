@@ -27,18 +27,8 @@ constexpr const char* SMasterDetailDefinition =
     "Error in master/detail definition: insufficient IndexFieldNames information";
 constexpr const char* SErrorOpeningTable = "Error opening table \"%s\" of Module \"%s\": \"%s\"";
 
-// Letters, digits, "_" and "$", not starting with a digit or "$": what every
-// server takes unquoted.
-bool IsPlainIdentifier(const std::string& Name) {
-    if (Name.empty()) return false;
-    const auto first = static_cast<unsigned char>(Name[0]);
-    if (!(std::isalpha(first) || first == '_') || first >= 0x80) return false;
-    for (char c : Name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || !(std::isalnum(u) || c == '_' || c == '$')) return false;
-    }
-    return true;
-}
+// What every server takes unquoted.
+bool IsPlainIdentifier(const std::string& Name) { return Db::IsPlainSQLName(Name); }
 
 // Name without a trailing Extension (compared ignoring case).
 std::string WithoutTrailing(const std::string& Name, const std::string& Extension) {

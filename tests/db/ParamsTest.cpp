@@ -35,6 +35,10 @@ TEST(Params, ParseSQL) {
         {"select :a::int", "select ?:int", {"a"}, {"a"}},
         {"a=:1 and b=:n\xC3\xA9v", "a=? and b=?", {"1", "n\xC3\xA9v"}, {"1", "n\xC3\xA9v"}},
         {"a = 'open :x", "a = 'open :x", {}, {}},
+        // "?" is a positional marker: no parameter, an empty name in its place.
+        {"insert into T values (?, ?)", "insert into T values (?, ?)", {}, {"", ""}},
+        {"select '?', \"?\" from T -- ?\nwhere a = ? and b = :b /* ? */",
+         "select '?', \"?\" from T -- ?\nwhere a = ? and b = ? /* ? */", {"b"}, {"", "b"}},
         {"", "", {}, {}},
     };
     for (const auto& c : cases) {

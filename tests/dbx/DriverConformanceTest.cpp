@@ -461,16 +461,18 @@ TEST_P(DriverTest, DialectQuotesAndFoldsNames) {
     EXPECT_EQ(Scalar("SELECT ID FROM zv_Folded").AsInteger(), 2);
 }
 
-// The call text of a procedure and its parameters, per server; a server
-// without procedures says so.
+// The call text of a procedure and its parameters, per server and use (run
+// once for its outputs, or read for its rows); a server without procedures
+// says so.
 TEST_P(DriverTest, ProcedureCallFitsTheServer) {
+    using Use = TDriverConnection::TProcedureUse;
     const auto& p = GetParam();
     const std::vector<TParamDirection> inOut{TParamDirection::Input, TParamDirection::Output};
     if (!p.Procedures) {
-        EXPECT_THROW(C->ProcedureCall("zv_twice", inOut), EDriverError);
+        EXPECT_THROW(C->ProcedureCall("zv_twice", inOut, Use::Execute), EDriverError);
         return;
     }
-    const std::vector<std::string> drops{"PROCEDURE zv_twice", "PROCEDURE zv_upto"};
+    const std::vector<std::string> drops{"PROCEDURE zv_twice", "PROCEDURE zv_upto", "PROCEDURE zv_bump"};
     auto drop = [&] {
         for (const auto& what : drops) {
             try {
@@ -484,48 +486,79 @@ TEST_P(DriverTest, ProcedureCallFitsTheServer) {
     struct Case {
         std::string Procedure;
         std::vector<TParamDirection> Params;
-        std::string Text, OutputQuery;
+        Use For;
+        std::string Text, OutputQuery, InputQuery;
     };
     std::vector<Case> cases;
     if (firebird) {
         C->ExecuteDirect("CREATE PROCEDURE zv_twice (A INTEGER) RETURNS (B INTEGER) AS BEGIN B = A * 2; END");
         C->ExecuteDirect("CREATE PROCEDURE zv_upto (N INTEGER) RETURNS (I INTEGER) AS BEGIN I = 1; "
                          "WHILE (I <= N) DO BEGIN SUSPEND; I = I + 1; END END");
+        // Only reading rows selects, and only from a procedure that suspends:
+        // selecting from one that returns nothing fails.
         cases = {
-            {"zv_twice", inOut, "EXECUTE PROCEDURE \"ZV_TWICE\"(?)", ""},
-            {"zv_upto", inOut, "SELECT * FROM \"ZV_UPTO\"(?)", ""},
-            {"zv_twice", {TParamDirection::Output}, "EXECUTE PROCEDURE \"ZV_TWICE\"", ""},
+            {"zv_twice", inOut, Use::Execute, "EXECUTE PROCEDURE \"ZV_TWICE\"(?)", "", ""},
+            {"zv_twice", inOut, Use::Rows, "EXECUTE PROCEDURE \"ZV_TWICE\"(?)", "", ""},
+            {"zv_upto", inOut, Use::Rows, "SELECT * FROM \"ZV_UPTO\"(?)", "", ""},
+            {"zv_upto", inOut, Use::Execute, "EXECUTE PROCEDURE \"ZV_UPTO\"(?)", "", ""},
+            {"zv_twice", {TParamDirection::Output}, Use::Execute, "EXECUTE PROCEDURE \"ZV_TWICE\"", "", ""},
         };
     } else {
         C->ExecuteDirect("CREATE PROCEDURE zv_twice (IN A INTEGER, OUT B INTEGER) BEGIN SET B = A * 2; END");
+        C->ExecuteDirect("CREATE PROCEDURE zv_bump (IN D INTEGER, INOUT X INTEGER, OUT OLD INTEGER) "
+                         "BEGIN SET OLD = X; SET X = X + D; END");
         cases = {
-            {"zv_twice", inOut, "CALL `zv_twice`(?, @zv_out_1)", "SELECT @zv_out_1"},
+            {"zv_twice", inOut, Use::Execute, "CALL `zv_twice`(?, @zv_out_1)", "SELECT @zv_out_1", ""},
+            {"zv_twice", inOut, Use::Rows, "CALL `zv_twice`(?, @zv_out_1)", "SELECT @zv_out_1", ""},
+            // An input/output parameter is a variable set before the call.
             {"sch.zv_p",
              {TParamDirection::Output, TParamDirection::InputOutput, TParamDirection::Output},
-             "CALL `sch`.`zv_p`(@zv_out_1, ?, @zv_out_2)",
-             "SELECT @zv_out_1, @zv_out_2"},
-            {"zv_twice", {}, "CALL `zv_twice`()", ""},
+             Use::Execute,
+             "CALL `sch`.`zv_p`(@zv_out_1, @zv_out_2, @zv_out_3)",
+             "SELECT @zv_out_1, @zv_out_2, @zv_out_3",
+             "SET @zv_out_2 = ?"},
+            {"zv_twice", {}, Use::Execute, "CALL `zv_twice`()", "", ""},
         };
     }
     for (const auto& c : cases) {
-        const auto call = C->ProcedureCall(c.Procedure, c.Params);
-        EXPECT_EQ(call.Text, c.Text) << c.Procedure;
-        EXPECT_EQ(call.OutputQuery, c.OutputQuery) << c.Procedure;
+        SCOPED_TRACE(c.Procedure + (c.For == Use::Rows ? " for rows" : " run"));
+        const auto call = C->ProcedureCall(c.Procedure, c.Params, c.For);
+        EXPECT_EQ(call.Text, c.Text);
+        EXPECT_EQ(call.OutputQuery, c.OutputQuery);
+        EXPECT_EQ(call.InputQuery, c.InputQuery);
     }
-    // The first call text runs: its output comes back as the call's row or
-    // through the output query.
-    const auto call = C->ProcedureCall("zv_twice", inOut);
-    auto run = C->Prepare(call.Text);
-    run->Bind(0, Variant(21));
-    run->Execute();
-    if (!call.OutputQuery.empty()) {
-        run->Close();
-        run = C->Prepare(call.OutputQuery);
-        run->Execute();
+    // A call runs: the input query first, its outputs come back as the call's
+    // row or through the output query.
+    auto run = [&](const std::string& Procedure, const std::vector<TParamDirection>& Directions,
+                   const std::vector<int>& Inputs, const std::vector<int>& InOuts) {
+        const auto call = C->ProcedureCall(Procedure, Directions, Use::Execute);
+        if (!call.InputQuery.empty()) {
+            auto setup = C->Prepare(call.InputQuery);
+            for (std::size_t i = 0; i < InOuts.size(); ++i) setup->Bind(static_cast<int>(i), Variant(InOuts[i]));
+            setup->Execute();
+        }
+        auto statement = C->Prepare(call.Text);
+        for (std::size_t i = 0; i < Inputs.size(); ++i) statement->Bind(static_cast<int>(i), Variant(Inputs[i]));
+        statement->Execute();
+        if (!call.OutputQuery.empty()) {
+            statement->Close();
+            statement = C->Prepare(call.OutputQuery);
+            statement->Execute();
+        }
+        std::vector<int> outputs;
+        if (statement->Fetch())
+            for (int i = 0; i < statement->ColumnCount(); ++i) outputs.push_back(statement->Value(i).AsInteger());
+        return outputs;
+    };
+    EXPECT_EQ(run("zv_twice", inOut, {21}, {}), std::vector<int>{42});
+    if (firebird) {
+        // Run once, a procedure that suspends gives its first row.
+        EXPECT_EQ(run("zv_upto", inOut, {3}, {}), std::vector<int>{1});
+    } else {
+        const std::vector<TParamDirection> bump{TParamDirection::Input, TParamDirection::InputOutput,
+                                                TParamDirection::Output};
+        EXPECT_EQ(run("zv_bump", bump, {2}, {40}), (std::vector<int>{42, 40}));
     }
-    ASSERT_TRUE(run->Fetch());
-    EXPECT_EQ(run->Value(0).AsInteger(), 42);
-    run.reset();
     drop();
 }
 

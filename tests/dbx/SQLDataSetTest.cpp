@@ -442,6 +442,47 @@ TEST_P(SQLDataSetTest, OtherSchemaKindsInBothMetadataInterfaces) {
     if (b.Procedures) Drop("PROCEDURE zv_half");
 }
 
+// The system tables are the server's own, also where the schema named is the
+// connection's own (as the tools name it), and each name opens as a table.
+TEST_P(SQLDataSetTest, SystemTablesAreTheServersOwnAndTheirNamesOpen) {
+    const auto& b = GetParam();
+    CreateTable("zv_mine", "ID INT");
+    auto conn = MakeConnection("MetaDataVersion=3.0");
+    TSQLDataSet list(nullptr);
+    list.SetSQLConnection(conn.get());
+    list.SetSchemaInfo(stSysTables, "", "");
+    list.SetSchemaName(Dialect().DefaultSchemaName(Databases()[b.Driver]->Params()));
+    std::vector<std::string> firstOfSchema;  // the first name of each schema
+    std::string schema = "-";
+    std::vector<std::string> names;
+    for (list.Open(); !list.Eof(); list.Next()) {
+        const std::string name = list.FieldByName("TABLE_NAME")->AsString();
+        names.push_back(name);
+        EXPECT_EQ(list.FieldByName("TABLE_TYPE")->AsInteger(), 4) << name << " is a system table";
+        EXPECT_EQ(Rtl::Pos("zv_mine", Rtl::LowerCase(name)), 0) << name << " is the user's";
+        if (list.FieldByName("SCHEMA_NAME")->AsString() != schema) {
+            schema = list.FieldByName("SCHEMA_NAME")->AsString();
+            firstOfSchema.push_back(name);
+        }
+    }
+    list.Close();
+    ASSERT_FALSE(names.empty());
+    if (b.Driver == "MySQL") {
+        for (const char* expected : {"information_schema.TABLES", "mysql.db", "performance_schema.threads",
+                                     "sys.sys_config"})
+            EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+        EXPECT_EQ(firstOfSchema.size(), 4u);
+    }
+    for (const std::string& name : firstOfSchema) {
+        SCOPED_TRACE(name);
+        TSQLDataSet table(nullptr);
+        table.SetSQLConnection(conn.get());
+        table.SetCommandType(ctTable);
+        table.SetCommandText(name);
+        EXPECT_NO_THROW(table.Open());
+    }
+}
+
 // --- stored procedures
 
 TEST_P(SQLDataSetTest, StoredProcedures) {

@@ -35,8 +35,9 @@ bool HasText(const std::vector<std::string>& Values, const std::string& Value) {
     return false;
 }
 
-// What differs between the servers: a system table each lists, and a
-// procedure where the server has them (and its procedure-name column).
+// What differs between the servers: a system table each lists (by a name
+// that opens), and a procedure where the server has them (and its
+// procedure-name column).
 struct Server {
     std::string Driver;
     std::string SystemTable;
@@ -50,7 +51,7 @@ const std::vector<Server>& Servers() {
         {"Sqlite", "sqlite_schema", ""},
         {"Firebird", "RDB$RELATIONS",
          "CREATE PROCEDURE zv_smp (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X; SUSPEND; END"},
-        {"MySQL", "db", "CREATE PROCEDURE zv_smp (IN x INTEGER) BEGIN SELECT x; END"},
+        {"MySQL", "mysql.db", "CREATE PROCEDURE zv_smp (IN x INTEGER) BEGIN SELECT x; END"},
     };
     return servers;
 }

@@ -2,8 +2,9 @@
 // (same name, run time, design time, a name changed while the database is
 // closed), a component without database name, and on each server procedures
 // with input and output parameters and result sets: Firebird's executable and
-// selectable procedures, MariaDB's procedures with OUT parameters and a
-// result set. SQLite has no procedures: a clear error.
+// selectable procedures (also one that returns nothing), MariaDB's procedures
+// with OUT and INOUT parameters and a result set; parameters bound by name or
+// by place. SQLite has no procedures: a clear error.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -143,6 +144,12 @@ protected:
             Exec(*Db, "CREATE PROCEDURE ZV_SP_ROWS (N INTEGER) RETURNS (ID INTEGER, NAME VARCHAR(10)) AS "
                       "BEGIN FOR SELECT ID, NAME FROM ZV_SP_T WHERE ID <= :N ORDER BY ID INTO :ID, :NAME DO "
                       "SUSPEND; END");
+            Exec(*Db, "CREATE PROCEDURE ZV_SP_S (A INTEGER, B INTEGER) RETURNS (S INTEGER) AS "
+                      "BEGIN S = A * 10 + B; END");
+            // Returns nothing, yet selectable by its SUSPEND, as procedures of
+            // Firebird's example database are.
+            Exec(*Db, "CREATE PROCEDURE ZV_SP_PUT (ID INTEGER) AS "
+                      "BEGIN INSERT INTO ZV_SP_T (ID, NAME) VALUES (:ID, 'put'); SUSPEND; END");
         } else {
             Exec(*Db, "CREATE PROCEDURE ZV_SP_TWICE (IN A INTEGER, OUT B INTEGER, OUT C VARCHAR(10)) "
                       "BEGIN SET B = A * 2; SET C = CONCAT('x', A); END");
@@ -151,6 +158,12 @@ protected:
             Exec(*Db, "CREATE PROCEDURE ZV_SP_ROWS (IN N INTEGER, OUT TOTAL INTEGER) BEGIN "
                       "SELECT COUNT(*) INTO TOTAL FROM ZV_SP_T WHERE ID <= N; "
                       "SELECT ID, NAME FROM ZV_SP_T WHERE ID <= N ORDER BY ID; END");
+            Exec(*Db, "CREATE PROCEDURE ZV_SP_S (IN A INTEGER, IN B INTEGER, OUT S INTEGER) "
+                      "BEGIN SET S = A * 10 + B; END");
+            Exec(*Db, "CREATE PROCEDURE ZV_SP_PUT (IN ID INTEGER) "
+                      "BEGIN INSERT INTO ZV_SP_T (ID, NAME) VALUES (ID, 'put'); END");
+            Exec(*Db, "CREATE PROCEDURE ZV_SP_BUMP (IN D INTEGER, INOUT X INTEGER, OUT OLD INTEGER) "
+                      "BEGIN SET OLD = X; SET X = X + D; END");
         }
     }
     void TearDown() override {
@@ -162,6 +175,7 @@ protected:
     bool Firebird() const { return GetParam() == "Firebird"; }
     void Drop() {
         ExecEach(*Db, {"DROP PROCEDURE ZV_SP_TWICE", "DROP PROCEDURE ZV_SP_NEG", "DROP PROCEDURE ZV_SP_ROWS",
+                       "DROP PROCEDURE ZV_SP_S", "DROP PROCEDURE ZV_SP_PUT", "DROP PROCEDURE ZV_SP_BUMP",
                        "DROP TABLE ZV_SP_T"});
     }
     // Closes the database component, as a program that connects later would.
@@ -366,9 +380,87 @@ TEST_P(ServerStoredProcTest, AServerErrorPassesOnAndLeavesParamsAsTheyWere) {
     EXPECT_EQ(proc->ParamByName("B")->AsInteger(), 2) << "nothing taken back";
 }
 
+// A list in another order than the procedure declares (S = A * 10 + B): by
+// name it binds right, by number in its own order.
+TEST_P(ServerStoredProcTest, ParamsBindByNameOrByPlaceAsTheBindModeSays) {
+    const struct {
+        TParamBindMode Mode;
+        int S;
+    } cases[] = {{pbByName, 42}, {pbByNumber, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode == pbByName ? "by name" : "by number");
+        auto proc = MakeProc("Srv");
+        proc->SetParamBindMode(c.Mode);
+        proc->SetStoredProcName("zv_sp_s");
+        proc->Params()->Clear();
+        proc->Params()->CreateParam(Db::ftInteger, "B", Db::ptInput)->SetAsInteger(2);
+        proc->Params()->CreateParam(Db::ftInteger, "A", Db::ptInput)->SetAsInteger(4);
+        proc->Params()->CreateParam(Db::ftInteger, "S", Db::ptOutput);
+        proc->ExecProc();
+        EXPECT_EQ(proc->ParamByName("S")->AsInteger(), c.S);
+        EXPECT_EQ(ParamNames(*proc->Params()), (std::vector<std::string>{"B", "A", "S"})) << "the caller's list stays";
+        // Again on the prepared statement, with other values.
+        proc->ParamByName("A")->SetAsInteger(1);
+        proc->ExecProc();
+        EXPECT_EQ(proc->ParamByName("S")->AsInteger(), c.Mode == pbByName ? 12 : 21);
+        if (Firebird()) {
+            // Opened, an executable procedure is the row of its outputs.
+            proc->Open();
+            EXPECT_EQ(proc->FieldByName("S")->AsInteger(), c.Mode == pbByName ? 12 : 21);
+            proc->Close();
+        }
+    }
+}
+
+// Run once, a procedure is executed, even one whose SUSPEND makes Firebird
+// call it selectable; opened, a selectable one gives its rows.
+TEST_P(ServerStoredProcTest, ExecProcRunsAProcedureThatReturnsNothing) {
+    auto put = MakeProc("Srv");
+    put->SetStoredProcName("zv_sp_put");
+    for (int id : {7, 8}) {
+        put->ParamByName("ID")->SetAsInteger(id);
+        put->ExecProc();
+    }
+    EXPECT_EQ(CountOf(*Db, "SELECT COUNT(*) FROM ZV_SP_T WHERE NAME = 'put'"), 2);
+    if (!Firebird()) return;
+
+    auto rows = MakeProc("Srv");
+    rows->SetStoredProcName("zv_sp_rows");
+    rows->ParamByName("N")->SetAsInteger(3);
+    rows->Prepare();
+    rows->ExecProc();
+    EXPECT_EQ(rows->ParamByName("ID")->AsInteger(), 1) << "the first row's outputs";
+    rows->Open();
+    EXPECT_EQ(rows->RecordCount(), 3);
+    rows->Close();
+    rows->ParamByName("N")->SetAsInteger(2);
+    rows->ExecProc();
+    EXPECT_EQ(rows->ParamByName("NAME")->AsString(), "n1");
+}
+
+// MariaDB's INOUT parameters: the value goes in and the procedure's comes back.
+using MariaDbStoredProcTest = ServerStoredProcTest;
+
+TEST_P(MariaDbStoredProcTest, AnInputOutputParameterComesBack) {
+    auto proc = MakeProc("Srv");
+    proc->SetStoredProcName("zv_sp_bump");
+    ASSERT_EQ(ParamNames(*proc->Params()), (std::vector<std::string>{"D", "X", "OLD"}));
+    EXPECT_EQ(proc->Params()->Items(1)->ParamType(), Db::ptInputOutput);
+    proc->ParamByName("D")->SetAsInteger(2);
+    proc->ParamByName("X")->SetAsInteger(40);
+    proc->ExecProc();
+    EXPECT_EQ(proc->ParamByName("X")->AsInteger(), 42);
+    EXPECT_EQ(proc->ParamByName("OLD")->AsInteger(), 40);
+    proc->ExecProc();  // the value that came back goes in
+    EXPECT_EQ(proc->ParamByName("X")->AsInteger(), 44);
+    EXPECT_EQ(proc->ParamByName("OLD")->AsInteger(), 42);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, ServerStoredProcTest, ::testing::Values("Firebird", "MySQL"),
                          [](const auto& Info) { return Info.param; });
 INSTANTIATE_TEST_SUITE_P(Drivers, NoProceduresTest, ::testing::Values("Sqlite"),
+                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, MariaDbStoredProcTest, ::testing::Values("MySQL"),
                          [](const auto& Info) { return Info.param; });
 
 }  // namespace

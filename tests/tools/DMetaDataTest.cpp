@@ -334,12 +334,11 @@ TEST_P(DMetaDataServerTest, TheSessionFindsBothConnectionsByName) {
 TEST_P(DMetaDataServerTest, SystemTablesSwitchReloadsTheSourceListOnly) {
     Dm->OpenDatabase("V4");
     Dm->OpenTargetDatabase("V4");
-    // Where the schema is the database, its system list holds that
-    // database's tables; the server's own schemas are listed without one,
-    // and their tables are not in the connection's database, so the data
-    // table could not open them.
+    // The system list holds the server's own tables, also where the schema
+    // is the database (MariaDB's are in other schemas, named with theirs).
+    // The module qualifies a name with its own schema again for the data
+    // table and looks details up in that schema, so there they stay off.
     const bool details = !GetParam().SchemaIsDatabase;
-    if (!details) Dm->SetSchemaName("");
     Dm->SetShowMetaDetails(details);
     Dm->SetShowSystemData(true);
     EXPECT_EQ(Dm->tbTables->SchemaInfoType(), Dbx::stSysTables);
@@ -362,7 +361,7 @@ TEST_P(DMetaDataServerTest, SystemTablesSwitchReloadsTheSourceListOnly) {
 INSTANTIATE_TEST_SUITE_P(Servers, DMetaDataServerTest,
                          ::testing::Values(Server{"Sqlite", false, "sqlite_schema"},
                                            Server{"Firebird", false, "RDB$RELATIONS"},
-                                           Server{"MySQL", true, "db"}),
+                                           Server{"MySQL", true, "mysql.db"}),
                          [](const auto& Info) { return Info.param.Driver; });
 
 // --- SQLite alone

@@ -1,5 +1,5 @@
 // The SQL parameter parser: any text, either quoting rule. Every marker it
-// turns into "?" names a parameter of the list.
+// turns into "?" names a parameter of the list; a "?" of the text names none.
 #include "FuzzSupport.h"
 #include "db/Params.h"
 
@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* Data, size_t Size) {
         Db::TParams params;
         std::vector<std::string> names;
         const std::string out = params.ParseSQL(sql, true, &names, backslash);
-        for (const std::string& name : names) ZV_FUZZ_CHECK(params.FindParam(name) != nullptr);
+        // A positional marker ("?" already in the text) names none.
+        for (const std::string& name : names) ZV_FUZZ_CHECK(name.empty() || params.FindParam(name) != nullptr);
         ZV_FUZZ_CHECK(static_cast<int>(names.size()) >= params.Count());
         size_t marks = 0;
         for (char c : out) marks += c == '?';

@@ -231,7 +231,23 @@ std::unique_ptr<TDriverStatement> TFbConnection::CreateStatement() {
 }
 
 TDriverConnection::TProcedureCall TFbConnection::ProcedureCall(std::string_view Procedure,
-                                                               const std::vector<TParamDirection>& Params) {
+                                                               const std::vector<TParamDirection>& Params,
+                                                               TProcedureUse Use) {
+    std::string args;
+    for (TParamDirection direction : Params) {
+        if (direction == TParamDirection::Output) continue;  // outputs are the call's row
+        args += args.empty() ? "?" : ", ?";
+    }
+    // Run once, any procedure is executed: selecting from one that returns
+    // no values fails, even when it suspends.
+    const bool select = Use == TProcedureUse::Rows && Selectable(Procedure);
+    TProcedureCall call;
+    call.Text = (select ? "SELECT * FROM " : "EXECUTE PROCEDURE ") + QuoteTableName(Procedure) +
+                (args.empty() ? "" : "(" + args + ")");
+    return call;
+}
+
+bool TFbConnection::Selectable(std::string_view Procedure) {
     const std::vector<std::string> parts = StoredNameParts(Procedure);
     auto procs = OpenSchema(TSchemaKind::Procedures, "", "", parts.back());
     int cName = -1, cType = -1;
@@ -244,15 +260,7 @@ TDriverConnection::TProcedureCall TFbConnection::ProcedureCall(std::string_view 
     while (procs->Fetch())  // the name is a LIKE pattern: "_" matches any character
         if (procs->Value(cName).AsString() == parts.back())
             selectable = procs->Value(cType).AsInteger() == static_cast<int>(TProcedureType::Selectable);
-    std::string args;
-    for (TParamDirection direction : Params) {
-        if (direction == TParamDirection::Output) continue;  // outputs are the call's row
-        args += args.empty() ? "?" : ", ?";
-    }
-    TProcedureCall call;
-    call.Text = (selectable ? "SELECT * FROM " : "EXECUTE PROCEDURE ") + QuoteTableName(Procedure) +
-                (args.empty() ? "" : "(" + args + ")");
-    return call;
+    return selectable;
 }
 
 }  // namespace Zavolant::Dbx::Firebird

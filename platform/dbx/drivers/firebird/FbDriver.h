@@ -52,8 +52,10 @@ public:
     // the key is the integer the latest insert returned (0 when it returned none).
     TGeneratedKeyStyle GeneratedKeyStyle() const override { return TGeneratedKeyStyle::Returning; }
     std::int64_t LastGeneratedKey() override { return FLastKey; }
-    // A procedure that suspends rows is selected from, any other executed.
-    TProcedureCall ProcedureCall(std::string_view Procedure, const std::vector<TParamDirection>& Params) override;
+    // EXECUTE PROCEDURE, whose outputs are its one row; the rows of a
+    // selectable procedure (one with SUSPEND) by selecting from it.
+    TProcedureCall ProcedureCall(std::string_view Procedure, const std::vector<TParamDirection>& Params,
+                                 TProcedureUse Use) override;
     bool SupportsStoredProcedures() const override { return true; }
     std::string ServerVersion() const override { return FServerVersion; }
     void DropDatabase() override;
@@ -68,6 +70,8 @@ public:
 
 private:
     TFbRef<::Firebird::ITransaction> StartWith(TIsolationLevel Level);
+    // Whether the catalog marks the procedure selectable (it holds SUSPEND).
+    bool Selectable(std::string_view Procedure);
 
     ::Firebird::IMaster* FMaster;  // the client's own, never released
     ::Firebird::IUtil* FUtil;      // likewise

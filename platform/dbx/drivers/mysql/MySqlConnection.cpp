@@ -171,20 +171,26 @@ std::unique_ptr<TDriverStatement> TMySqlConnection::CreateStatement() {
     return std::make_unique<TMySqlStatement>(*this);
 }
 
+// A call yields its result sets, and outputs only through variables: the
+// same text serves both uses. A "?" cannot take a value back, so an
+// input/output parameter is a variable set just before the call.
 TDriverConnection::TProcedureCall TMySqlConnection::ProcedureCall(std::string_view Procedure,
-                                                                  const std::vector<TParamDirection>& Params) {
+                                                                  const std::vector<TParamDirection>& Params,
+                                                                  TProcedureUse) {
     TProcedureCall call;
     std::string args;
     int outputs = 0;
     for (TParamDirection direction : Params) {
         if (!args.empty()) args += ", ";
-        if (direction != TParamDirection::Output) {
+        if (direction == TParamDirection::Input) {
             args += "?";
             continue;
         }
         const std::string variable = "@zv_out_" + std::to_string(++outputs);
         args += variable;
         call.OutputQuery += (call.OutputQuery.empty() ? "SELECT " : ", ") + variable;
+        if (direction == TParamDirection::InputOutput)
+            call.InputQuery += (call.InputQuery.empty() ? "SET " : ", ") + variable + " = ?";
     }
     call.Text = "CALL " + QuoteTableName(Procedure) + "(" + args + ")";
     return call;

@@ -51,8 +51,10 @@ public:
     // generated one on this connection.
     TGeneratedKeyStyle GeneratedKeyStyle() const override { return TGeneratedKeyStyle::Reported; }
     std::int64_t LastGeneratedKey() override { return FLastKey; }
-    // CALL; output parameters come back through session variables.
-    TProcedureCall ProcedureCall(std::string_view Procedure, const std::vector<TParamDirection>& Params) override;
+    // CALL; output and input/output parameters pass through session
+    // variables, an input/output one set before the call.
+    TProcedureCall ProcedureCall(std::string_view Procedure, const std::vector<TParamDirection>& Params,
+                                 TProcedureUse Use) override;
     bool SupportsStoredProcedures() const override { return true; }
     std::string ServerVersion() const override;
     void DropDatabase() override;

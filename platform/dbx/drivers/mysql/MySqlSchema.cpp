@@ -1,6 +1,7 @@
 // Schema lists from information_schema; schema, object and pattern are bound
 // parameters. An empty schema name means the connection's current database.
 #include "MySqlDriver.h"
+#include "db/Params.h"
 #include "dbx/MemoryStatement.h"
 #include "rtl/SysUtils.h"
 
@@ -18,10 +19,13 @@ const char* const TablesSql =
     "WHERE TABLE_SCHEMA = " ZV_MY_SCHEMA " AND TABLE_TYPE IN ('BASE TABLE', 'VIEW') AND " ZV_MY_PATTERN("TABLE_NAME")
     " ORDER BY TABLE_NAME";
 
-// The server's own tables: those of its system schemas, or of the schema named.
+// The server's own tables: those of its system schemas, or of the one of
+// them the schema names. A user's database holds none, also where it is the
+// schema named (as it is for a tool that shows one database).
+#define ZV_MY_SYSTEM_SCHEMAS "('information_schema', 'mysql', 'performance_schema', 'sys')"
 const char* const SysTablesSql =
     "SELECT TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES "
-    "WHERE (TABLE_SCHEMA = ? OR (? = '' AND TABLE_SCHEMA IN ('mysql', 'information_schema', 'performance_schema'))) "
+    "WHERE TABLE_SCHEMA IN " ZV_MY_SYSTEM_SCHEMAS " AND (TABLE_SCHEMA = ? OR ? NOT IN " ZV_MY_SYSTEM_SCHEMAS ") "
     "AND " ZV_MY_PATTERN("TABLE_NAME") " ORDER BY TABLE_SCHEMA, TABLE_NAME";
 
 const char* const ColumnsSql =
@@ -52,6 +56,11 @@ const char* const ProcedureParamsSql =
 
 long long Number(const Variant& v) { return v.IsNull() ? 0 : v.AsInt64(); }
 
+// A name part as SQL reads it: plain when it may be, else quoted.
+std::string NamePart(const TDriverConnection& Dialect, const std::string& Part) {
+    return Db::IsPlainSQLName(Part) ? Part : Dialect.QuoteIdentifier(Part);
+}
+
 }  // namespace
 
 std::unique_ptr<TDriverStatement> TMySqlConnection::OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
@@ -72,9 +81,15 @@ std::unique_ptr<TDriverStatement> TMySqlConnection::OpenSchema(TSchemaKind Kind,
                          ? DriverUtil::ExecuteWith(*this, SysTablesSql, {schema, schema, pattern, pattern})
                          : run(TablesSql, false);
             while (s->Fetch()) {
-                const char* type = Kind == TSchemaKind::SysTables       ? "SYSTEM TABLE"
-                                   : s->Value(2).AsString() == "VIEW" ? "VIEW"
-                                                                      : "TABLE";
+                if (Kind == TSchemaKind::SysTables) {
+                    // In another database than the connection's: named with
+                    // the schema, so that the name opens.
+                    const std::string name =
+                        NamePart(*this, s->Value(0).AsString()) + "." + NamePart(*this, s->Value(1).AsString());
+                    result->AddRow({none, s->Value(0), Variant(name), Variant("SYSTEM TABLE")});
+                    continue;
+                }
+                const char* type = s->Value(2).AsString() == "VIEW" ? "VIEW" : "TABLE";
                 result->AddRow({none, s->Value(0), s->Value(1), Variant(type)});
             }
             break;
