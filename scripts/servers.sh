@@ -193,7 +193,15 @@ zavolant_start_mariadb() {
 }
 
 zavolant_stop_mariadb() {
-  [ -e "$ZAVOLANT_SERVER_STATE/mariadb.$_zv_owner" ] && _zv_mariadb_cleanup
+  local state=$ZAVOLANT_SERVER_STATE/mariadb.$_zv_owner pid dir
+  [ -e "$state" ] || return 0
+  # A server that died under the tests leaves its reason in its log only.
+  read -r pid dir <"$state" || true
+  if ! _zv_alive "$pid" && [ -f "$dir/error.log" ]; then
+    _zv_log "MariaDB ended during the run; the end of its log:"
+    tail -40 "$dir/error.log" >&2
+  fi
+  _zv_mariadb_cleanup
   return 0
 }
 
