@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QEventLoop>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,25 +58,8 @@ class AdminWindowTest : public AdminTest::WindowFixture {
 
     std::string Drivers() const { return FProgram->File(SDriversFileName); }
 
-    QListWidget* List(const char* Name) const { return W->findChild<QListWidget*>(Name); }
-    Gui::TValueListEditor* Editor(const char* Name) const { return W->findChild<Gui::TValueListEditor*>(Name); }
     QTabWidget* Tabs(const char* Name) const { return W->findChild<QTabWidget*>(Name); }
     QString Header(const char* Name) const { return W->findChild<QLabel*>(Name)->text(); }
-    QStringList Items(const char* Name) const {
-        QStringList items;
-        for (int i = 0; i < List(Name)->count(); ++i) items << List(Name)->item(i)->text();
-        return items;
-    }
-    void Select(const char* ListName, const QString& Text) {
-        QListWidget* list = List(ListName);
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text() == Text) {
-                list->setCurrentRow(i);
-                W->UpdateActions();
-                return;
-            }
-        QFAIL(qPrintable("no item " + Text));
-    }
     void ShowPage(const char* Tab) {
         QTabWidget* tabs = Tabs("pcDatabases");
         tabs->setCurrentWidget(tabs->findChild<QWidget*>(Tab));
@@ -304,10 +289,12 @@ private slots:
         // Delete asks nothing; Cancel brings the alias back; Apply removes it.
         const size_t asked = FDialogs->Questions().size();
         Select("lbAlias", "Archive");
+        QCOMPARE(Header("stConfiguration"), QString("Configuration Parameters of Connection \"Archive\""));
         QVERIFY(Run("actnDelete"));
         QCOMPARE(FDialogs->Questions().size(), asked);
         QCOMPARE(Items("lbAlias"), (QStringList{"sales", "Sales2"}));
         QCOMPARE(Editor("vlEditor")->RowCount(), 0);
+        QCOMPARE(Header("stConfiguration"), QString());  // names no deleted alias
         QVERIFY(Run("acCancel"));
         QCOMPARE(Items("lbAlias"), (QStringList{"Archive", "sales", "Sales2"}));
         Select("lbAlias", "Archive");
@@ -328,6 +315,13 @@ private slots:
             QTest::addRow("%s leading blank", command) << command << " ab" << SAliasNameBlanks;
             QTest::addRow("%s trailing blank", command) << command << "ab " << SAliasNameBlanks;
             QTest::addRow("%s another alias", command) << command << "ARCHIVE" << taken.arg("ARCHIVE");
+            // What cannot stand on the section's line of the file.
+            QTest::addRow("%s line break", command) << command << "Sal\nes" << SAliasNameControl;
+            QTest::addRow("%s carriage return", command) << command << "Sales\r" << SAliasNameControl;
+            QTest::addRow("%s NUL", command) << command << QString("Sa") + QChar(0) + "les" << SAliasNameControl;
+            QTest::addRow("%s tab", command) << command << "Sa\tles" << SAliasNameControl;
+            QTest::addRow("%s line separator", command) << command << QString("Sa") + QChar(0x2028) + "les"
+                                                        << SAliasNameControl;
         }
     }
     void refusedAliasNamesAreExplainedAndAskedAgain() {
@@ -347,6 +341,11 @@ private slots:
         QCOMPARE(q[2].Value, name);
         QVERIFY(!W->HasPendingChanges());
         QCOMPARE(Items("lbAlias"), (QStringList{"Archive", "Sales"}));
+        // The alias keeps its parameters, and the next Apply writes it.
+        Select("lbAlias", "Archive");
+        Editor("vlEditor")->SetValues("HostName", "db2");
+        QVERIFY(Run("acApply"));
+        QVERIFY(ReadWholeFile(Connections()).starts_with("[Sales]\nDriverName=Sqlite\nDatabase=/tmp/sales.db\n\n"));
     }
 
     void editingAidsOfTheParameterRows_data() {
@@ -383,7 +382,7 @@ private slots:
         Select("lbAlias", "Archive");
         Gui::TValueListEditor* ed = Editor("vlEditor");
         const int row = ed->FindRow("Password");
-        QCOMPARE(ed->DisplayText(row, 1), QString("******"));
+        QCOMPARE(ed->DisplayText(row, 1), QString("********"));  // a fixed mask: not the length
         QCOMPARE(ed->ValueAt(row), QString("secret"));
         ShowPage("tsDrivers");
         Select("lbDrivers", "mssql");  // its section is "[MSSQL]"
@@ -668,6 +667,43 @@ private slots:
                                      "Clone as...", "-", "Open Configuration...", "Save Configuration As...", "Exit",
                                      "Edit:", "Undo", "-", "Cut", "Copy", "Paste", "-", "Select All", "Help:",
                                      "Contents", "About"}));
+    }
+
+    // An untouched window does no work: over a quiet second of the real
+    // event loop nothing repaints, and the update pass, which runs when the
+    // loop is about to wait, runs only as often as the loop wakes.
+    void anIdleWindowDoesNotRepaint_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("databases") << "tsDatabases";
+        QTest::newRow("configuration") << "tsDrivers";
+    }
+    void anIdleWindowDoesNotRepaint() {
+        QFETCH(QString, page);
+        Open();
+        QVERIFY(QTest::qWaitForWindowExposed(W.get()));
+        ShowPage(qPrintable(page));
+        Select(page == "tsDatabases" ? "lbAlias" : "lbDrivers", page == "tsDatabases" ? "Sales" : "Sqlite");
+        List("lbAlias")->setFocus();
+        auto runLoop = [](int Milliseconds) {
+            QEventLoop loop;
+            QTimer::singleShot(Milliseconds, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        runLoop(200);  // what showing the window queued
+        struct PaintCounter : QObject {
+            int Paints = 0;
+            bool eventFilter(QObject*, QEvent* E) override {
+                if (E->type() == QEvent::Paint || E->type() == QEvent::UpdateRequest) ++Paints;
+                return false;
+            }
+        } counter;
+        qApp->installEventFilter(&counter);
+        const int passes = W->ActionList()->PassCount();
+        runLoop(1000);
+        qApp->removeEventFilter(&counter);
+        QCOMPARE(counter.Paints, 0);
+        QVERIFY2(W->ActionList()->PassCount() - passes <= 3,
+                 qPrintable(QString::number(W->ActionList()->PassCount() - passes) + " passes"));
     }
 
     void editCommandsActOnTheFocusedField() {
