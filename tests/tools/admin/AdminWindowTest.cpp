@@ -523,9 +523,18 @@ private slots:
             return true;
         };
         QVERIFY(Run("actnContents"));
-        Gui::ApplicationHelp().Opener = nullptr;
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened[0].fragment(), QString("topic10"));
+        // With no program to show it, Contents and F1 say where the file is.
+        Gui::ApplicationHelp().Opener = [](const QUrl&) { return false; };
+        FDialogs->Answer(Gui::mrOk);
+        FDialogs->Answer(Gui::mrOk);
+        QVERIFY(Run("actnContents"));
+        QTest::keyClick(Editor("vlEditor"), Qt::Key_F1);
+        Gui::ApplicationHelp().Opener = nullptr;
+        QCOMPARE(FDialogs->Questions().size(), size_t(2));
+        for (const auto& q : FDialogs->Questions())
+            QVERIFY2(q.Text.contains("\"" + folder + "ZAVOAdmin.html\""), qPrintable(q.Text));
         QCOMPARE(Gui::HelpContextOf(Editor("vlEditor")), 50);
         QCOMPARE(Gui::HelpContextOf(Editor("vlDriver")), 65);
         QCOMPARE(Gui::HelpContextOf(W->findChild<QWidget*>("tsStrutture")), 60);
