@@ -9,7 +9,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTest>
 #include <QTimer>
 #include <QEventLoop>
@@ -713,6 +715,47 @@ private slots:
         QCOMPARE(counter.Paints, 0);
         QVERIFY2(W->ActionList()->PassCount() - passes <= 3,
                  qPrintable(QString::number(W->ActionList()->PassCount() - passes) + " passes"));
+    }
+
+    // Each tool button tells its state at a glance: enabled and disabled it
+    // differs in a good share of its picture, not in a few pixels. The edit
+    // commands draw their own pictures, not the style's arrows.
+    void toolButtonsShowTheirState() {
+        Open();
+        QVERIFY(QTest::qWaitForWindowExposed(W.get()));
+        W->ActionList()->SetAutoUpdate(false);
+        // The share of the picture's pixels that differ plainly.
+        auto changed = [](const QImage& A, const QImage& B) {
+            int count = 0, all = 0;
+            for (int y = 0; y < A.height(); ++y)
+                for (int x = 0; x < A.width(); ++x) {
+                    const QRgb a = A.pixel(x, y), b = B.pixel(x, y);
+                    ++all;
+                    if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 90)
+                        ++count;
+                }
+            return all ? 100 * count / all : 0;
+        };
+        for (const char* bar : {"toMain", "toEdit"})
+            for (QAction* a : W->findChild<QToolBar*>(bar)->actions()) {
+                if (a->isSeparator()) continue;
+                auto picture = [a](bool Enabled) {
+                    a->setEnabled(Enabled);
+                    return a->icon().pixmap(16, Enabled ? QIcon::Normal : QIcon::Disabled).toImage().convertToFormat(
+                        QImage::Format_ARGB32);
+                };
+                const QImage on = picture(true), off = picture(false);
+                QVERIFY2(changed(on, off) >= 8, qPrintable(a->objectName() + ": " +
+                                                            QString::number(changed(on, off)) + "% differs"));
+            }
+        const QImage arrows[] = {W->style()->standardIcon(QStyle::SP_ArrowRight).pixmap(16).toImage(),
+                                 W->style()->standardIcon(QStyle::SP_ArrowDown).pixmap(16).toImage(),
+                                 W->style()->standardIcon(QStyle::SP_ArrowBack).pixmap(16).toImage()};
+        for (const char* name : {"acEditCut", "acEditCopy", "acEditPaste", "acEditSelectAll", "acEditUndo"})
+            for (const QImage& arrow : arrows) QVERIFY2(Act(name)->icon().pixmap(16).toImage() != arrow, name);
+        // Rename has a picture of its own, with a disabled form of its own.
+        QVERIFY(Act("actnRename")->icon().pixmap(16).toImage() !=
+                W->style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(16).toImage());
     }
 
     void editCommandsActOnTheFocusedField() {

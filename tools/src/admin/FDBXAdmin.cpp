@@ -31,6 +31,7 @@
 #include <cmath>
 
 #include "AdminFiles.h"
+#include "AdminIcons.h"
 #include "AdminStrings.h"
 #include "FAboutNolt.h"
 #include "FSelectOption.h"
@@ -485,7 +486,7 @@ void TfmDBXAdmin::BuildActions() {
                    std::function<void()> Execute) {
         QAction* a = FActionList->Add(Spec, std::move(Update),
                                       [this, Execute = std::move(Execute)] { Guard(Execute); });
-        a->setIcon(st->standardIcon(Icon));
+        if (Icon != QStyle::SP_CustomBase) a->setIcon(st->standardIcon(Icon));
         return a;
     };
     const auto noPending = [this] { return !HasPendingChanges(); };
@@ -509,7 +510,8 @@ void TfmDBXAdmin::BuildActions() {
     QAction* actnDelete = add(spec("actnDelete", "Delete", "Delete Database Alias", "Ctrl+D"),
                               QStyle::SP_TrashIcon, canEdit, [this] { actnDeleteExecute(); });
     QAction* actnRename = add(spec("actnRename", "Rename", "Rename Database Alias", "Ctrl+M"),
-                              QStyle::SP_FileDialogDetailedView, canEdit, [this] { RenameAlias(); });
+                              QStyle::SP_CustomBase, canEdit, [this] { RenameAlias(); });
+    actnRename->setIcon(CommandIcon(TCommandPicture::Rename));
     QAction* acClone = add(spec("acClone", "Clone as...", "Clone Database Alias", "Ctrl+S"),
                            QStyle::SP_FileDialogNewFolder, canEdit, [this] { acCloneExecute(); });
     QAction* acApply = add(spec("acApply", "Apply", "Apply changes", "F10"), QStyle::SP_DialogApplyButton,
@@ -534,13 +536,14 @@ void TfmDBXAdmin::BuildActions() {
                  {"acEditPaste", "Paste", "Paste", "Ctrl+V", ekPaste},
                  {"acEditSelectAll", "Select All", "Select All", "Ctrl+A", ekSelectAll},
                  {"acEditUndo", "Undo", "Undo edit", "Ctrl+Z", ekUndo}};
-    const QStyle::StandardPixmap editIcons[] = {QStyle::SP_ArrowRight, QStyle::SP_FileLinkIcon,
-                                                QStyle::SP_ArrowDown, QStyle::SP_DialogYesButton,
-                                                QStyle::SP_ArrowBack};
+    const TCommandPicture editIcons[] = {TCommandPicture::Cut, TCommandPicture::Copy, TCommandPicture::Paste,
+                                         TCommandPicture::SelectAll, TCommandPicture::Undo};
     for (int i = 0; i < 5; ++i) {
         const int kind = edits[i].Kind;
         QAction* a = add(spec(edits[i].Name, edits[i].Caption, edits[i].Hint, edits[i].Key, "Edit"),
-                         editIcons[i], [kind] { return EditActionEnabled(kind); }, [kind] { RunEditAction(kind); });
+                         QStyle::SP_CustomBase, [kind] { return EditActionEnabled(kind); },
+                         [kind] { RunEditAction(kind); });
+        a->setIcon(CommandIcon(editIcons[i]));
         // The line edit has these keys of its own; the shortcut serves the
         // menu's display and the cells that are not being edited.
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
