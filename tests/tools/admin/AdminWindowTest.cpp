@@ -717,9 +717,10 @@ private slots:
                  qPrintable(QString::number(W->ActionList()->PassCount() - passes) + " passes"));
     }
 
-    // Each tool button tells its state at a glance: enabled and disabled it
-    // differs in a good share of its picture, not in a few pixels. The edit
-    // commands draw their own pictures, not the style's arrows.
+    // Each tool button tells its state at a glance: disabled, its picture
+    // differs in a good share of its pixels and is faded to less than half
+    // its opacity. The edit commands draw their own pictures, not the
+    // style's arrows.
     void toolButtonsShowTheirState() {
         Open();
         QVERIFY(QTest::qWaitForWindowExposed(W.get()));
@@ -747,6 +748,13 @@ private slots:
                 const QImage on = picture(true), off = picture(false);
                 QVERIFY2(changed(on, off) >= 8, qPrintable(a->objectName() + ": " +
                                                             QString::number(changed(on, off)) + "% differs"));
+                auto opacity = [](const QImage& I) {
+                    qint64 sum = 0;
+                    for (int y = 0; y < I.height(); ++y)
+                        for (int x = 0; x < I.width(); ++x) sum += qAlpha(I.pixel(x, y));
+                    return sum;
+                };
+                QVERIFY2(opacity(off) * 2 < opacity(on), qPrintable(a->objectName() + " is not faded"));
             }
         const QImage arrows[] = {W->style()->standardIcon(QStyle::SP_ArrowRight).pixmap(16).toImage(),
                                  W->style()->standardIcon(QStyle::SP_ArrowDown).pixmap(16).toImage(),

@@ -115,11 +115,14 @@ QPixmap Disabled(const QPixmap& Normal) {
     return QPixmap::fromImage(image);
 }
 
+// The sizes a tool button asks for, at one and two device pixels per pixel.
+constexpr int KSizes[] = {16, 32};
+
 }  // namespace
 
 QIcon CommandIcon(TCommandPicture Picture) {
     QIcon icon;
-    for (int size : {16, 32}) {
+    for (int size : KSizes) {
         QPixmap normal(size, size);
         normal.fill(Qt::transparent);
         {
@@ -128,6 +131,16 @@ QIcon CommandIcon(TCommandPicture Picture) {
             p.scale(size / 16.0, size / 16.0);
             PainterOf(Picture)(p);
         }
+        icon.addPixmap(normal, QIcon::Normal);
+        icon.addPixmap(Disabled(normal), QIcon::Disabled);
+    }
+    return icon;
+}
+
+QIcon WithDisabledForm(const QIcon& Icon) {
+    QIcon icon;
+    for (int size : KSizes) {
+        const QPixmap normal = Icon.pixmap(size, QIcon::Normal);
         icon.addPixmap(normal, QIcon::Normal);
         icon.addPixmap(Disabled(normal), QIcon::Disabled);
     }

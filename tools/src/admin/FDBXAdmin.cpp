@@ -486,7 +486,7 @@ void TfmDBXAdmin::BuildActions() {
                    std::function<void()> Execute) {
         QAction* a = FActionList->Add(Spec, std::move(Update),
                                       [this, Execute = std::move(Execute)] { Guard(Execute); });
-        if (Icon != QStyle::SP_CustomBase) a->setIcon(st->standardIcon(Icon));
+        if (Icon != QStyle::SP_CustomBase) a->setIcon(WithDisabledForm(st->standardIcon(Icon)));
         return a;
     };
     const auto noPending = [this] { return !HasPendingChanges(); };
