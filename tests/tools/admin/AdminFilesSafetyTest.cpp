@@ -281,7 +281,7 @@ private slots:
         Select("lbAlias", "Dup");
         Gui::TValueListEditor* ed = Editor("vlEditor");
         QCOMPARE(ed->Strings(), (QStringList{"DriverName=Sqlite", "Database=/tmp/first.db", "HostName=h"}));
-        QVERIFY2(Status().contains("\"DATABASE\"") && Status().startsWith("\"Dup\""), qPrintable(Status()));
+        QCOMPARE(Status(), QString(SDuplicateKeys).arg("Dup", "\"DATABASE\""));
         QCOMPARE(Rtl::TMemIniFile(Connections()).ReadString("Dup", "Database", ""), std::string("/tmp/first.db"));
         ed->SetValues("HostName", "h2");
         QVERIFY(Run("acApply"));

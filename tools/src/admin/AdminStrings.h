@@ -45,12 +45,12 @@ inline constexpr const char* SKeyLineBreak = "A parameter name cannot contain a 
 inline constexpr const char* SValueLineBreak = "A parameter value cannot contain a line break.";
 inline constexpr const char* SKeyInRow = "Row %1: %2";
 inline constexpr const char* SDuplicateKeys =
-    "\"%1\" held %2 more than once; only the first value of each, the one in use, is shown and kept.";
+    "In \"%1\", the key %2 appears more than once: only its first value, the one in use, is shown and kept.";
 
 // Files that cannot be read.
 inline constexpr const char* SConfigNotOpened = "%1\n\nThe configuration file in use is still \"%2\".";
 inline constexpr const char* SNoConnectionsFile =
-    "No connections file is loaded (%1). Choose one with Open Configuration....";
+    "No connections file is loaded: %1. Choose one with Open Configuration in the Object menu.";
 inline constexpr const char* SNoConfigFileName = "no connections file is named";
 
 // Browsing.

@@ -941,7 +941,7 @@ void TfmDBXAdmin::ShowSection(Gui::TValueListEditor* Editor, Rtl::TMemIniFile& I
     if (repeated.isEmpty())
         statusBar()->clearMessage();
     else
-        statusBar()->showMessage(QString(SDuplicateKeys).arg(Section, repeated.join(", ")));
+        statusBar()->showMessage(QString(SDuplicateKeys).arg(Section, repeated.join(", the key ")));
 }
 
 void TfmDBXAdmin::StoreEditorRows(Rtl::TMemIniFile& Ini, const QString& Section,
