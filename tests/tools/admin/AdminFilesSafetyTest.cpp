@@ -167,6 +167,11 @@ private slots:
         QVERIFY(Act("actnOpen")->isEnabled());
         QTest::keyClick(W.get(), Qt::Key_N, Qt::ControlModifier);  // nothing opens, nothing breaks
         QCOMPARE(FDialogs->Questions().size(), size_t(1));
+        // A double click on the empty list repeats why, not "make one with New".
+        const QString why = Status();
+        W->statusBar()->clearMessage();
+        QTest::mouseDClick(List("lbAlias")->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(Status(), why);
         QCOMPARE(ReadWholeFile(bad), Unreadable);
 
         FDialogs->Answer(Gui::mrOk, QString::fromStdString(Connections()));

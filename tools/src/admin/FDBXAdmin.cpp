@@ -1200,6 +1200,10 @@ bool TfmDBXAdmin::ConfirmRecordedFile(const QString& Alias) {
 
 void TfmDBXAdmin::lbAliasDblClick(const QPoint& At) {
     QListWidgetItem* item = lbAlias->itemAt(At);
+    if (!HasConnections()) {
+        SetConnectionsError(FConnError);  // the reason, and the way out
+        return;
+    }
     if (!item) {
         statusBar()->showMessage(lbAlias->count() == 0 ? SNoAliasToOpen : SDoubleClickAlias);
         return;
