@@ -700,7 +700,6 @@ private slots:
             QTimer::singleShot(Milliseconds, &loop, &QEventLoop::quit);
             loop.exec();
         };
-        runLoop(200);  // what showing the window queued
         struct PaintCounter : QObject {
             int Paints = 0;
             bool eventFilter(QObject*, QEvent* E) override {
@@ -709,6 +708,14 @@ private slots:
             }
         } counter;
         qApp->installEventFilter(&counter);
+        // What showing the window queued is painted first (on a busy machine
+        // that may take a while): until a fifth of a second passes quietly.
+        for (int i = 0; i < 25; ++i) {
+            counter.Paints = 0;
+            runLoop(200);
+            if (counter.Paints == 0) break;
+        }
+        counter.Paints = 0;
         const int passes = W->ActionList()->PassCount();
         runLoop(1000);
         qApp->removeEventFilter(&counter);
