@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
         ini.WriteString("S", "Database", sourceFile);
         ini.WriteString("D", "DriverName", "Sqlite");
         ini.WriteString("D", "Database", destinationFile);
+        for (const char* alias : {"S", "D"}) ini.WriteString(alias, "CreateDatabase", "True");
         ini.UpdateFile();
     }
     Dbx::Drivers::RegisterSqliteDriver();

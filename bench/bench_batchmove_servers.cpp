@@ -241,6 +241,7 @@ int main(int argc, char** argv) {
                 ini.EraseSection("D");
                 ini.WriteString("S", "DriverName", "Sqlite");
                 ini.WriteString("S", "Database", sourceFile);
+                ini.WriteString("S", "CreateDatabase", "True");
                 ini.WriteString("D", "DriverName", d.Driver);
                 for (const auto& [name, value] : params.Items()) ini.WriteString("D", name, value);
                 ini.UpdateFile();

@@ -40,6 +40,7 @@ std::unique_ptr<Dbx::TSQLConnection> Connect(const std::string& File) {
     c->SetDriverName("Sqlite");
     c->SetLoginPrompt(false);
     c->Params()->Add("Database=" + File);
+    c->Params()->Add("CreateDatabase=True");
     c->Open();
     return c;
 }

@@ -67,6 +67,9 @@ int Run(int argc, char** argv) {
     Rtl::TMemIniFile ini(configFile);
     ini.WriteString(AliasName, "DriverName", "Sqlite");
     ini.WriteString(AliasName, "Database", database);
+    // The demo database is made on the first run; an alias without this line
+    // fails on a missing file rather than making an empty one.
+    ini.WriteString(AliasName, "CreateDatabase", "True");
     ini.UpdateFile();
     std::cout << "Connections file written:  " << configFile << "\n";
 

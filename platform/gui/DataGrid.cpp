@@ -1,6 +1,7 @@
 #include "gui/DataGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -243,13 +244,16 @@ QVariant TDataGridModel::headerData(int Section, Qt::Orientation Orientation, in
     return ds && ds->State() == Db::dsEdit ? QStringLiteral("I") : QStringLiteral("\u25B6");
 }
 
+bool TDataGridModel::CanModify() const {
+    Db::TDataSet* ds = DataSet();
+    return !FReadOnly && ds && FLink->Active() && ds->CanModify() && !FLink->ReadOnly();
+}
+
 Qt::ItemFlags TDataGridModel::flags(const QModelIndex& Index) const {
     if (!Index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     Db::TField* f = ColumnField(Index.column());
-    Db::TDataSet* ds = DataSet();
-    if (!FReadOnly && f && !f->ReadOnly() && ds && ds->CanModify() && !FLink->ReadOnly())
-        result |= Qt::ItemIsEditable;
+    if (f && !f->ReadOnly() && CanModify()) result |= Qt::ItemIsEditable;
     return result;
 }
 
@@ -271,6 +275,7 @@ bool TDataGridModel::setData(const QModelIndex& Index, const QVariant& Value, in
 
 TDBGrid::TDBGrid(QWidget* Parent) : QTableView(Parent), FModel(new TDataGridModel(this)) {
     setModel(FModel);
+    setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(FModel, &TDataGridModel::currentRowChanged, this, &TDBGrid::FollowDataSet);
@@ -304,6 +309,52 @@ void TDBGrid::FollowDataSet(int Row) {
         selectionModel()->setCurrentIndex(FModel->index(Row, column), QItemSelectionModel::ClearAndSelect);
     }
     FSyncing = false;
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* Event) {
+    // Keys typed into an open cell editor reach that editor, not here.
+    bool handled = false;
+    try {
+        handled = RecordKey(Event);
+    } catch (const std::exception& e) {
+        handled = true;
+        Dialogs().ShowError(this, QString::fromStdString(e.what()));
+    }
+    if (!handled) QTableView::keyPressEvent(Event);
+}
+
+bool TDBGrid::RecordKey(const QKeyEvent* Event) {
+    if (!FModel->CanModify()) return false;
+    Db::TDataSet* ds = FModel->DataSet();
+    const auto mods = Event->modifiers() & ~Qt::KeypadModifier;
+    switch (Event->key()) {
+        case Qt::Key_Insert:
+            if (mods != Qt::NoModifier) return false;
+            ds->Insert();
+            return true;
+        case Qt::Key_Delete:
+            if (mods != Qt::NoModifier && mods != Qt::ControlModifier) return false;
+            if (ds->State() == Db::dsInsert) {
+                ds->Cancel();  // a record not yet posted is only dropped
+                return true;
+            }
+            if (!ds->IsEmpty() && Dialogs().Confirm(this, "Delete record?")) ds->Delete();
+            return true;
+        case Qt::Key_Down:
+            // Past the last row: a new record, unless one is being entered.
+            if (mods != Qt::NoModifier || FModel->CurrentRow() != FModel->rowCount() - 1) return false;
+            if (ds->State() == Db::dsBrowse)
+                ds->Append();
+            else
+                ds->CheckBrowseMode();
+            return true;
+        case Qt::Key_Escape:
+            if (mods != Qt::NoModifier || ds->State() == Db::dsBrowse) return false;
+            ds->Cancel();
+            return true;
+        default:
+            return false;
+    }
 }
 
 void TDBGrid::currentChanged(const QModelIndex& Current, const QModelIndex& Previous) {

@@ -47,6 +47,9 @@ public:
 
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value) { FReadOnly = Value; }
+    // Whether rows may be inserted, changed and deleted: the grid is not
+    // read-only, nor its data source, and the open dataset can be modified.
+    bool CanModify() const;
 
     // The row of the dataset's current record; -1 when closed or empty.
     int CurrentRow() const { return FCurrent; }
@@ -94,6 +97,12 @@ private:
 // The view: selecting a cell moves the dataset there, and the dataset's
 // moves select the row. Errors of a move (a post that fails) are shown
 // through Dialogs().
+//
+// Keys, as a data grid has them where rows may be changed: Insert inserts a
+// record at the current row, Down on the last row appends one, Delete or
+// Ctrl+Delete deletes the current record once confirmed ("Delete record?"),
+// Escape cancels the insert or edit under way. A new or changed record is
+// posted when the cursor leaves its row. Typing on a cell starts editing it.
 class TDBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -107,8 +116,11 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
+    // Runs the record command of a key; false when the key is not one.
+    bool RecordKey(const QKeyEvent* Event);
     void FollowDataSet(int Row);
     void ApplyWidths();
 

@@ -1,11 +1,15 @@
 #include "gui/Dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Zavolant::Gui {
@@ -87,12 +91,26 @@ TModalResult TQtDialogs::MessageDlg(QWidget* Parent, const QString& Title, const
     return mrCancel;
 }
 
+int TitleWidth(const QString& Title, const QWidget* Parent) {
+    // The window's frame cuts a title wider than the window (a prompt is
+    // sized for its short label): the width covers the title in a bold face,
+    // the frame's icon and buttons, within the screen.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int wanted = QFontMetrics(font).horizontalAdvance(Title) + 140;
+    const QScreen* screen = Parent ? Parent->screen() : QGuiApplication::primaryScreen();
+    return screen ? std::min(wanted, screen->availableGeometry().width() * 9 / 10) : wanted;
+}
+
 bool TQtDialogs::InputQuery(QWidget* Parent, const QString& Title, const QString& Prompt, QString& Value) {
     QInputDialog dialog(Parent);
     dialog.setObjectName("InputQuery");
     dialog.setWindowTitle(Title);
     dialog.setLabelText(Prompt);
     dialog.setTextValue(Value);
+    // The dialog's layout sets its size from its contents: the text field
+    // carries the width (less the layout's margins).
+    if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMinimumWidth(TitleWidth(Title, Parent) - 24);
     if (dialog.exec() != QDialog::Accepted) return false;
     Value = dialog.textValue();
     return true;

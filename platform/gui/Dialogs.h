@@ -70,6 +70,11 @@ public:
     bool SaveFile(QWidget* Parent, const TFileDialogSpec& Spec, QString& FileName) override;
 };
 
+// The least width of a dialog whose frame shows Title whole: the title in a
+// bold face with room for the frame's icon and buttons, at most nine tenths
+// of the screen's width.
+int TitleWidth(const QString& Title, const QWidget* Parent);
+
 // "Description|*.ext|Other|*.a;*.b" -> Qt's "Description (*.ext);;Other (*.a *.b)".
 QString QtFileFilter(const QString& Filter);
 

@@ -38,6 +38,12 @@ QString HelpFileMissingText(const QString& FileName) {
     return QString("Cannot find the help file \"%1\".").arg(FileName);
 }
 
+QString HelpViewerMissingText(const QString& FileName) {
+    return QString("No program to show the help could be started. The help is the file \"%1\": open it with a "
+                   "web browser.")
+        .arg(QFileInfo(FileName).absoluteFilePath());
+}
+
 QString ResolveHelpFile(const QString& ProgramFolder, const QString& FileName) {
     const QString beside = ProgramFolder + FileName;
     if (QFileInfo::exists(beside)) return beside;
@@ -57,7 +63,11 @@ bool THelp::ShowHelpContext(int Context, QWidget* Parent) {
         return false;
     }
     const QUrl url = HelpTopicUrl(FHelpFile, Context);
-    return Opener ? Opener(url) : QDesktopServices::openUrl(url);
+    // With no program to show HTML the desktop only complains on standard
+    // error: the user is told where the help is.
+    const bool shown = Opener ? Opener(url) : QDesktopServices::openUrl(url);
+    if (!shown) Dialogs().MessageDlg(Parent, {}, HelpViewerMissingText(FHelpFile), mtInformation, {mbOK});
+    return shown;
 }
 
 THelp& ApplicationHelp() {

@@ -13,6 +13,8 @@ namespace Zavolant::Gui {
 
 // The text shown when the help file is missing (the file's path for %1).
 QString HelpFileMissingText(const QString& FileName);
+// The text shown when no program could show the help (its full path for %1).
+QString HelpViewerMissingText(const QString& FileName);
 
 // The help file beside the program, else the one in "../tools/help/"
 // relative to the program's folder, whether that exists or not.
@@ -29,7 +31,8 @@ public:
 
     // Opens the topic of Context. Returns false, after showing the
     // missing-file message (or nothing when no help file is set), when the
-    // file does not exist; otherwise the result of the opener.
+    // file does not exist; otherwise the result of the opener, after a
+    // message naming the file when the opener failed (no browser).
     bool ShowHelpContext(int Context, QWidget* Parent = nullptr);
 
     // Opens the address; QDesktopServices::openUrl unless replaced (tests).

@@ -56,8 +56,12 @@ public:
             text = edit->text();
         else
             return QStyledItemDelegate::setModelData(Editor, Model, Index);
-        // Keys stay unique: a key already used by another row is refused.
-        if (Index.column() == KKeyColumn && FEditor->KeyTaken(text, Index.row())) return;
+        // Keys stay unique, and what the owner cannot store is refused.
+        const QString why = FEditor->Refusal(Index.row(), Index.column(), text);
+        if (!why.isEmpty()) {
+            if (FEditor->OnRefused) FEditor->OnRefused(why);
+            return;
+        }
         Model->setData(Index, text, Qt::EditRole);
     }
 
@@ -140,6 +144,11 @@ bool TValueListEditor::KeyTaken(const QString& Key, int ExceptRow) const {
     return false;
 }
 
+QString TValueListEditor::Refusal(int Row, int Column, const QString& Text) const {
+    if (Column == KKeyColumn && KeyTaken(Text, Row)) return QString("A key named \"%1\" exists already.").arg(Text);
+    return OnCheckText ? OnCheckText(Column, Text) : QString();
+}
+
 QString TValueListEditor::Values(const QString& Key) const {
     const int row = FindRow(Key);
     return row < 0 ? QString() : ValueAt(row);
@@ -154,7 +163,7 @@ void TValueListEditor::SetValues(const QString& Key, const QString& Value) {
 }
 
 bool TValueListEditor::InsertRow(const QString& Key, const QString& Value, int Row) {
-    if (KeyTaken(Key, -1)) return false;
+    if (KeyTaken(Key, -1) || (!Key.isEmpty() && !Refusal(-1, KKeyColumn, Key).isEmpty())) return false;
     if (Row < 0 || Row > rowCount()) Row = rowCount();
     FFilling = true;
     insertRow(Row);
@@ -190,7 +199,8 @@ void TValueListEditor::SetKeysEditable(bool Value) {
 QString TValueListEditor::DisplayText(int Row, int Column) const {
     if (Column == KKeyColumn) return Keys(Row);
     const QString value = ValueAt(Row);
-    return IsMaskedKey(Keys(Row)) ? QString(value.size(), QChar('*')) : value;
+    // A fixed mask: the number of stars tells nothing of the password.
+    return IsMaskedKey(Keys(Row)) && !value.isEmpty() ? QStringLiteral("********") : value;
 }
 
 void TValueListEditor::RowsChanged() {

@@ -52,6 +52,16 @@ public:
     // emptying, SetValues), and every edit the user commits.
     std::function<void()> OnStringsChange;
 
+    // Why Text cannot stand in a cell of Column (0: key, 1: value); empty:
+    // it can. An edit that is refused, by this or because another row has
+    // the key already, keeps the cell's old text and is reported through
+    // OnRefused. InsertRow asks it of a key that is not empty.
+    std::function<QString(int Column, const QString& Text)> OnCheckText;
+    std::function<void(const QString& Why)> OnRefused;
+    // Why an edit of the cell at Row and Column to Text is refused; empty:
+    // it is taken.
+    QString Refusal(int Row, int Column, const QString& Text) const;
+
     // The text a cell shows (the masked form for a masked value).
     QString DisplayText(int Row, int Column) const;
 

@@ -829,7 +829,6 @@ TEST_P(DriverTest, BadPasswordErrorHidesThePassword) {
     if (!GetParam().Server) {
         // SQLite has no passwords: a file that cannot be opened fails instead.
         params.Set("Database", params.Value("Database") + ".missing");
-        params.Set("FailIfMissing", "True");
     }
     try {
         FindDriver(GetParam().Driver)->Connect(params);

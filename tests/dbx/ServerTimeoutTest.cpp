@@ -3,9 +3,6 @@
 // stopped in the middle of a transaction (a private one: the shared servers
 // serve other tests). With the timeout parameters each ends in an error
 // instead of holding the program.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,34 +11,14 @@
 #include "dbx/drivers/Drivers.h"
 #include "fixtures/PrivateServer.h"
 #include "fixtures/Servers.h"
+#include "fixtures/SilentPeer.h"
 
 namespace {
 
 using namespace Zavolant;
 using Dbx::TDriverParams;
 
-// A listening socket that never accepts: the kernel completes the TCP
-// handshake, nothing ever answers.
-class TSilentPeer {
-public:
-    TSilentPeer() {
-        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(FSocket, 8) != 0 || ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("no listening socket");
-        FPort = ntohs(address.sin_port);
-    }
-    ~TSilentPeer() { ::close(FSocket); }
-    int Port() const { return FPort; }
-
-private:
-    int FSocket = -1;
-    int FPort = 0;
-};
+using Testing::TSilentPeer;
 
 class ServerTimeoutTest : public ::testing::TestWithParam<std::string> {
 protected:
@@ -60,7 +37,14 @@ TEST_P(ServerTimeoutTest, AConnectionToAPeerThatNeverAnswersEndsAfterConnectTime
     params.Set("Password", "secret");
     params.Set("Database", GetParam() == "MySQL" ? "nothing" : "/nothing.fdb");
     params.Set("ConnectTimeout", "1");
-    EXPECT_THROW(Dbx::FindDriver(GetParam())->Connect(params), Dbx::EDriverError);
+    try {
+        Dbx::FindDriver(GetParam())->Connect(params);
+        FAIL() << "connected to a peer that never answers";
+    } catch (const Dbx::EDriverError& e) {
+        // The error says what happened, in words a user can act on.
+        EXPECT_NE(e.Message().find("did not answer within 1 second "), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("127.0.0.1"), std::string::npos) << e.Message();
+    }
 }
 
 // MariaDB: a commit to a server that has stopped answering fails after

@@ -1,6 +1,8 @@
 // The grid model over a client dataset: rows follow the dataset, the current
 // row follows the cursor both ways, edits go through the dataset, and reading
 // the rows runs none of the dataset's scroll handlers.
+#include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -274,6 +276,63 @@ private slots:
         QCOMPARE(ds->FieldByName("ID")->AsInteger(), 2);
         QTest::keyClick(&grid, Qt::Key_Up);
         QCOMPARE(ds->FieldByName("ID")->AsInteger(), 1);
+    }
+
+    // Rows are inserted, appended and deleted with the keys of a data grid,
+    // typed key by key; what is entered is posted when the cursor leaves
+    // the row, and a deletion is confirmed first.
+    void keysInsertAppendAndDeleteRecords() {
+        TDBGrid grid;
+        grid.SetDataSource(source.get());
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        // The cell editor open now (a closed one goes first).
+        auto cellEditor = [&grid] {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return grid.viewport()->findChild<QLineEdit*>();
+        };
+        auto typeRow = [&grid, &cellEditor](const QString& Id, const QString& Name) {
+            grid.setCurrentIndex(grid.model()->index(grid.Model()->CurrentRow(), 0));
+            QTest::keyClick(&grid, Id.at(0).toLatin1());  // typing opens the cell's editor
+            QTest::keyClicks(cellEditor(), Id.mid(1));
+            QTest::keyClick(cellEditor(), Qt::Key_Tab);  // on to the next cell, editing it
+            QTest::keyClicks(cellEditor(), Name);
+            QTest::keyClick(cellEditor(), Qt::Key_Return);
+            cellEditor();
+        };
+        // Down past the last row appends; Up posts.
+        ds->Last();
+        QTest::keyClick(&grid, Qt::Key_Down);
+        QCOMPARE(ds->State(), Db::dsInsert);
+        QCOMPARE(Shown(*model), QString("1 a,2 b,3 c,> "));
+        typeRow("4", "d");
+        QTest::keyClick(&grid, Qt::Key_Up);
+        QCOMPARE(ds->State(), Db::dsBrowse);
+        QCOMPARE(Shown(*model), QString("1 a,2 b,>3 c,4 d"));
+        // Insert puts a record at the current row; Escape drops it.
+        QTest::keyClick(&grid, Qt::Key_Insert);
+        QCOMPARE(ds->State(), Db::dsInsert);
+        QCOMPARE(Shown(*model), QString("1 a,2 b,> ,3 c,4 d"));
+        QTest::keyClick(&grid, Qt::Key_Escape);
+        QCOMPARE(ds->State(), Db::dsBrowse);
+        QCOMPARE(ds->RecordCount(), 4);
+        // Delete asks first: No keeps the record, Yes deletes it.
+        dialogs->Answer(mrNo);
+        QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(ds->RecordCount(), 4);
+        QCOMPARE(dialogs->Questions().back().Text, QString("Delete record?"));
+        QCOMPARE(dialogs->Questions().back().Type, mtConfirmation);
+        dialogs->Answer(mrYes);
+        QTest::keyClick(&grid, Qt::Key_Delete);
+        QCOMPARE(Shown(*model), QString("1 a,2 b,>4 d"));
+        // A read-only grid takes none of these keys.
+        grid.Model()->SetReadOnly(true);
+        for (int key : {Qt::Key_Insert, Qt::Key_Delete}) QTest::keyClick(&grid, Qt::Key(key));
+        ds->Last();
+        QTest::keyClick(&grid, Qt::Key_Down);
+        QCOMPARE(ds->State(), Db::dsBrowse);
+        QCOMPARE(ds->RecordCount(), 3);
     }
 
     void aMoveThatCannotPostIsShownAndTheViewStays() {

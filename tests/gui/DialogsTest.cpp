@@ -132,6 +132,25 @@ private slots:
         QCOMPARE(untouched, QString("Sales"));
     }
 
+    // The rename and clone prompts name the alias in their titles: the
+    // prompt is wide enough for the frame to show the whole title.
+    void qtInputQueryIsWideEnoughForItsTitle() {
+        const QString title = "Rename Alias Customer_Orders_Archive_Northern_Region";
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const int titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+        int width = 0;
+        WhenModal([&width](QWidget* w) {
+            width = w->width();
+            static_cast<QDialog*>(w)->reject();
+        });
+        TQtDialogs d;
+        QString value = "Customer_Orders_Archive_Northern_Region";
+        QVERIFY(!d.InputQuery(nullptr, title, "Alias Name:", value));
+        QVERIFY2(width >= titleWidth + 100, qPrintable(QString("%1 < %2 + 100").arg(width).arg(titleWidth)));
+        QCOMPARE(TitleWidth(title, nullptr), titleWidth + 140);
+    }
+
     void fileFiltersTakeQtsForm_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("qt");

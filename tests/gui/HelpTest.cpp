@@ -78,6 +78,27 @@ private slots:
         QCOMPARE(dialogs->Questions()[0].Text, "Cannot find the help file \"" + missing + "\".");
     }
 
+    // Without a program to show HTML, F1 says where the help file is.
+    void noViewerIsReportedWithTheFilesPath() {
+        const QString file = MakeFile("ZAVOAdmin.html");
+        ApplicationHelp().SetHelpFile(file);
+        ApplicationHelp().Opener = [this](const QUrl& Url) {
+            opened << Url;
+            return false;
+        };
+        InstallHelpKey();
+        QWidget window;
+        SetHelpContext(&window, 20);
+        window.show();
+        dialogs->Answer(mrOk);
+        QTest::keyClick(&window, Qt::Key_F1);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(dialogs->Questions().size(), size_t(1));
+        QCOMPARE(dialogs->Questions()[0].Type, mtInformation);
+        QCOMPARE(dialogs->Questions()[0].Text, HelpViewerMissingText(file));
+        QVERIFY(dialogs->Questions()[0].Text.contains("\"" + QFileInfo(file).absoluteFilePath() + "\""));
+    }
+
     void noHelpFileMeansNoHelp() {
         QVERIFY(!ApplicationHelp().ShowHelpContext(10));
         QCOMPARE(opened.size(), 0);

@@ -57,8 +57,14 @@ private slots:
         TValueListEditor e;
         e.SetStrings({key + "=secret"});
         QCOMPARE(TValueListEditor::IsMaskedKey(key), masked);
-        QCOMPARE(e.DisplayText(0, 1), masked ? QString("******") : QString("secret"));
+        QCOMPARE(e.DisplayText(0, 1), masked ? QString("********") : QString("secret"));
         QCOMPARE(e.DisplayText(0, 0), key);
+        // The mask is the same whatever the length; only no value shows as none.
+        for (const QString value : {"x", "a much longer pass phrase", ""}) {
+            e.SetStrings({key + "=" + value});
+            QCOMPARE(e.DisplayText(0, 1), masked && !value.isEmpty() ? QString("********") : value);
+        }
+        e.SetStrings({key + "=secret"});
         // The value itself is kept as typed.
         QCOMPARE(e.Strings(), QStringList{key + "=secret"});
         e.show();

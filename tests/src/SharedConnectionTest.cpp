@@ -219,7 +219,7 @@ TEST_F(SharedConnectionTest, BothSpellingsOfTheMetadataVersionAgree) {
                              "MetaDataVersion= 4.0", "metadataversion=4.0"}) {
         SCOPED_TRACE(line);
         Conn.Close();
-        WriteConnections("DriverName=Sqlite\nDatabase=" + Dir.File("a.db") + "\n" + line + "\n");
+        WriteConnections("DriverName=Sqlite\nDatabase=" + Dir.File("a.db") + "\nCreateDatabase=True\n" + line + "\n");
         Conn.UpdateDriverParams();
         EXPECT_EQ(Conn.IsMetadataVersion40(), Conn.IsMetaDataVersion40()) << "closed";
         Conn.Open();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "rtl/SysUtils.h"
+
 namespace Zavolant::Dbx::DriverUtil {
 
 std::unique_ptr<TDriverStatement> ExecuteWith(TDriverConnection& Connection, const std::string& Sql,
@@ -11,6 +13,25 @@ std::unique_ptr<TDriverStatement> ExecuteWith(TDriverConnection& Connection, con
     for (const Rtl::Variant& arg : Args) s->Bind(i++, arg);
     s->Execute();
     return s;
+}
+
+TConnectTimer::TConnectTimer(const TDriverParams& Params)
+    : FSeconds(Rtl::StrToIntDef(Params.Value("ConnectTimeout"), 0)), FStarted(std::chrono::steady_clock::now()) {
+    const std::string host = Params.Value("HostName");
+    const std::string port = Params.Value("Port", Params.Value("Server Port"));
+    FServer = host.empty() ? "" : host + (port.empty() ? "" : ":" + port);
+}
+
+EDriverError TConnectTimer::Reword(const std::string& DriverName, const EDriverError& Error) const {
+    if (FSeconds <= 0) return Error;
+    // The clocks of the client libraries round; a tenth of a second is slack.
+    const auto waited = std::chrono::steady_clock::now() - FStarted;
+    if (waited < std::chrono::seconds(FSeconds) - std::chrono::milliseconds(100)) return Error;
+    return EDriverError(DriverName + ": the server" + (FServer.empty() ? "" : " at " + FServer) +
+                            " did not answer within " + std::to_string(FSeconds) + (FSeconds == 1 ? " second" : " seconds") +
+                            " (ConnectTimeout) - " +
+                            Error.Message(),
+                        Error.ErrorCode());
 }
 
 const TColumnDesc& TColumnsStatement::Column(int Index) const {

@@ -2,6 +2,7 @@
 // What the drivers share: which date-time text a bound type asks for (the
 // text codec and the calendar arithmetic are the runtime's) and the column
 // and row bookkeeping every statement does the same way.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -32,6 +33,21 @@ inline Rtl::TDateTimeText DateTimeTextOf(TColumnType Type) {
 // queries: their names and patterns are always parameters).
 std::unique_ptr<TDriverStatement> ExecuteWith(TDriverConnection& Connection, const std::string& Sql,
                                               std::initializer_list<Rtl::Variant> Args);
+
+// Times a connect: one that fails only once its whole "ConnectTimeout" has
+// passed met a server that did not answer, and the error then says so (the
+// client libraries speak of rejected interfaces or lost handshakes).
+class TConnectTimer {
+public:
+    explicit TConnectTimer(const TDriverParams& Params);
+    // Error, reworded when the attempt lasted the whole timeout.
+    EDriverError Reword(const std::string& DriverName, const EDriverError& Error) const;
+
+private:
+    int FSeconds = 0;
+    std::string FServer;
+    std::chrono::steady_clock::time_point FStarted;
+};
 
 // A statement's described columns, the row count of its last Execute, and
 // its current row as cells. DriverName starts the index error text.

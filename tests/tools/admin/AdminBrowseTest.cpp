@@ -5,14 +5,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -26,9 +29,11 @@
 #include "dbx/drivers/Drivers.h"
 #include "fixtures/FirebirdArraySlices.h"
 #include "fixtures/Servers.h"
+#include "fixtures/SilentPeer.h"
 #include "gui/ActionList.h"
 #include "gui/DataGrid.h"
 #include "gui/Dialogs.h"
+#include "rtl/IniFiles.h"
 
 using namespace Zavolant;
 using namespace Zavolant::Admin;
@@ -65,6 +70,8 @@ public:
         return text;
     }
     std::string User() const { return FParams.Value("User_Name"); }
+    // A second connection to the database, as another program has it.
+    std::unique_ptr<Dbx::TDriverConnection> Connect() const { return Dbx::FindDriver(FDriver)->Connect(FParams); }
 
 private:
     std::string FDriver;
@@ -271,6 +278,171 @@ private slots:
         QVERIFY(Run("acCloseDB"));
     }
 
+    // The Data grid inserts and deletes rows; another connection sees them.
+    void dataGridInsertsAndDeletesRows_data() { browseTablesColumnsIndexesAndRows_data(); }
+    void dataGridInsertsAndDeletesRows() {
+        QFETCH(QString, driver);
+        BrowseDatabase database(driver.toStdString());
+        Record(database.Section("Main"));
+        auto other = database.Connect();
+        other->ExecuteDirect("CREATE TABLE ZV_AD2 (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+        other->ExecuteDirect("INSERT INTO ZV_AD2 (ID, NAME) VALUES (1, 'one')");
+        auto names = [&other] {
+            auto q = other->Prepare("SELECT ID, NAME FROM ZV_AD2 ORDER BY ID");
+            q->Execute();
+            QStringList rows;
+            while (q->Fetch())
+                rows << QString::number(q->Value(0).AsInteger()) + " " + QString::fromStdString(q->Value(1).AsString());
+            return rows;
+        };
+
+        Open();
+        QVERIFY(QTest::qWaitForWindowExposed(W.get()));
+        Select("Main");
+        QVERIFY(Run("acOpenDB"));
+        Find<QTabWidget>("pcConfiguration")->setCurrentWidget(Find<QWidget>("tsStrutture"));
+        Find<QCheckBox>("cbShowDetails")->click();
+        auto* tables = Find<Gui::TDBGrid>("dgTabelle");
+        tables->Model()->SetCurrentRow(RowOf(tables, "ZV_AD2"));
+        Find<QTabWidget>("pcStruttura")->setCurrentIndex(2);
+        auto* grid = Find<Gui::TDBGrid>("dgData");
+        QCOMPARE(grid->Model()->rowCount(), 1);
+        grid->setFocus();
+        auto cellEditor = [grid] {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return grid->viewport()->findChild<QLineEdit*>();
+        };
+        // Typed key by key: the first key opens the cell, Tab the next one.
+        auto typeRow = [grid, &cellEditor](const char* Id, const QString& Name) {
+            grid->setCurrentIndex(grid->model()->index(grid->Model()->CurrentRow(), 0));
+            QTest::keyClick(grid, Id[0]);
+            QTest::keyClicks(cellEditor(), Id + 1);
+            QTest::keyClick(cellEditor(), Qt::Key_Tab);
+            QTest::keyClicks(cellEditor(), Name);
+            QTest::keyClick(cellEditor(), Qt::Key_Return);
+            cellEditor();
+        };
+
+        // Down past the last row appends a row; moving up posts it.
+        QTest::keyClick(grid, Qt::Key_Down);
+        typeRow("7", "seven");
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(FDialogs->Questions().size(), size_t(0));
+        QCOMPARE(names(), (QStringList{"1 one", "7 seven"}));
+        QCOMPARE(ColumnTexts(grid, 1), (QStringList{"one", "seven"}));
+
+        // Insert adds a row at the current one; leaving it posts it.
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_Insert);
+        typeRow("3", "three");
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(names(), (QStringList{"1 one", "3 three", "7 seven"}));
+
+        // Delete is confirmed: No keeps the row, Yes deletes it.
+        const int row = ColumnTexts(grid, 1).indexOf("seven");
+        grid->setCurrentIndex(grid->model()->index(row, 0));
+        FDialogs->Answer(Gui::mrNo);
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(names(), (QStringList{"1 one", "3 three", "7 seven"}));
+        FDialogs->Answer(Gui::mrYes);
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(FDialogs->Questions().back().Text, QString("Delete record?"));
+        QCOMPARE(names(), (QStringList{"1 one", "3 three"}));
+        QVERIFY(!ColumnTexts(grid, 1).contains("seven"));
+
+        QVERIFY(Run("acCloseDB"));
+        other->ExecuteDirect("DROP TABLE ZV_AD2");
+    }
+
+    // With nothing recorded yet, the first Open offers to record the file in
+    // use, through which alone the library finds the alias.
+    void theFirstOpenOffersToRecordTheFileInUse() {
+        BrowseDatabase database("Sqlite");
+        Testing::WriteWholeFile(Connections(), database.Section("Main"));
+        Open();
+        Select("Main");
+        FDialogs->Answer(Gui::mrNo);
+        QVERIFY(Run("acOpenDB"));
+        QCOMPARE(FDialogs->Questions().size(), size_t(1));
+        QCOMPARE(FDialogs->Questions()[0].Text,
+                 QString(SRecordBeforeOpen).arg(QString::fromStdString(Connections()), "Main"));
+        QVERIFY(!W->IsConnected());
+        QCOMPARE(GetConfigFileName(false, ""), std::string());
+
+        FDialogs->Answer(Gui::mrYes);
+        QVERIFY(Run("acOpenDB"));
+        QVERIFY(W->IsConnected());
+        QCOMPARE(GetConfigFileName(false, ""), Connections());
+        QVERIFY(Run("acCloseDB"));
+        QVERIFY(W->close());  // nothing left to ask
+        QCOMPARE(FDialogs->Questions().size(), size_t(2));
+    }
+
+    // A double click opens the alias under the mouse; beside the aliases it
+    // says what to do.
+    void aDoubleClickOpensTheAliasUnderTheMouse() {
+        BrowseDatabase database("Sqlite");
+        Record(database.Section("Main"));
+        Open();
+        auto* list = Find<QListWidget>("lbAlias");
+        const QPoint item = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item);
+        QVERIFY(W->IsConnected());
+        QVERIFY(Run("acCloseDB"));
+        W.reset();
+        Testing::WriteWholeFile(Connections(), "");
+        Open();
+        QTest::mouseDClick(Find<QListWidget>("lbAlias")->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(W->statusBar()->currentMessage(), QString(SNoAliasToOpen));
+        QCOMPARE(FDialogs->Questions().size(), size_t(0));
+    }
+
+    // The delivered defaults: a server that takes the connection and never
+    // answers ends in an error that says so (ConnectTimeout, shortened here
+    // from the delivered 15 seconds), and a mistyped SQLite path fails
+    // instead of making an empty database.
+    void theDeliveredDefaultsBoundTheWaitAndCreateNothing_data() {
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("Firebird") << "Firebird";
+        QTest::newRow("Interbase") << "Interbase";
+        QTest::newRow("MySQL") << "MySQL";
+        QTest::newRow("Sqlite") << "Sqlite";
+    }
+    void theDeliveredDefaultsBoundTheWaitAndCreateNothing() {
+        QFETCH(QString, driver);
+        Rtl::TMemIniFile delivered(ZAVOADMIN_SOURCE_DIR "/ZAVODrivers5.ini");
+        const std::string name = driver.toStdString();
+        QCOMPARE(delivered.ReadString(name, "CreateDatabase", "?"), std::string("False"));
+        QCOMPARE(delivered.ReadString(name, "ConnectTimeout", ""), std::string(driver == "Sqlite" ? "" : "15"));
+        Testing::TSilentPeer peer;
+        Testing::TempDir dir;
+        const std::string typo = dir.File("typo.db");
+        Rtl::TStringList lines;
+        delivered.ReadSectionValues(name, lines);
+        std::string section = "[Main]\nDriverName=" + name + "\n";
+        for (int i = 0; i < lines.Count(); ++i) {
+            const std::string key = lines.Names(i);
+            std::string value = lines.ValueFromIndex(i);
+            if (key == "HostName") value = "127.0.0.1";
+            if (key == "Port") value = std::to_string(peer.Port());
+            if (key == "ConnectTimeout") value = "1";
+            if (key == "Database") value = driver == "Sqlite" ? typo : "/nothing.fdb";
+            section += key + "=" + value + "\n";
+        }
+        Record(section);
+        Open();
+        Select("Main");
+        FDialogs->Answer(Gui::mrOk);
+        QVERIFY(Run("acOpenDB"));
+        QVERIFY(!W->IsConnected());
+        const QString error = FDialogs->Questions().back().Text;
+        QVERIFY2(error.contains(driver == "Sqlite" ? "does not exist" : "did not answer within 1 second"),
+                 qPrintable(error));
+        QVERIFY(!std::filesystem::exists(typo));
+    }
+
     void openReadsTheRecordedFileAndReportsWhatIsMissing() {
         BrowseDatabase database("Sqlite");
         Record(database.Section("Main"));
@@ -287,12 +459,12 @@ private slots:
         QCOMPARE(FDialogs->Questions().back().Text, QString("Unknown alias name Ghost"));
         QVERIFY(!W->IsConnected());
 
-        // A double click with no alias selected reports the missing name.
+        // A double click beside the aliases says what to do, with no error.
         W->findChild<QListWidget*>("lbAlias")->setCurrentRow(-1);
-        FDialogs->Answer(Gui::mrOk);
+        const size_t asked = FDialogs->Questions().size();
         QTest::mouseDClick(W->findChild<QListWidget*>("lbAlias")->viewport(), Qt::LeftButton, {}, QPoint(5, 200));
-        QVERIFY2(FDialogs->Questions().back().Text.contains("Alias name required for \"SQLMetaData\" component"),
-                 qPrintable(FDialogs->Questions().back().Text));
+        QCOMPARE(FDialogs->Questions().size(), asked);
+        QCOMPARE(W->statusBar()->currentMessage(), QString(SDoubleClickAlias));
         QVERIFY(!W->IsConnected());
 
         QVERIFY_THROWS_EXCEPTION(Rtl::EAssertionFailed, W->BindGridColumns(nullptr));

@@ -4,6 +4,8 @@
 // the main window's fixture.
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,6 +17,7 @@
 #include "FDBXAdmin.h"
 #include "fixtures/TempDir.h"
 #include "gui/Dialogs.h"
+#include "gui/ValueListEditor.h"
 
 namespace AdminTest {
 
@@ -56,6 +59,25 @@ protected:
         W->UpdateActions();
     }
     QAction* Act(const char* Name) const { return W->findChild<QAction*>(Name); }
+    QListWidget* List(const char* Name) const { return W->findChild<QListWidget*>(Name); }
+    Zavolant::Gui::TValueListEditor* Editor(const char* Name) const {
+        return W->findChild<Zavolant::Gui::TValueListEditor*>(Name);
+    }
+    QStringList Items(const char* Name) const {
+        QStringList items;
+        for (int i = 0; i < List(Name)->count(); ++i) items << List(Name)->item(i)->text();
+        return items;
+    }
+    void Select(const char* ListName, const QString& Text) {
+        QListWidget* list = List(ListName);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == Text) {
+                list->setCurrentRow(i);
+                W->UpdateActions();
+                return;
+            }
+        QFAIL(qPrintable("no item " + Text));
+    }
     // Runs a command as the user would: only when its rule enables it.
     bool Run(const char* Name) {
         W->UpdateActions();

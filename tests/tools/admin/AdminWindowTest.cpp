@@ -9,8 +9,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTest>
+#include <QTimer>
+#include <QEventLoop>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,25 +60,8 @@ class AdminWindowTest : public AdminTest::WindowFixture {
 
     std::string Drivers() const { return FProgram->File(SDriversFileName); }
 
-    QListWidget* List(const char* Name) const { return W->findChild<QListWidget*>(Name); }
-    Gui::TValueListEditor* Editor(const char* Name) const { return W->findChild<Gui::TValueListEditor*>(Name); }
     QTabWidget* Tabs(const char* Name) const { return W->findChild<QTabWidget*>(Name); }
     QString Header(const char* Name) const { return W->findChild<QLabel*>(Name)->text(); }
-    QStringList Items(const char* Name) const {
-        QStringList items;
-        for (int i = 0; i < List(Name)->count(); ++i) items << List(Name)->item(i)->text();
-        return items;
-    }
-    void Select(const char* ListName, const QString& Text) {
-        QListWidget* list = List(ListName);
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text() == Text) {
-                list->setCurrentRow(i);
-                W->UpdateActions();
-                return;
-            }
-        QFAIL(qPrintable("no item " + Text));
-    }
     void ShowPage(const char* Tab) {
         QTabWidget* tabs = Tabs("pcDatabases");
         tabs->setCurrentWidget(tabs->findChild<QWidget*>(Tab));
@@ -304,10 +291,12 @@ private slots:
         // Delete asks nothing; Cancel brings the alias back; Apply removes it.
         const size_t asked = FDialogs->Questions().size();
         Select("lbAlias", "Archive");
+        QCOMPARE(Header("stConfiguration"), QString("Configuration Parameters of Connection \"Archive\""));
         QVERIFY(Run("actnDelete"));
         QCOMPARE(FDialogs->Questions().size(), asked);
         QCOMPARE(Items("lbAlias"), (QStringList{"sales", "Sales2"}));
         QCOMPARE(Editor("vlEditor")->RowCount(), 0);
+        QCOMPARE(Header("stConfiguration"), QString());  // names no deleted alias
         QVERIFY(Run("acCancel"));
         QCOMPARE(Items("lbAlias"), (QStringList{"Archive", "sales", "Sales2"}));
         Select("lbAlias", "Archive");
@@ -328,6 +317,13 @@ private slots:
             QTest::addRow("%s leading blank", command) << command << " ab" << SAliasNameBlanks;
             QTest::addRow("%s trailing blank", command) << command << "ab " << SAliasNameBlanks;
             QTest::addRow("%s another alias", command) << command << "ARCHIVE" << taken.arg("ARCHIVE");
+            // What cannot stand on the section's line of the file.
+            QTest::addRow("%s line break", command) << command << "Sal\nes" << SAliasNameControl;
+            QTest::addRow("%s carriage return", command) << command << "Sales\r" << SAliasNameControl;
+            QTest::addRow("%s NUL", command) << command << QString("Sa") + QChar(0) + "les" << SAliasNameControl;
+            QTest::addRow("%s tab", command) << command << "Sa\tles" << SAliasNameControl;
+            QTest::addRow("%s line separator", command) << command << QString("Sa") + QChar(0x2028) + "les"
+                                                        << SAliasNameControl;
         }
     }
     void refusedAliasNamesAreExplainedAndAskedAgain() {
@@ -347,6 +343,11 @@ private slots:
         QCOMPARE(q[2].Value, name);
         QVERIFY(!W->HasPendingChanges());
         QCOMPARE(Items("lbAlias"), (QStringList{"Archive", "Sales"}));
+        // The alias keeps its parameters, and the next Apply writes it.
+        Select("lbAlias", "Archive");
+        Editor("vlEditor")->SetValues("HostName", "db2");
+        QVERIFY(Run("acApply"));
+        QVERIFY(ReadWholeFile(Connections()).starts_with("[Sales]\nDriverName=Sqlite\nDatabase=/tmp/sales.db\n\n"));
     }
 
     void editingAidsOfTheParameterRows_data() {
@@ -383,7 +384,7 @@ private slots:
         Select("lbAlias", "Archive");
         Gui::TValueListEditor* ed = Editor("vlEditor");
         const int row = ed->FindRow("Password");
-        QCOMPARE(ed->DisplayText(row, 1), QString("******"));
+        QCOMPARE(ed->DisplayText(row, 1), QString("********"));  // a fixed mask: not the length
         QCOMPARE(ed->ValueAt(row), QString("secret"));
         ShowPage("tsDrivers");
         Select("lbDrivers", "mssql");  // its section is "[MSSQL]"
@@ -524,9 +525,18 @@ private slots:
             return true;
         };
         QVERIFY(Run("actnContents"));
-        Gui::ApplicationHelp().Opener = nullptr;
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened[0].fragment(), QString("topic10"));
+        // With no program to show it, Contents and F1 say where the file is.
+        Gui::ApplicationHelp().Opener = [](const QUrl&) { return false; };
+        FDialogs->Answer(Gui::mrOk);
+        FDialogs->Answer(Gui::mrOk);
+        QVERIFY(Run("actnContents"));
+        QTest::keyClick(Editor("vlEditor"), Qt::Key_F1);
+        Gui::ApplicationHelp().Opener = nullptr;
+        QCOMPARE(FDialogs->Questions().size(), size_t(2));
+        for (const auto& q : FDialogs->Questions())
+            QVERIFY2(q.Text.contains("\"" + folder + "ZAVOAdmin.html\""), qPrintable(q.Text));
         QCOMPARE(Gui::HelpContextOf(Editor("vlEditor")), 50);
         QCOMPARE(Gui::HelpContextOf(Editor("vlDriver")), 65);
         QCOMPARE(Gui::HelpContextOf(W->findChild<QWidget*>("tsStrutture")), 60);
@@ -668,6 +678,99 @@ private slots:
                                      "Clone as...", "-", "Open Configuration...", "Save Configuration As...", "Exit",
                                      "Edit:", "Undo", "-", "Cut", "Copy", "Paste", "-", "Select All", "Help:",
                                      "Contents", "About"}));
+    }
+
+    // An untouched window does no work: over a quiet second of the real
+    // event loop nothing repaints, and the update pass, which runs when the
+    // loop is about to wait, runs only as often as the loop wakes.
+    void anIdleWindowDoesNotRepaint_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("databases") << "tsDatabases";
+        QTest::newRow("configuration") << "tsDrivers";
+    }
+    void anIdleWindowDoesNotRepaint() {
+        QFETCH(QString, page);
+        Open();
+        QVERIFY(QTest::qWaitForWindowExposed(W.get()));
+        ShowPage(qPrintable(page));
+        Select(page == "tsDatabases" ? "lbAlias" : "lbDrivers", page == "tsDatabases" ? "Sales" : "Sqlite");
+        List("lbAlias")->setFocus();
+        auto runLoop = [](int Milliseconds) {
+            QEventLoop loop;
+            QTimer::singleShot(Milliseconds, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        struct PaintCounter : QObject {
+            int Paints = 0;
+            bool eventFilter(QObject*, QEvent* E) override {
+                if (E->type() == QEvent::Paint || E->type() == QEvent::UpdateRequest) ++Paints;
+                return false;
+            }
+        } counter;
+        qApp->installEventFilter(&counter);
+        // What showing the window queued is painted first (on a busy machine
+        // that may take a while): until a fifth of a second passes quietly.
+        for (int i = 0; i < 25; ++i) {
+            counter.Paints = 0;
+            runLoop(200);
+            if (counter.Paints == 0) break;
+        }
+        counter.Paints = 0;
+        const int passes = W->ActionList()->PassCount();
+        runLoop(1000);
+        qApp->removeEventFilter(&counter);
+        QCOMPARE(counter.Paints, 0);
+        QVERIFY2(W->ActionList()->PassCount() - passes <= 3,
+                 qPrintable(QString::number(W->ActionList()->PassCount() - passes) + " passes"));
+    }
+
+    // Each tool button tells its state at a glance: disabled, its picture
+    // differs in a good share of its pixels and is faded to less than half
+    // its opacity. The edit commands draw their own pictures, not the
+    // style's arrows.
+    void toolButtonsShowTheirState() {
+        Open();
+        QVERIFY(QTest::qWaitForWindowExposed(W.get()));
+        W->ActionList()->SetAutoUpdate(false);
+        // The share of the picture's pixels that differ plainly.
+        auto changed = [](const QImage& A, const QImage& B) {
+            int count = 0, all = 0;
+            for (int y = 0; y < A.height(); ++y)
+                for (int x = 0; x < A.width(); ++x) {
+                    const QRgb a = A.pixel(x, y), b = B.pixel(x, y);
+                    ++all;
+                    if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 90)
+                        ++count;
+                }
+            return all ? 100 * count / all : 0;
+        };
+        for (const char* bar : {"toMain", "toEdit"})
+            for (QAction* a : W->findChild<QToolBar*>(bar)->actions()) {
+                if (a->isSeparator()) continue;
+                auto picture = [a](bool Enabled) {
+                    a->setEnabled(Enabled);
+                    return a->icon().pixmap(16, Enabled ? QIcon::Normal : QIcon::Disabled).toImage().convertToFormat(
+                        QImage::Format_ARGB32);
+                };
+                const QImage on = picture(true), off = picture(false);
+                QVERIFY2(changed(on, off) >= 8, qPrintable(a->objectName() + ": " +
+                                                            QString::number(changed(on, off)) + "% differs"));
+                auto opacity = [](const QImage& I) {
+                    qint64 sum = 0;
+                    for (int y = 0; y < I.height(); ++y)
+                        for (int x = 0; x < I.width(); ++x) sum += qAlpha(I.pixel(x, y));
+                    return sum;
+                };
+                QVERIFY2(opacity(off) * 2 < opacity(on), qPrintable(a->objectName() + " is not faded"));
+            }
+        const QImage arrows[] = {W->style()->standardIcon(QStyle::SP_ArrowRight).pixmap(16).toImage(),
+                                 W->style()->standardIcon(QStyle::SP_ArrowDown).pixmap(16).toImage(),
+                                 W->style()->standardIcon(QStyle::SP_ArrowBack).pixmap(16).toImage()};
+        for (const char* name : {"acEditCut", "acEditCopy", "acEditPaste", "acEditSelectAll", "acEditUndo"})
+            for (const QImage& arrow : arrows) QVERIFY2(Act(name)->icon().pixmap(16).toImage() != arrow, name);
+        // Rename has a picture of its own, with a disabled form of its own.
+        QVERIFY(Act("actnRename")->icon().pixmap(16).toImage() !=
+                W->style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(16).toImage());
     }
 
     void editCommandsActOnTheFocusedField() {

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSplitter>
@@ -30,6 +31,7 @@
 #include <cmath>
 
 #include "AdminFiles.h"
+#include "AdminIcons.h"
 #include "AdminStrings.h"
 #include "FAboutNolt.h"
 #include "FSelectOption.h"
@@ -112,6 +114,28 @@ QFrame* HeaderPanel(const QString& Name, QLabel* Header, QWidget* Parent) {
     Header->setParent(panel);
     return panel;
 }
+
+// The content of a working copy, put back when a change of several steps
+// fails halfway, so that a failed command leaves the copy as it was.
+class TCopySnapshot {
+public:
+    explicit TCopySnapshot(Rtl::TMemIniFile* Ini) : FIni(Ini) {
+        if (FIni) FIni->GetStrings(FLines);
+    }
+    void Restore() {
+        if (FIni) FIni->SetStrings(FLines);
+    }
+
+private:
+    Rtl::TMemIniFile* FIni;
+    Rtl::TStringList FLines;
+};
+
+bool BreaksLine(const QString& Text) {
+    return Text.contains('\n') || Text.contains('\r') || Text.contains(QChar(0));
+}
+
+QString KeyOf(const QString& Line) { return Line.section('=', 0, 0); }
 
 QWidget* FilledPage(const QString& Name, QWidget* Content) {
     auto* page = new QWidget;
@@ -311,6 +335,10 @@ void TfmDBXAdmin::BuildWindow() {
         editor->setContextMenuPolicy(Qt::CustomContextMenu);
         editor->installEventFilter(this);
         editor->horizontalHeader()->setStretchLastSection(true);
+        editor->OnCheckText = [](int Column, const QString& Text) {
+            return Column == 0 ? KeyProblem(Text) : ValueProblem(Text);
+        };
+        editor->OnRefused = [this](const QString& Why) { statusBar()->showMessage(Why); };
         editor->setColumnWidth(0, 150);
         connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint& At) {
             pmEditorPopup();
@@ -458,7 +486,7 @@ void TfmDBXAdmin::BuildActions() {
                    std::function<void()> Execute) {
         QAction* a = FActionList->Add(Spec, std::move(Update),
                                       [this, Execute = std::move(Execute)] { Guard(Execute); });
-        a->setIcon(st->standardIcon(Icon));
+        if (Icon != QStyle::SP_CustomBase) a->setIcon(WithDisabledForm(st->standardIcon(Icon)));
         return a;
     };
     const auto noPending = [this] { return !HasPendingChanges(); };
@@ -468,17 +496,22 @@ void TfmDBXAdmin::BuildActions() {
     QAction* acCloseDB = add(spec("acCloseDB", "Close", "Close Database"), QStyle::SP_BrowserStop,
                              [this] {
                                  const bool open = IsConnected();
-                                 pcConfiguration->setTabVisible(pcConfiguration->indexOf(tsStrutture), open);
+                                 // Set only on a change: the pass runs at every
+                                 // idle moment, and a repaint would wake it again.
+                                 const int tab = pcConfiguration->indexOf(tsStrutture);
+                                 if (pcConfiguration->isTabVisible(tab) != open)
+                                     pcConfiguration->setTabVisible(tab, open);
                                  return open;
                              },
                              [this] { acCloseDBExecute(); });
-    QAction* actnNew = add(spec("actnNew", "New", "New Database Alias", "Ctrl+N"),
-                           QStyle::SP_FileIcon, [this] { return !HasPendingChanges() && !IsConnected(); },
+    QAction* actnNew = add(spec("actnNew", "New", "New Database Alias", "Ctrl+N"), QStyle::SP_FileIcon,
+                           [this] { return HasConnections() && !HasPendingChanges() && !IsConnected(); },
                            [this] { actnNewExecute(); });
     QAction* actnDelete = add(spec("actnDelete", "Delete", "Delete Database Alias", "Ctrl+D"),
                               QStyle::SP_TrashIcon, canEdit, [this] { actnDeleteExecute(); });
     QAction* actnRename = add(spec("actnRename", "Rename", "Rename Database Alias", "Ctrl+M"),
-                              QStyle::SP_FileDialogDetailedView, canEdit, [this] { RenameAlias(); });
+                              QStyle::SP_CustomBase, canEdit, [this] { RenameAlias(); });
+    actnRename->setIcon(CommandIcon(TCommandPicture::Rename));
     QAction* acClone = add(spec("acClone", "Clone as...", "Clone Database Alias", "Ctrl+S"),
                            QStyle::SP_FileDialogNewFolder, canEdit, [this] { acCloneExecute(); });
     QAction* acApply = add(spec("acApply", "Apply", "Apply changes", "F10"), QStyle::SP_DialogApplyButton,
@@ -489,7 +522,7 @@ void TfmDBXAdmin::BuildActions() {
     add(spec("actnOpen", "Open Configuration...", "Open Configuration file", "", "File"), QStyle::SP_DirOpenIcon, {},
         [this] { actnOpenAccept(); });
     add(spec("actnSaveAs", "Save Configuration As...", "Save Configuration File", "", "File"),
-        QStyle::SP_DialogSaveButton, {}, [this] { actnSaveAsAccept(); });
+        QStyle::SP_DialogSaveButton, [this] { return HasConnections(); }, [this] { actnSaveAsAccept(); });
     add(spec("acWindowClose", "Exit", "Exit from Tessaroc", "", "Window"), QStyle::SP_TitleBarCloseButton, noPending,
         [this] { close(); });
     const struct {
@@ -503,13 +536,14 @@ void TfmDBXAdmin::BuildActions() {
                  {"acEditPaste", "Paste", "Paste", "Ctrl+V", ekPaste},
                  {"acEditSelectAll", "Select All", "Select All", "Ctrl+A", ekSelectAll},
                  {"acEditUndo", "Undo", "Undo edit", "Ctrl+Z", ekUndo}};
-    const QStyle::StandardPixmap editIcons[] = {QStyle::SP_ArrowRight, QStyle::SP_FileLinkIcon,
-                                                QStyle::SP_ArrowDown, QStyle::SP_DialogYesButton,
-                                                QStyle::SP_ArrowBack};
+    const TCommandPicture editIcons[] = {TCommandPicture::Cut, TCommandPicture::Copy, TCommandPicture::Paste,
+                                         TCommandPicture::SelectAll, TCommandPicture::Undo};
     for (int i = 0; i < 5; ++i) {
         const int kind = edits[i].Kind;
         QAction* a = add(spec(edits[i].Name, edits[i].Caption, edits[i].Hint, edits[i].Key, "Edit"),
-                         editIcons[i], [kind] { return EditActionEnabled(kind); }, [kind] { RunEditAction(kind); });
+                         QStyle::SP_CustomBase, [kind] { return EditActionEnabled(kind); },
+                         [kind] { RunEditAction(kind); });
+        a->setIcon(CommandIcon(editIcons[i]));
         // The line edit has these keys of its own; the shortcut serves the
         // menu's display and the cells that are not being edited.
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -644,7 +678,8 @@ bool TfmDBXAdmin::FormClose() {
     }
     try {
         const QString recorded = Q(GetConfigFileName(false, ""));
-        if (ConfigFile() != recorded &&
+        // A file that could not be read is not offered for recording.
+        if (HasConnections() && ConfigFile() != recorded &&
             Gui::Dialogs().MessageDlg(this, windowTitle(), QString(SMakeConfigFile).arg(ConfigFile()), Gui::mtWarning,
                                       {Gui::mbYes, Gui::mbNo}) == Gui::mrYes)
             SetConfigFileNameInRegistry(dmMetaData->ConfigFile());
@@ -675,7 +710,7 @@ QString TfmDBXAdmin::ConfigFile() const { return Q(dmMetaData->ConfigFile()); }
 QString TfmDBXAdmin::DriversFile() const { return Q(dmMetaData->DriversFile()); }
 
 bool TfmDBXAdmin::CanEditAlias() const {
-    return !GetSelectedAlias().isEmpty() && !HasPendingChanges() && pcDatabases->currentWidget() == tsDatabases &&
+    return HasConnections() && !GetSelectedAlias().isEmpty() && !HasPendingChanges() && pcDatabases->currentWidget() == tsDatabases &&
            !IsConnected();
 }
 
@@ -686,9 +721,11 @@ void TfmDBXAdmin::ActionListUpdate() {
     lbAlias->setEnabled(!open && !FAliasChanged);
     lbDrivers->setEnabled(!open && !FDriverChanged);
     vlEditor->setEnabled(!open && !GetSelectedAlias().isEmpty());
+    // Only a change is applied: this pass runs whenever the loop is about to
+    // wait, and setting a font (even the same one) repaints, which wakes it.
     QFont f = font();
     if (open) f.setBold(true);
-    vlEditor->setFont(f);
+    if (vlEditor->font() != f) vlEditor->setFont(f);
     vlDriver->setEnabled(!open && !GetSelectedDriver().isEmpty());
 }
 
@@ -754,7 +791,8 @@ bool TfmDBXAdmin::eventFilter(QObject* Watched, QEvent* Event) {
     // A double click anywhere on the alias list opens the selected alias
     // (with none selected the library reports the missing name).
     if (Watched == lbAlias->viewport() && Event->type() == QEvent::MouseButtonDblClick) {
-        Guard([this] { acOpenDBExecute(); });
+        const QPoint at = static_cast<QMouseEvent*>(Event)->position().toPoint();
+        Guard([this, at] { lbAliasDblClick(at); });
         return true;
     }
     auto* editor = qobject_cast<Gui::TValueListEditor*>(Watched);
@@ -794,6 +832,17 @@ QStringList TfmDBXAdmin::PickListOf(const QString& Key) {
     return list;
 }
 
+QString TfmDBXAdmin::KeyProblem(const QString& Key) {
+    const QString key = Key.trimmed();
+    if (key.isEmpty()) return SKeyEmpty;
+    if (BreaksLine(Key)) return SKeyLineBreak;
+    if (Key.contains('=')) return SKeyEquals;
+    if (key.startsWith(';') || key.startsWith('[')) return SKeyLeading;
+    return {};
+}
+
+QString TfmDBXAdmin::ValueProblem(const QString& Value) { return BreaksLine(Value) ? SValueLineBreak : QString(); }
+
 void TfmDBXAdmin::SetupEditorItems(Gui::TValueListEditor* Editor) {
     for (int r = 0; r < Editor->RowCount(); ++r) {
         const QString key = Editor->Keys(r);
@@ -819,8 +868,34 @@ void TfmDBXAdmin::ClearSectionKeys(Rtl::TMemIniFile& Ini, const std::string& Sec
 
 // ---------------------------------------------------------------- aliases
 
+std::unique_ptr<Rtl::TMemIniFile> TfmDBXAdmin::ReadCopy(const QString& FileName) {
+    return std::make_unique<Rtl::TMemIniFile>(S(FileName));
+}
+
+void TfmDBXAdmin::SetConnectionsError(const QString& Why) {
+    FConnError = Why;
+    if (Why.isEmpty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(QString(SNoConnectionsFile).arg(Why));
+}
+
 void TfmDBXAdmin::LoadAliases() {
-    if (!ConnIni) ConnIni = std::make_unique<Rtl::TMemIniFile>(dmMetaData->ConfigFile());
+    if (!ConnIni) {
+        // A file that cannot be read is never taken for an empty one: Apply
+        // would then replace it with the little that was edited.
+        if (ConfigFile().isEmpty()) {
+            SetConnectionsError(SNoConfigFileName);
+            return;
+        }
+        try {
+            ConnIni = ReadCopy(ConfigFile());
+        } catch (const std::exception& E) {
+            SetConnectionsError(QString::fromUtf8(E.what()));
+            throw;
+        }
+        SetConnectionsError({});
+    }
     Rtl::TStringList sections;
     ConnIni->ReadSections(sections);
     QStringList names;
@@ -840,19 +915,57 @@ void TfmDBXAdmin::lbAliasClick() { ShowAliasParams(); }
 void TfmDBXAdmin::ShowAliasParams() {
     vlEditor->SetStrings({});
     const QString alias = GetSelectedAlias();
-    if (alias.isEmpty()) return;
+    // The header follows also when no alias is left (after Delete).
     UpdateHeaders();
-    vlEditor->SetStrings(SectionLines(*ConnIni, alias));
-    SetupEditorItems(vlEditor);
+    if (alias.isEmpty()) return;
+    ShowSection(vlEditor, *ConnIni, alias);
     FAliasChanged = false;
+}
+
+void TfmDBXAdmin::ShowSection(Gui::TValueListEditor* Editor, Rtl::TMemIniFile& Ini, const QString& Section) {
+    // A key written twice by hand: the library takes its first value, so
+    // the editor shows that one and a later Apply keeps it.
+    QStringList kept, repeated;
+    for (const QString& line : SectionLines(Ini, Section)) {
+        const QString key = KeyOf(line);
+        bool seen = false;
+        for (const QString& k : kept)
+            if (KeyOf(k).compare(key, Qt::CaseInsensitive) == 0) seen = true;
+        if (!seen)
+            kept << line;
+        else if (!repeated.contains(key, Qt::CaseInsensitive))
+            repeated << "\"" + key + "\"";
+    }
+    Editor->SetStrings(kept);
+    SetupEditorItems(Editor);
+    if (repeated.isEmpty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(QString(SDuplicateKeys).arg(Section, repeated.join(", the key ")));
+}
+
+void TfmDBXAdmin::StoreEditorRows(Rtl::TMemIniFile& Ini, const QString& Section,
+                                  const Gui::TValueListEditor* Editor) {
+    // Every row is checked before the section is touched, so a row that the
+    // file cannot hold changes nothing. A row left wholly empty is no
+    // parameter.
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int r = 0; r < Editor->RowCount(); ++r) {
+        const QString key = Editor->Keys(r), value = Editor->ValueAt(r);
+        if (key.isEmpty() && value.isEmpty()) continue;
+        QString why = KeyProblem(key);
+        if (why.isEmpty()) why = ValueProblem(value);
+        if (!why.isEmpty()) throw Rtl::Exception(S(QString(SKeyInRow).arg(r + 1).arg(why)));
+        rows.emplace_back(S(key), S(value));
+    }
+    ClearSectionKeys(Ini, S(Section));
+    for (const auto& [key, value] : rows) Ini.WriteString(S(Section), key, value);
 }
 
 void TfmDBXAdmin::StoreAliasParams() {
     const QString alias = GetSelectedAlias();
     if (alias.isEmpty()) return;
-    ClearSectionKeys(*ConnIni, S(alias));
-    for (int r = 0; r < vlEditor->RowCount(); ++r)
-        ConnIni->WriteString(S(alias), S(vlEditor->Keys(r)), S(vlEditor->ValueAt(r)));
+    StoreEditorRows(*ConnIni, alias, vlEditor);
 }
 
 void TfmDBXAdmin::SelectAlias(const QString& Name) {
@@ -866,12 +979,11 @@ void TfmDBXAdmin::SelectAlias(const QString& Name) {
 }
 
 void TfmDBXAdmin::WriteAlias(const QString& Name, const QStringList& Lines) {
-    auto keyOf = [](const QString& Line) { return Line.section('=', 0, 0); };
     for (const QString& line : Lines) {
-        const QString key = keyOf(line);
+        const QString key = KeyOf(line);
         QString value;
         for (const QString& first : Lines)
-            if (keyOf(first).compare(key, Qt::CaseInsensitive) == 0) {
+            if (KeyOf(first).compare(key, Qt::CaseInsensitive) == 0) {
                 const int eq = first.indexOf('=');
                 value = eq < 0 ? QString() : first.mid(eq + 1);
                 break;
@@ -885,10 +997,17 @@ void TfmDBXAdmin::WriteAlias(const QString& Name, const QStringList& Lines) {
 }
 
 QString TfmDBXAdmin::CheckAliasName(const QString& Name, const QString& Self) const {
+    // A section name is one line of the file between "[" and "]", trimmed
+    // when read: what breaks that line, or is lost reading it, is refused.
     if (Name.isEmpty()) return SAliasNameEmpty;
+    for (const QChar c : Name)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            return SAliasNameControl;
     if (Name.contains('[') || Name.contains(']')) return SAliasNameBrackets;
     if (Name.trimmed() != Name) return SAliasNameBlanks;
     if (!Self.isEmpty() && Name.compare(Self, Qt::CaseInsensitive) == 0) return {};
+    if (!ConnIni) return {};
     Rtl::TStringList sections;
     ConnIni->ReadSections(sections);
     for (int i = 0; i < sections.Count(); ++i)
@@ -922,8 +1041,17 @@ void TfmDBXAdmin::RenameAlias() {
     QString name = alias;
     if (!AskAliasName(QString(SRenameAlias).arg(alias), SAliasName, alias, name)) return;
     const QStringList lines = SectionLines(*ConnIni, alias);
-    ConnIni->EraseSection(S(alias));
-    WriteAlias(name, lines);
+    // The name was checked; should writing still fail, the alias stays.
+    TCopySnapshot before(ConnIni.get());
+    const bool changed = FAliasChanged;
+    try {
+        ConnIni->EraseSection(S(alias));
+        WriteAlias(name, lines);
+    } catch (...) {
+        before.Restore();
+        FAliasChanged = changed;
+        throw;
+    }
 }
 
 void TfmDBXAdmin::acCloneExecute() {
@@ -990,17 +1118,29 @@ void TfmDBXAdmin::SaveChangedFiles() {
 }
 
 void TfmDBXAdmin::acApplyExecute() {
-    StoreAliasParams();
-    StoreDriverParams();
-    SaveChangedFiles();
+    // A failed Apply leaves each copy that was not written as it was: the
+    // edits stay in the editors, the file and the copy agree.
+    TCopySnapshot conn(FAliasChanged ? ConnIni.get() : nullptr);
+    TCopySnapshot drivers(FDriverChanged ? DriversIni.get() : nullptr);
+    try {
+        StoreAliasParams();
+        StoreDriverParams();
+        SaveChangedFiles();
+    } catch (...) {
+        if (FAliasChanged) conn.Restore();
+        if (FDriverChanged) drivers.Restore();
+        throw;
+    }
 }
 
 void TfmDBXAdmin::acCancelExecute() {
+    // The file is read again before the copy is let go: one that cannot be
+    // read now leaves the edits pending, to be applied or saved elsewhere.
     if (FAliasChanged) {
-        ConnIni.reset();
+        ConnIni = ReadCopy(ConfigFile());
         LoadAliases();
     } else if (FDriverChanged) {
-        DriversIni.reset();
+        DriversIni = ReadCopy(DriversFile());
         LoadDrivers();
     }
 }
@@ -1009,32 +1149,72 @@ void TfmDBXAdmin::actnOpenAccept() {
     Gui::TFileDialogSpec spec{"Open Configuration file", SConfigFilter, ConfigFile(), "ini"};
     QString file = ConfigFile();
     if (!Gui::Dialogs().OpenFile(this, spec, file)) return;
+    // Read first: a file that cannot be read is not adopted, and the program
+    // stays on the file it had (caption, list and the target of Apply).
+    std::unique_ptr<Rtl::TMemIniFile> copy;
+    try {
+        copy = ReadCopy(file);
+    } catch (const std::exception& E) {
+        const QString why = QString::fromUtf8(E.what());
+        throw Rtl::Exception(S(ConnIni ? QString(SConfigNotOpened).arg(why, ConfigFile()) : why));
+    }
     dmMetaData->SetConfigFile(S(file));
-    if (ConnIni)
-        ConnIni->Rename(S(file), true);
-    else
-        ConnIni = std::make_unique<Rtl::TMemIniFile>(S(file));
+    ConnIni = std::move(copy);
+    SetConnectionsError({});
     LoadAliases();
     UpdateCaption();
 }
 
 void TfmDBXAdmin::actnSaveAsAccept() {
+    if (!ConnIni) return;
     // The dialog proposes the file in use.
     Gui::TFileDialogSpec spec{"Save Configuration File", SConfigFilter, ConfigFile(), "ini"};
     QString file = ConfigFile();
     if (!Gui::Dialogs().SaveFile(this, spec, file)) return;
-    if (!ConnIni) ConnIni = std::make_unique<Rtl::TMemIniFile>(dmMetaData->ConfigFile());
+    // The copy moves to the new file only once it is written there; a failed
+    // write leaves Apply aimed at the file in use.
+    const std::string previous = ConnIni->FileName();
     ConnIni->Rename(S(file), false);
-    FAliasChanged = true;
-    SaveChangedFiles();
+    try {
+        WriteCopy(*ConnIni);
+    } catch (...) {
+        ConnIni->Rename(previous, false);
+        throw;
+    }
+    FAliasChanged = false;
     dmMetaData->SetConfigFile(S(file));
     UpdateCaption();
+    SaveChangedFiles();  // the drivers copy, when its changes are pending
 }
 
 // ---------------------------------------------------------------- browsing
 
+bool TfmDBXAdmin::ConfirmRecordedFile(const QString& Alias) {
+    // The library finds aliases only through the file recorded for the user:
+    // with none recorded, connecting cannot work until one is.
+    if (!GetConfigFileName(false, "").empty() || ConfigFile().isEmpty()) return true;
+    if (!Gui::Dialogs().Confirm(this, QString(SRecordBeforeOpen).arg(ConfigFile(), Alias))) return false;
+    SetConfigFileNameInRegistry(dmMetaData->ConfigFile());
+    return true;
+}
+
+void TfmDBXAdmin::lbAliasDblClick(const QPoint& At) {
+    QListWidgetItem* item = lbAlias->itemAt(At);
+    if (!HasConnections()) {
+        SetConnectionsError(FConnError);  // the reason, and the way out
+        return;
+    }
+    if (!item) {
+        statusBar()->showMessage(lbAlias->count() == 0 ? SNoAliasToOpen : SDoubleClickAlias);
+        return;
+    }
+    lbAlias->setCurrentItem(item);
+    if (CanEditAlias()) acOpenDBExecute();
+}
+
 void TfmDBXAdmin::acOpenDBExecute() {
     const QString alias = GetSelectedAlias();
+    if (!ConfirmRecordedFile(alias)) return;
     // The library reads the alias from the connections file recorded for the
     // user, not from the working copy.
     dmMetaData->OpenDatabase(S(alias));
@@ -1067,7 +1247,7 @@ void TfmDBXAdmin::ApplySchemaName() { dmMetaData->SetSchemaName(S(edSchemaName->
 // ---------------------------------------------------------------- drivers
 
 void TfmDBXAdmin::LoadDrivers() {
-    if (!DriversIni) DriversIni = std::make_unique<Rtl::TMemIniFile>(dmMetaData->DriversFile());
+    if (!DriversIni) DriversIni = ReadCopy(DriversFile());
     Rtl::TStringList keys;
     DriversIni->ReadSection(SInstalledDrivers, keys);
     QStringList names;
@@ -1085,10 +1265,9 @@ void TfmDBXAdmin::LoadDrivers() {
 void TfmDBXAdmin::ShowDriverParams() {
     vlDriver->SetStrings({});
     const QString driver = GetSelectedDriver();
-    if (driver.isEmpty()) return;
     UpdateHeaders();
-    vlDriver->SetStrings(SectionLines(*DriversIni, driver));
-    SetupEditorItems(vlDriver);
+    if (driver.isEmpty()) return;
+    ShowSection(vlDriver, *DriversIni, driver);
     FDriverChanged = false;
 }
 
@@ -1098,9 +1277,7 @@ void TfmDBXAdmin::StoreDriverParams() {
     // where that file cannot be written.
     const QString driver = GetSelectedDriver();
     if (driver.isEmpty() || !FDriverChanged) return;
-    ClearSectionKeys(*DriversIni, S(driver));
-    for (int r = 0; r < vlDriver->RowCount(); ++r)
-        DriversIni->WriteString(S(driver), S(vlDriver->Keys(r)), S(vlDriver->ValueAt(r)));
+    StoreEditorRows(*DriversIni, driver, vlDriver);
 }
 
 void TfmDBXAdmin::lbDriversClick() {

@@ -63,6 +63,9 @@ public:
     bool IsConnected() const;
     bool HasPendingChanges() const { return FAliasChanged || FDriverChanged; }
     bool CanEditAlias() const;
+    // Whether a working copy of the connections file is loaded: while none
+    // could be read, every command that needs one is disabled.
+    bool HasConnections() const { return ConnIni != nullptr; }
 
     // Browsing: opens the selected alias, closes it again.
     void acOpenDBExecute();
@@ -84,6 +87,10 @@ public:
     // Why Name cannot be the name of an alias (empty: it can). Self is the
     // alias being renamed, which may keep its name in other letter case.
     QString CheckAliasName(const QString& Name, const QString& Self) const;
+    // Why a parameter name or value cannot be written to an INI file (empty:
+    // it can): what would not read back as the same line.
+    static QString KeyProblem(const QString& Key);
+    static QString ValueProblem(const QString& Value);
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -118,6 +125,12 @@ private:
     void RenameAlias();
     void SaveChangedFiles();
     void WriteCopy(Rtl::TMemIniFile& Ini);
+    static std::unique_ptr<Rtl::TMemIniFile> ReadCopy(const QString& FileName);
+    void StoreEditorRows(Rtl::TMemIniFile& Ini, const QString& Section, const Gui::TValueListEditor* Editor);
+    void ShowSection(Gui::TValueListEditor* Editor, Rtl::TMemIniFile& Ini, const QString& Section);
+    void SetConnectionsError(const QString& Why);
+    bool ConfirmRecordedFile(const QString& Alias);
+    void lbAliasDblClick(const QPoint& At);
     QStringList SectionLines(Rtl::TMemIniFile& Ini, const QString& Section) const;
     bool AskAliasName(const QString& Title, const QString& Prompt, const QString& Self, QString& Name);
     QString FreeAliasName(const QString& Base) const;
@@ -157,6 +170,7 @@ private:
     bool FShownOnce = false;
     bool FSelecting = false;
     bool FClosing = false;
+    QString FConnError;  // why no connections copy is loaded
     int FDatabasesPage = 0;
     std::unique_ptr<Rtl::TMemIniFile> ConnIni;
     std::unique_ptr<Rtl::TMemIniFile> DriversIni;

@@ -1,4 +1,5 @@
 #include "FbDriver.h"
+#include "dbx/drivers/DriverUtil.h"
 #include "dbx/drivers/Drivers.h"
 #include "rtl/SysUtils.h"
 
@@ -93,6 +94,7 @@ void TFbConnection::Connect(const TDriverParams& Params) {
     FPassword = Params.Value("Password");
     const std::string database = DatabaseString(Params);
     if (database.empty()) throw EDriverError(DriverName() + ": the Database parameter names no database");
+    const DriverUtil::TConnectTimer timer(Params);
     try {
         TFbOwned<::Firebird::IXpbBuilder> dpb(FUtil->getXpbBuilder(&FStatus, ::Firebird::IXpbBuilder::DPB, nullptr, 0));
         const std::string user = Params.Value("User_Name");
@@ -117,7 +119,11 @@ void TFbConnection::Connect(const TDriverParams& Params) {
                                                         dpb->getBuffer(&FStatus)));
         }
     } catch (const FbException& e) {
-        Raise(e);
+        try {
+            Raise(e);
+        } catch (const EDriverError& error) {
+            throw timer.Reword(DriverName(), error);
+        }
     }
     auto version = Prepare("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database");
     version->Execute();

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "dbx/drivers/DriverUtil.h"
 #include "dbx/drivers/Drivers.h"
 #include "rtl/SysUtils.h"
 
@@ -98,10 +99,12 @@ void TMySqlConnection::Connect(const TDriverParams& Params) {
     const unsigned long flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS;
     // "CreateDatabase=True" makes the database first (as UTF-8) and then uses it.
     const bool create = Rtl::SameText(Params.Value("CreateDatabase"), "True") && !database.empty();
+    const DriverUtil::TConnectTimer timer(Params);
     if (!mysql_real_connect(m, host.c_str(), user.c_str(), FPassword.c_str(),
                             database.empty() || create ? nullptr : database.c_str(), port,
                             socket.empty() ? nullptr : socket.c_str(), flags)) {
-        throw EDriverError(HideSecret(mysql_error(m), FPassword), static_cast<int>(mysql_errno(m)));
+        throw timer.Reword(DriverName(), EDriverError(HideSecret(mysql_error(m), FPassword),
+                                                      static_cast<int>(mysql_errno(m))));
     }
     FMySql = std::move(m);
     FLost = false;

@@ -31,11 +31,19 @@ void TSqliteConnection::Connect(const TDriverParams& Params) {
     // A connection is used by one thread only, so SQLite's per-connection
     // lock (taken on every column read) is left out.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    if (!IsTrue(Params.Value("FailIfMissing"))) flags |= SQLITE_OPEN_CREATE;
+    // As with the servers, a database is made only on request: a mistyped
+    // path must fail, not give an empty database.
+    const bool create = IsTrue(Params.Value("CreateDatabase"));
+    if (create) flags |= SQLITE_OPEN_CREATE;
     TDbHandle db;
     const int rc = sqlite3_open_v2(database.c_str(), db.Receive(), flags, nullptr);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        if (!create && (rc & 0xff) == SQLITE_CANTOPEN && !Rtl::FileExists(database))
+            throw EDriverError("Sqlite: the database file \"" + database +
+                                   "\" does not exist (CreateDatabase=True makes a new one)",
+                               rc);
         throw EDriverError(std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ": " + database, rc);
+    }
     FDb = std::move(db);
     sqlite3_extended_result_codes(FDb, 1);
     // Another connection may hold the file briefly; wait instead of failing.
