@@ -142,10 +142,14 @@ _zv_mariadb_install() {
 
 # The server's command line for folder $1 and port $2, further options after
 # them, in the array _zv_mariadb_cmd (scripts/test-server.sh runs it too).
+# Each server has a temporary folder of its own: a starting server deletes
+# the "#sql" files it finds in its temporary folder, which would pull the
+# temporary tables from under every other server sharing /tmp.
 _zv_mariadb_command() {
   local dir=$1 port=$2; shift 2
+  mkdir -p "$dir/tmp"
   _zv_mariadb_cmd=("$(command -v mariadbd || echo /usr/sbin/mariadbd)" --no-defaults --user=root --datadir="$dir/data"
-    --socket="$dir/mysqld.sock" --port="$port" --bind-address=127.0.0.1 --skip-name-resolve
+    --tmpdir="$dir/tmp" --socket="$dir/mysqld.sock" --port="$port" --bind-address=127.0.0.1 --skip-name-resolve
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --innodb-buffer-pool-size=64M
     --max-allowed-packet=64M "$@")
 }
