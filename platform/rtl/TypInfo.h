@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "rtl/Classes.h"
@@ -164,11 +165,12 @@ V FromVariant(const Variant& v) {
         return result;
     } else if constexpr (std::is_same_v<V, bool>)
         return v.AsBoolean();
-    else if constexpr (std::is_integral_v<V> && sizeof(V) <= 4)
-        return static_cast<V>(v.AsInteger());
-    else if constexpr (std::is_integral_v<V>)
-        return static_cast<V>(v.AsInt64());
-    else if constexpr (std::is_floating_point_v<V>)
+    else if constexpr (std::is_integral_v<V>) {
+        // A value the property cannot hold is refused, never cut to fit.
+        const std::int64_t wide = v.AsInt64();
+        if (!std::in_range<V>(wide)) throw EConvertError(std::to_string(wide) + " out of range");
+        return static_cast<V>(wide);
+    } else if constexpr (std::is_floating_point_v<V>)
         return static_cast<V>(v.AsDouble());
     else if constexpr (std::is_same_v<V, std::string>)
         return v.AsString();
