@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -57,6 +58,16 @@ void RegisterClasses(std::initializer_list<TClass> Classes);
 void UnRegisterClass(TClass AClass);
 // nullptr when no class of that name is registered.
 TClass GetClass(const std::string& ClassName);
+
+// --- components on a design-time host's palette
+
+// Registers the classes for streaming and hands them to the host's palette
+// page Page through RegisterComponentsProc, which the host installs; without
+// a host it raises EComponentError "Invalid component registration" and
+// registers nothing.
+void RegisterComponents(const std::string& Page, std::span<const TClass> ComponentClasses);
+void RegisterComponents(const std::string& Page, std::initializer_list<TClass> ComponentClasses);
+extern std::function<void(const std::string& Page, std::span<const TClass> ComponentClasses)> RegisterComponentsProc;
 // Raises EClassNotFound "Class %s not found".
 TClass FindClass(const std::string& ClassName);
 
@@ -126,7 +137,7 @@ std::vector<const TPropInfo*> GetPropList(TClass AClass);
 // nullptr when the class has no such property (letter case ignored).
 const TPropInfo* GetPropInfo(TClass AClass, const std::string& PropName);
 
-namespace Detail {
+namespace ZAVOLANT_HIDDEN Detail {
 
 template <class V>
 struct IsTSet : std::false_type {};
@@ -178,7 +189,8 @@ V FromVariant(const Variant& v) {
         return v.AsBytes();
 }
 
-void AddPublished(TClass AClass, std::function<std::vector<TPropInfo>()> Make);
+// Called from the registrations in every program and library.
+ZAVOLANT_EXPORT void AddPublished(TClass AClass, std::function<std::vector<TPropInfo>()> Make);
 
 }  // namespace Detail
 
@@ -312,7 +324,7 @@ private:
     std::vector<TPropInfo> FProps;
 };
 
-namespace Detail {
+namespace ZAVOLANT_HIDDEN Detail {
 template <class T>
 struct TPublishedRegistrar {
     explicit TPublishedRegistrar(void (*Body)(TPublished<T>&)) {
