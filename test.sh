@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer), starts the test servers, runs every test in
-# both builds, builds and runs an example against the installed package, runs
+# both builds, builds and runs the examples against the installed package, runs
 # the fuzz programs for a bounded time, stops what it started. Exits non-zero
 # on any failure.
 set -euo pipefail
@@ -21,7 +21,9 @@ run_suite() {
 # The plain build also compiles the benchmarks (bench/run.sh runs them), so
 # that they keep building.
 run_suite "$root/build-test" -DZAVOLANT_BENCH=ON
-# An application outside the tree builds and runs against the installed package.
+# Applications outside the tree build from the installed package alone (the
+# build folder moved away), connect to SQLite and both servers, write and
+# read back, and load the installed plug-in.
 "$root/scripts/check-install.sh" "$root/build-test" || status=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$root/build-asan" -DZAVOLANT_SANITIZE=ON
