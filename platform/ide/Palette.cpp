@@ -34,9 +34,12 @@ std::vector<TDesignPackage*>& Loaded() {
     return packages;
 }
 
+// A runtime linked into the host program gives its unit reference back at
+// process exit, possibly after this library's statics are gone: never
+// destroyed.
 std::vector<std::string>& Steps() {
-    static std::vector<std::string> steps;
-    return steps;
+    static auto* steps = new std::vector<std::string>;
+    return *steps;
 }
 
 // ASCII letter case ignored, as page names compare.

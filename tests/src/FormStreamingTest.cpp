@@ -33,12 +33,6 @@ void RegisterFormClasses() {
                           Db::TDataSource::StaticClass()});
 }
 
-std::vector<std::string> Column(Db::TDataSet& DataSet, const std::string& Field) {
-    std::vector<std::string> values;
-    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) values.push_back(DataSet.FieldByName(Field)->AsString());
-    return values;
-}
-
 class MasterDetailForm : public ScratchTablesTest {
 protected:
     static void SetUpTestSuite() { RegisterFormClasses(); }
