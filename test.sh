@@ -25,8 +25,10 @@ run_suite "$root/build-test" -DZAVOLANT_BENCH=ON
 # build folder moved away), connect to SQLite and both servers, write and
 # read back, and load the installed plug-in.
 "$root/scripts/check-install.sh" "$root/build-test" || status=1
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite "$root/build-asan" -DZAVOLANT_SANITIZE=ON
+sanitized() { ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$@"; }
+sanitized run_suite "$root/build-asan" -DZAVOLANT_SANITIZE=ON
+# The sanitized package too: its run-time paths and exports hold there.
+sanitized "$root/scripts/check-install.sh" "$root/build-asan" || status=1
 # The fuzz programs, each for a bounded time (FUZZ_SECONDS, default 30).
 "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}" "$root/build-fuzz" || status=1
 exit $status

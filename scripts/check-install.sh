@@ -26,10 +26,16 @@ if [ -z "${ZAVOLANT_FB_HOST:-}" ] || [ -z "${ZAVOLANT_MYSQL_PORT:-}" ]; then
   zavolant_start_servers
 fi
 
+# A sanitized package needs sanitized programs (the sanitizer's run-time
+# library must be loaded first).
+flags=
+if grep -q '^ZAVOLANT_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then flags="-fsanitize=address,undefined"; fi
+
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 # Nothing may come from the build tree from here on.
 mv "$build" "$away"
-cmake -S "$root/examples/installed" -B "$tmp/example" -G Ninja -DCMAKE_PREFIX_PATH="$tmp/prefix" >/dev/null
+cmake -S "$root/examples/installed" -B "$tmp/example" -G Ninja -DCMAKE_PREFIX_PATH="$tmp/prefix" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$tmp/example" -- --quiet
 cmake --install "$tmp/example" --prefix "$tmp/app" >/dev/null
 "$tmp/app/bin/zavolant_installed_example"
