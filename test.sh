@@ -2,7 +2,7 @@
 # Installs what is missing, builds twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer), starts the test servers, runs every test in
 # both builds, runs the main job of ./run.sh twice in an empty home folder,
-# builds and runs an example against the installed package, runs
+# builds and runs the examples against the installed package, runs
 # the fuzz programs for a bounded time, stops what it started. Exits non-zero
 # on any failure.
 set -euo pipefail
@@ -24,10 +24,14 @@ run_suite() {
 run_suite "$root/build-test" -DZAVOLANT_BENCH=ON
 # What ./run.sh runs, twice, as a new user with an empty home folder.
 "$root/scripts/check-example.sh" "$root/build-test" || status=1
-# An application outside the tree builds and runs against the installed package.
+# Applications outside the tree build from the installed package alone (the
+# build folder moved away), connect to SQLite and both servers, write and
+# read back, and load the installed plug-in.
 "$root/scripts/check-install.sh" "$root/build-test" || status=1
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite "$root/build-asan" -DZAVOLANT_SANITIZE=ON
+sanitized() { ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$@"; }
+sanitized run_suite "$root/build-asan" -DZAVOLANT_SANITIZE=ON
+# The sanitized package too: its run-time paths and exports hold there.
+sanitized "$root/scripts/check-install.sh" "$root/build-asan" || status=1
 # The fuzz programs, each for a bounded time (FUZZ_SECONDS, default 30).
 "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}" "$root/build-fuzz" || status=1
 exit $status

@@ -6,7 +6,7 @@
 #include "ZAVOMetadata.h"
 #include "db/FieldClasses.h"
 #include "dbtables/UnitState.h"
-#include "ide/Palette.h"
+#include "rtl/PackageInfo.h"
 #include "rtl/TypInfo.h"
 #include "rtl/Units.h"
 
@@ -42,10 +42,17 @@ std::array<Rtl::TClass, 19> FieldClasses() {
             TZAVOFMTBCDField::StaticClass()};
 }
 
+const char* const Requires[] = {"Zavolant", nullptr};
+
 }  // namespace
 
-__attribute__((visibility("default"))) void Register() {
-    Ide::RegisterComponents("Zavolant", {TZAVOSession::StaticClass(), TZAVODatabase::StaticClass(),
+// The package's attributes: loaded by a design-time host only, never
+// rebuilt on its own when the runtime package changes.
+const Rtl::TPackageInfo PackageInfo{"dclZavolant", "Zavolant data-access components (design time)", true, false,
+                                    false, Requires};
+
+void Register() {
+    Rtl::RegisterComponents("Zavolant", {TZAVOSession::StaticClass(), TZAVODatabase::StaticClass(),
                                          TZAVOStoredProc::StaticClass(), TZAVOUpdateSQL::StaticClass(),
                                          TZAVOQuery::StaticClass(), TZAVOTable::StaticClass(),
                                          TZAVOSQLMetadata::StaticClass(), TZAVOBatchMove::StaticClass()});
@@ -55,3 +62,5 @@ __attribute__((visibility("default"))) void Register() {
 }
 
 }  // namespace Zavolant::ZAVORegister
+
+extern "C" const Zavolant::Rtl::TPackageInfo* ZavolantPackageInfo() { return &Zavolant::ZAVORegister::PackageInfo; }

@@ -4,10 +4,19 @@
 
 #include "db/DBConsts.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 
 namespace Zavolant::Db {
 
 ZV_IMPLEMENT_CLASS(TDataSource, Rtl::TComponent)
+
+// A form names the dataset a source shows; read from a form, the reference
+// is set once the whole form is read, before any component's Loaded.
+ZV_PUBLISHED(TDataSource) {
+    P.Property("AutoEdit", &TDataSource::AutoEdit, &TDataSource::SetAutoEdit).Default(true);
+    P.Property("DataSet", &TDataSource::DataSet, &TDataSource::SetDataSet);
+    P.Property("Enabled", &TDataSource::Enabled, &TDataSource::SetEnabled).Default(true);
+}
 
 // --- TDataSource
 

@@ -1,6 +1,7 @@
 #pragma once
 // TDataSource connects a dataset to data links (grids, editors, master
-// links of detail datasets) and passes the dataset's notices on to them.
+// links of detail datasets) and passes the dataset's notices on to them. It
+// publishes AutoEdit, DataSet and Enabled.
 #include <functional>
 #include <string>
 #include <vector>

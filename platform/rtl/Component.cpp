@@ -63,7 +63,7 @@ void TComponent::SendRemoveNotifications() {
     }
 }
 
-namespace Detail {
+namespace ZAVOLANT_HIDDEN Detail {
 
 void TComponentRefBase::Attach(TComponent* Target) {
     if (Target == FTarget) return;

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "rtl/Export.h"
 #include "rtl/Sets.h"
 
 namespace Zavolant::Rtl {
@@ -15,8 +16,8 @@ namespace Zavolant::Rtl {
 class TObject;
 class TComponent;
 class TFiler;
-namespace Detail {
-class TComponentRefBase;
+namespace ZAVOLANT_HIDDEN Detail {
+class ZAVOLANT_EXPORT TComponentRefBase;
 }
 
 // A class reference: the name, the parent class and, for components, a
@@ -34,7 +35,7 @@ struct ClassInfo {
 };
 using TClass = const ClassInfo*;
 
-namespace Detail {
+namespace ZAVOLANT_HIDDEN Detail {
 template <typename T>
 std::function<TComponent*(TComponent*)> FactoryFor() {
     if constexpr (std::is_base_of_v<TComponent, T> && std::is_constructible_v<T, TComponent*> &&
@@ -159,7 +160,7 @@ private:
     bool FSubComponent = false;
 };
 
-namespace Detail {
+namespace ZAVOLANT_HIDDEN Detail {
 
 // The untyped half of TComponentRef (rtl/ComponentRef.h): a member of a
 // holder component that points at another component, listed with that
@@ -167,7 +168,7 @@ namespace Detail {
 // link it is counted per member, so dropping one reference never cuts a link
 // that another reference or a hand-made FreeNotification of the same pair
 // still needs.
-class TComponentRefBase {
+class ZAVOLANT_EXPORT TComponentRefBase {
 public:
     TComponentRefBase(const TComponentRefBase&) = delete;
     TComponentRefBase& operator=(const TComponentRefBase&) = delete;

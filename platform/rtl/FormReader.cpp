@@ -1,6 +1,7 @@
 // The reading half of component streaming (rtl/Streaming.h): a small lexer
 // over the text, a recursive reader that checks every value against the
 // kind of its property, and the all-or-nothing hand-over of what was read.
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -174,9 +175,21 @@ const TReader::Token& TReader::Peek() {
         t.Text = std::string(1, c);
         ++FPos;
     } else {
-        Error(Format("Invalid character '%s'", {std::string(1, c)}));
+        InvalidCharacter();
     }
     return t;
+}
+
+// Names the character at FPos whole: a UTF-8 sequence as its character, a
+// byte that starts none as its code, so the message stays valid UTF-8.
+void TReader::InvalidCharacter() {
+    auto lead = static_cast<unsigned char>(FText[FPos]);
+    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    bool whole = length > 0 && FPos + length <= FText.size();
+    for (size_t i = 1; whole && i < length; ++i)
+        whole = (static_cast<unsigned char>(FText[FPos + i]) & 0xC0) == 0x80;
+    if (!whole || lead < 32 || lead == 127) Error(Format("Invalid character #%d", {static_cast<int>(lead)}));
+    Error(Format("Invalid character '%s'", {FText.substr(FPos, length)}));
 }
 
 TReader::Token TReader::Next() {
@@ -233,7 +246,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Owner) {
     }
     TComponent* root = FRoot;
     try {
-        for (TComponent* c : std::vector<TComponent*>(FLoaded)) c->Loaded();
+        CallLoaded(root);
     } catch (...) {
         if (Owner) Owner->RemoveComponent(root);
         delete root;
@@ -244,6 +257,30 @@ TComponent* TReader::ReadRootComponent(TComponent* Owner) {
     FLoaded.clear();
     FRoot = nullptr;
     return root;
+}
+
+namespace {
+// The component's path from the root, as a reader of the form knows it.
+std::string LoadingPath(const TComponent* Component, const TComponent* Root) {
+    std::string path;
+    for (const TComponent* c = Component; c; c = c == Root ? nullptr : c->Owner()) {
+        std::string name = c->Name().empty() ? c->ClassName() : c->Name();
+        path = path.empty() ? name : name + "." + path;
+    }
+    return path;
+}
+}  // namespace
+
+// A component that fails to finish loading (a connection that cannot open)
+// is named with the line of its "object".
+void TReader::CallLoaded(TComponent* Root) {
+    for (const LoadedEntry& e : std::vector<LoadedEntry>(FLoaded)) {
+        try {
+            e.Component->Loaded();
+        } catch (const Exception& x) {
+            ErrorAt(e.Line, Format("Error loading %s: %s", {LoadingPath(e.Component, Root), x.Message()}));
+        }
+    }
 }
 
 TComponent* TReader::ReadComponent(TComponent* Parent) {
@@ -269,7 +306,7 @@ TComponent* TReader::ReadComponent(TComponent* Parent) {
         ErrorAt(line, e.Message());
     }
     if (!Parent) FRoot = c;
-    FLoaded.push_back(c);
+    FLoaded.push_back(LoadedEntry{c, line});
     c->IncludeState(csLoading);
     c->IncludeState(csReading);
     if (!name.empty()) {
@@ -411,12 +448,45 @@ TComponent* FindInTree(TComponent* Top, const std::string& Name) {
         if (TComponent* found = FindInTree(Top->Components(i), Name)) return found;
     return nullptr;
 }
+
+// A reference as the writer writes it: a name of the text, or a path whose
+// first name is a module beside the root (or a global one).
+TComponent* FindReference(TComponent* Root, TComponent* Owner, const std::string& Path) {
+    size_t end = Path.find('.');
+    std::string first = Path.substr(0, end);
+    TComponent* found = FindInTree(Root, first);
+    if (!found && Owner) found = Owner->FindComponent(first);
+    if (!found) found = FindGlobalComponent(first);
+    while (found && end != std::string::npos) {
+        size_t start = end + 1;
+        end = Path.find('.', start);
+        found = found->FindComponent(Path.substr(start, end == std::string::npos ? end : end - start));
+    }
+    return found;
+}
+
+std::vector<TFindGlobalComponent>& GlobalComponentProcs() {
+    static std::vector<TFindGlobalComponent> procs;
+    return procs;
+}
 }  // namespace
+
+void RegisterFindGlobalComponentProc(TFindGlobalComponent Proc) {
+    auto& procs = GlobalComponentProcs();
+    if (Proc && std::find(procs.begin(), procs.end(), Proc) == procs.end()) procs.push_back(Proc);
+}
+
+void UnregisterFindGlobalComponentProc(TFindGlobalComponent Proc) { std::erase(GlobalComponentProcs(), Proc); }
+
+TComponent* FindGlobalComponent(const std::string& Name) {
+    for (TFindGlobalComponent proc : GlobalComponentProcs())
+        if (TComponent* found = proc(Name)) return found;
+    return nullptr;
+}
 
 void TReader::ResolveFixups(TComponent* Root, TComponent* Owner) {
     for (const Fixup& f : FFixups) {
-        TComponent* target = FindInTree(Root, f.Name);
-        if (!target && Owner) target = Owner->FindComponent(f.Name);
+        TComponent* target = FindReference(Root, Owner, f.Name);
         if (!target) ErrorAt(f.Line, Format("Invalid value for property %s: component %s not found", {f.Prop->Name, f.Name}));
         try {
             f.Prop->SetComponent(f.Instance, target);

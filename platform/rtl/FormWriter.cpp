@@ -70,11 +70,9 @@ void TWriter::WriteProperties(const TPersistent* Instance, const TPersistent* An
     for (const TPropInfo* prop : GetPropList(Instance->ClassType())) {
         if (!prop->IsStored(Instance)) continue;
         if (Ancestor ? SameValue(Instance, Ancestor, *prop) : prop->IsDefault(Instance)) continue;
-        if (prop->Kind == tkComponent) {
-            auto* target = static_cast<const TComponent*>(prop->GetObject(Instance));
-            // A reference to an unnamed component cannot be read back.
-            if (!target || target->Name().empty()) continue;
-        }
+        if (prop->Kind == tkComponent &&
+            ReferenceText(static_cast<const TComponent*>(prop->GetObject(Instance))).empty())
+            continue;
         WriteProperty(Instance, *prop);
     }
     TPersistent* savedAncestor = FAncestor;
@@ -113,9 +111,23 @@ void TWriter::WriteProperty(const TPersistent* Instance, const TPropInfo& Prop) 
         case tkBytes: WriteBinary(Prop.Get(Instance).AsBytes()); break;
         case tkStrings: WriteStrings(*static_cast<const TStrings*>(Prop.GetObject(Instance))); break;
         case tkCollection: WriteCollection(static_cast<const TCollection*>(Prop.GetObject(Instance))); break;
-        case tkComponent: WriteIdent(static_cast<const TComponent*>(Prop.GetObject(Instance))->Name()); break;
+        case tkComponent: WriteIdent(ReferenceText(static_cast<const TComponent*>(Prop.GetObject(Instance)))); break;
     }
     FOut += '\n';
+}
+
+std::string TWriter::ReferenceText(const TComponent* Target) const {
+    if (!Target || Target->Name().empty()) return {};
+    const TComponent* rootOwner = FRoot ? FRoot->Owner() : nullptr;
+    std::string path = Target->Name();
+    for (const TComponent* c = Target;; c = c->Owner()) {
+        // Inside the text the name alone finds it.
+        if (c == FRoot) return Target->Name();
+        const TComponent* owner = c->Owner();
+        if (!owner || owner == rootOwner) return path;  // c is the module
+        if (owner->Name().empty()) return {};
+        path = owner->Name() + "." + path;
+    }
 }
 
 void TWriter::BeginProperty(const std::string& Name) {

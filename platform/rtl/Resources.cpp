@@ -15,11 +15,13 @@ struct Entry {
 };
 
 // Modules register from their static initializers and withdraw from their
-// static destructors, also at process exit: made on first use and never
-// destroyed.
+// static destructors, also at process exit. Made on first use, that is from
+// inside the first registering module's initializer, so it is destroyed
+// after every module that registers has withdrawn (and with the runtime
+// library when that is unloaded).
 std::vector<Entry>& Entries() {
-    static auto* entries = new std::vector<Entry>;
-    return *entries;
+    static std::vector<Entry> entries;
+    return entries;
 }
 
 }  // namespace

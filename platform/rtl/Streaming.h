@@ -16,9 +16,21 @@
 //       end>
 //     Icon = {0A0B0C}                  byte strings in hex
 //     Source = DataSource1             references to other components
+//     Lookup = Module1.Codes           ... and to those of another module
 //     object DataSource1: TMySource    owned components, nested
 //     end
 //   end
+//
+// A reference names a component of the text by its name. A component outside
+// it (on another form or data module) is named by the path from its module:
+// the module is the outermost owner below the one the root has (so a module
+// and the root are owned alike, typically both by the application, or both
+// by nobody), and the path its name, then each owner's below it, then the
+// component's. A reader finds the module among the components of the owner
+// it reads into, else through FindGlobalComponent, so the other module must
+// exist when the text is read. A reference to a component without a name
+// (or one whose module path has a gap) is not written: it could not be read
+// back.
 //
 // What a component writes: its published properties (rtl/TypInfo.h) that
 // are stored and not at their default, then the properties its
@@ -28,10 +40,13 @@
 // resolved once the whole text is read; only then is the root given to its
 // owner and Loaded called on every component read, in the order they were
 // read (the root first). Any fault (a class not registered, an unknown
-// property, a value of the wrong kind, truncated text, nesting deeper than
-// MaxNesting, a setter that refuses the value) raises EReadError whose text
-// starts with "Line N: " and leaves nothing behind: no component is left
-// over and the owner is untouched.
+// property, a value of the wrong kind or out of the property's range,
+// truncated text, nesting deeper than MaxNesting, a setter that refuses the
+// value) raises EReadError whose text starts with "Line N: " and leaves
+// nothing behind: no component is left over and the owner is untouched. A
+// component whose Loaded fails (a connection that cannot open, say) raises
+// EReadError too, naming the line of its "object", the component and the
+// root, with the failure's own text after them; what was read is freed.
 #include <functional>
 #include <string>
 #include <vector>
@@ -110,6 +125,9 @@ private:
     void WriteComponent(const TComponent* Component, const TComponent* Ancestor);
     void WriteProperties(const TPersistent* Instance, const TPersistent* Ancestor);
     void WriteProperty(const TPersistent* Instance, const TPropInfo& Prop);
+    // How the text names Target (see the top of this header); empty when it
+    // cannot be named.
+    std::string ReferenceText(const TComponent* Target) const;
     void BeginProperty(const std::string& Name);
     void NewLine();
 
@@ -164,6 +182,11 @@ private:
         std::string Name;
         int Line;
     };
+    // A component read, with the line of its "object".
+    struct LoadedEntry {
+        TComponent* Component;
+        int Line;
+    };
 
     const Token& Peek();
     Token Next();
@@ -174,6 +197,8 @@ private:
     void ReadProperty(TPersistent* Instance);
     void ReadPropValue(TPersistent* Instance, const TPropInfo& Prop);
     void ResolveFixups(TComponent* Root, TComponent* Owner);
+    void CallLoaded(TComponent* Root);
+    [[noreturn]] void InvalidCharacter();
     void Enter();
     void Leave() { --FDepth; }
 
@@ -182,13 +207,23 @@ private:
     int FLine = 1;
     std::unique_ptr<Token> FPeeked;
     int FDepth = 0;
-    std::vector<TComponent*> FLoaded;
+    std::vector<LoadedEntry> FLoaded;
     std::vector<Fixup> FFixups;
     // The property that DefineProperties is asked about, and whether one of
     // its definitions took it.
     std::string FPropName;
     bool FPropHandled = false;
 };
+
+// Finds a module (a form or data module kept outside any owner) by name for
+// a reader that meets a reference to one; nullptr when it knows none.
+using TFindGlobalComponent = TComponent* (*)(const std::string& Name);
+// The lookups are asked in the order they were registered; registering one
+// twice is harmless.
+void RegisterFindGlobalComponentProc(TFindGlobalComponent Proc);
+void UnregisterFindGlobalComponentProc(TFindGlobalComponent Proc);
+// The first component a registered lookup finds; nullptr when none does.
+TComponent* FindGlobalComponent(const std::string& Name);
 
 // The text form of Root (see the top of this header).
 std::string WriteComponentText(const TComponent* Root);

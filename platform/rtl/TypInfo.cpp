@@ -41,6 +41,18 @@ TClass GetClass(const std::string& ClassName) {
     return nullptr;
 }
 
+std::function<void(const std::string& Page, std::span<const TClass> ComponentClasses)> RegisterComponentsProc;
+
+void RegisterComponents(const std::string& Page, std::span<const TClass> ComponentClasses) {
+    if (!RegisterComponentsProc) throw EComponentError("Invalid component registration");
+    for (TClass c : ComponentClasses) RegisterClass(c);
+    RegisterComponentsProc(Page, ComponentClasses);
+}
+
+void RegisterComponents(const std::string& Page, std::initializer_list<TClass> ComponentClasses) {
+    RegisterComponents(Page, std::span<const TClass>(ComponentClasses.begin(), ComponentClasses.size()));
+}
+
 TClass FindClass(const std::string& ClassName) {
     TClass c = GetClass(ClassName);
     if (!c) throw EClassNotFound(Format("Class %s not found", {ClassName}));
@@ -67,7 +79,7 @@ const std::vector<TPropInfo>* OwnProps(TClass AClass) {
 }
 }  // namespace
 
-namespace Detail {
+namespace ZAVOLANT_HIDDEN Detail {
 void AddPublished(TClass AClass, std::function<std::vector<TPropInfo>()> Make) {
     Published()[AClass] = ClassProps{std::move(Make), std::nullopt};
 }

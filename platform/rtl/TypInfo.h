@@ -27,8 +27,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "rtl/Classes.h"
@@ -56,6 +58,16 @@ void RegisterClasses(std::initializer_list<TClass> Classes);
 void UnRegisterClass(TClass AClass);
 // nullptr when no class of that name is registered.
 TClass GetClass(const std::string& ClassName);
+
+// --- components on a design-time host's palette
+
+// Registers the classes for streaming and hands them to the host's palette
+// page Page through RegisterComponentsProc, which the host installs; without
+// a host it raises EComponentError "Invalid component registration" and
+// registers nothing.
+void RegisterComponents(const std::string& Page, std::span<const TClass> ComponentClasses);
+void RegisterComponents(const std::string& Page, std::initializer_list<TClass> ComponentClasses);
+extern std::function<void(const std::string& Page, std::span<const TClass> ComponentClasses)> RegisterComponentsProc;
 // Raises EClassNotFound "Class %s not found".
 TClass FindClass(const std::string& ClassName);
 
@@ -125,7 +137,7 @@ std::vector<const TPropInfo*> GetPropList(TClass AClass);
 // nullptr when the class has no such property (letter case ignored).
 const TPropInfo* GetPropInfo(TClass AClass, const std::string& PropName);
 
-namespace Detail {
+namespace ZAVOLANT_HIDDEN Detail {
 
 template <class V>
 struct IsTSet : std::false_type {};
@@ -164,11 +176,12 @@ V FromVariant(const Variant& v) {
         return result;
     } else if constexpr (std::is_same_v<V, bool>)
         return v.AsBoolean();
-    else if constexpr (std::is_integral_v<V> && sizeof(V) <= 4)
-        return static_cast<V>(v.AsInteger());
-    else if constexpr (std::is_integral_v<V>)
-        return static_cast<V>(v.AsInt64());
-    else if constexpr (std::is_floating_point_v<V>)
+    else if constexpr (std::is_integral_v<V>) {
+        // A value the property cannot hold is refused, never cut to fit.
+        const std::int64_t wide = v.AsInt64();
+        if (!std::in_range<V>(wide)) throw EConvertError(std::to_string(wide) + " out of range");
+        return static_cast<V>(wide);
+    } else if constexpr (std::is_floating_point_v<V>)
         return static_cast<V>(v.AsDouble());
     else if constexpr (std::is_same_v<V, std::string>)
         return v.AsString();
@@ -176,7 +189,8 @@ V FromVariant(const Variant& v) {
         return v.AsBytes();
 }
 
-void AddPublished(TClass AClass, std::function<std::vector<TPropInfo>()> Make);
+// Called from the registrations in every program and library.
+ZAVOLANT_EXPORT void AddPublished(TClass AClass, std::function<std::vector<TPropInfo>()> Make);
 
 }  // namespace Detail
 
@@ -310,7 +324,7 @@ private:
     std::vector<TPropInfo> FProps;
 };
 
-namespace Detail {
+namespace ZAVOLANT_HIDDEN Detail {
 template <class T>
 struct TPublishedRegistrar {
     explicit TPublishedRegistrar(void (*Body)(TPublished<T>&)) {

@@ -11,24 +11,30 @@ struct UnitState {
     int Initializations = 0;
 };
 
-// Modules call in from their static initializers and destructors: made on
-// first use and never destroyed, so that a module unloaded at process exit
-// still finds them.
+// Modules call in from their static initializers and destructors. Made on
+// first use, from inside the first module's initializer, so it is destroyed
+// after every module has given its references back (and with the runtime
+// library when that is unloaded).
 struct Registry {
     std::map<std::string, UnitState> Units;
     std::vector<std::string> Log;
 };
 
 Registry& TheRegistry() {
-    static Registry* registry = new Registry;
-    return *registry;
+    static Registry registry;
+    return registry;
+}
+
+void LogStep(Registry& R, std::string Step) {
+    if (ZavolantUnitStepHook) ZavolantUnitStepHook(Step.c_str());
+    R.Log.push_back(std::move(Step));
 }
 
 }  // namespace
 
 void InitializeUnit(const std::string& Unit, const TUnitBody& Initialization) {
     Registry& r = TheRegistry();
-    r.Log.push_back("Initialize " + Unit);
+    LogStep(r, "Initialize " + Unit);
     UnitState& state = r.Units[Unit];
     if (state.References++ > 0) return;
     ++state.Initializations;
@@ -37,7 +43,7 @@ void InitializeUnit(const std::string& Unit, const TUnitBody& Initialization) {
 
 void FinalizeUnit(const std::string& Unit, const TUnitBody& Finalization) {
     Registry& r = TheRegistry();
-    r.Log.push_back("Finalize " + Unit);
+    LogStep(r, "Finalize " + Unit);
     auto it = r.Units.find(Unit);
     if (it == r.Units.end() || it->second.References == 0) return;
     if (--it->second.References > 0) return;

@@ -26,3 +26,9 @@ int UnitInitializations(const std::string& Unit);
 const std::vector<std::string>& UnitLog();
 
 }  // namespace Zavolant::Rtl
+
+// A host that loads packages (and with them the runtime library) without
+// linking the runtime sees their steps through this function, which it
+// defines: it is called with each step as UnitLog records it. The log itself
+// goes when the runtime library is unloaded; the host's copy stays.
+extern "C" [[gnu::weak]] void ZavolantUnitStepHook(const char* Step);

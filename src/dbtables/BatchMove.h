@@ -34,12 +34,12 @@
 
 #include "db/DataSet.h"
 #include "db/FieldTypes.h"
+#include "dbtables/DBDataSet.h"
 #include "rtl/Classes.h"
 #include "rtl/ComponentRef.h"
 
 namespace Zavolant {
 
-class TZAVODBDataSet;
 class TZAVODatabase;
 class TZAVOQuery;
 class TZAVOUpdateSQL;

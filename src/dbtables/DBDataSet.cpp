@@ -324,8 +324,7 @@ bool TZAVODBDataSet::ParamsContainData(const TZAVODBDataSet* Ancestor) const {
     return Params()->Count() > 0;
 }
 
-void TZAVODBDataSet::DefineProperties(Rtl::TFiler* Filer) {
-    DataSnap::TCustomClientDataSet::DefineProperties(Filer);
+void TZAVODBDataSet::DefineParamData(Rtl::TFiler* Filer) {
     Filer->DefineProperty(
         "ParamData", [this](Rtl::TReader& Reader) { ReadParamData(&Reader); },
         [this](Rtl::TWriter& Writer) { WriteParamData(&Writer); },

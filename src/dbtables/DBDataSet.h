@@ -144,9 +144,11 @@ public:
     // a difference from an ancestor component (Ancestor not nullptr), when
     // they differ from the ancestor's Params; otherwise when there are any.
     bool ParamsContainData(const TZAVODBDataSet* Ancestor) const;
-    // Params stream as the defined property "ParamData", a collection,
-    // written when ParamsContainData says so.
-    void DefineProperties(Rtl::TFiler* Filer) override;
+    // Params as the defined property "ParamData", a collection, written when
+    // ParamsContainData says so: what the query and the stored procedure
+    // stream after their published properties. A table streams no
+    // parameters (it makes its own from the master fields).
+    void DefineParamData(Rtl::TFiler* Filer);
     // Writes no child: all the dataset owns it makes itself.
     void GetChildren(const std::function<void(Rtl::TComponent*)>& Proc) const override;
     void ReadParamData(Rtl::TReader* Reader);

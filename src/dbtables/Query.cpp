@@ -221,9 +221,14 @@ std::int32_t TZAVODatabase::Execute(const std::string& SQL, const Db::TParams* P
 
 // --- published properties
 
-// Params are not a property here: the dataset base streams them as
-// "ParamData", after SQL, so that the streamed parameters replace the ones
-// that parsing the SQL text made.
+// Params are not a property here: they stream as "ParamData", after SQL, so
+// that the streamed parameters replace the ones that parsing the SQL text
+// made.
+void TZAVOQuery::DefineProperties(Rtl::TFiler* Filer) {
+    TZAVODBDataSet::DefineProperties(Filer);
+    DefineParamData(Filer);
+}
+
 ZV_PUBLISHED(TZAVOQuery) {
     using T = TZAVOQuery;
     P.Property("StoreDefs", &T::StoreDefs, &T::SetStoreDefs).Default(false);

@@ -73,6 +73,9 @@ public:
 
     std::string GetTableName() override;
 
+    // The client dataset's properties, then "ParamData".
+    void DefineProperties(Rtl::TFiler* Filer) override;
+
 protected:
     // Base rule, then editable with CachedUpdates or RequestLive.
     void UpdateReadOnly() override;

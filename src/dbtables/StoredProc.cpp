@@ -187,7 +187,12 @@ void TZAVOStoredProc::PassParamsToInternal() {
 // --- published properties
 
 // Read from a form, the name is only stored (the component is loading); the
-// parameters come from "ParamData", which the dataset base streams.
+// parameters come from "ParamData".
+void TZAVOStoredProc::DefineProperties(Rtl::TFiler* Filer) {
+    TZAVODBDataSet::DefineProperties(Filer);
+    DefineParamData(Filer);
+}
+
 ZV_PUBLISHED(TZAVOStoredProc) {
     using T = TZAVOStoredProc;
     P.Enum("ParamBindMode", &T::ParamBindMode, &T::SetParamBindMode, {"pbByName", "pbByNumber"}).Default(pbByName);

@@ -77,6 +77,8 @@ public:
     // Value becomes a copy of Params; when there are none and the procedure
     // is not prepared, it is prepared for the copy and unprepared after.
     void CopyParams(Db::TParams* Value);
+    // The client dataset's properties, then "ParamData".
+    void DefineProperties(Rtl::TFiler* Filer) override;
 
 protected:
     void CreateInternalDataSet() override;

@@ -189,7 +189,7 @@ void UpdateOlderIndexDefs(TZAVODatabase& Database, const std::string& TableName,
 
 }  // namespace
 
-namespace MetadataDetail {
+namespace ZAVOLANT_HIDDEN MetadataDetail {
 
 std::string QuoteIndexName(const std::string& Name) {
     if (Name.find_first_of(" .\"") == std::string::npos) return Name;

@@ -7,8 +7,11 @@
 
 #include "ZAVOMetadata.h"
 #include "dbx/Driver.h"
+#include "rtl/Export.h"
 
-namespace Zavolant::MetadataDetail {
+namespace Zavolant {
+// Only the library's own code (and its tests, which link it statically) uses these.
+namespace ZAVOLANT_HIDDEN MetadataDetail {
 
 // The newer column-name set when the connection reports metadata version
 // "4.0", else the older one. The caller owns the result.
@@ -33,4 +36,5 @@ void SetIndexFieldAt(Db::TIndexDef& Def, const std::string& Column, int Position
 std::pair<std::string, std::string> CatalogTableName(const Dbx::TDriverConnection& Dialect,
                                                      const std::string& SchemaName, const std::string& TableName);
 
-}  // namespace Zavolant::MetadataDetail
+}  // namespace MetadataDetail
+}  // namespace Zavolant

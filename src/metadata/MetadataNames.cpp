@@ -27,7 +27,7 @@ std::string TZAVOMetadataNames::META_INDEX_TYPE() const { Rtl::AbstractError(); 
 std::string TZAVOMetadataNames::META_FILTER() const { Rtl::AbstractError(); }
 std::string TZAVOMetadataNames::META_SORT_ORDER() const { Rtl::AbstractError(); }
 
-namespace MetadataDetail {
+namespace ZAVOLANT_HIDDEN MetadataDetail {
 
 std::unique_ptr<TZAVOMetadataNames> CreateMetadataNames(bool IsMetadataVersion40) {
     if (IsMetadataVersion40) return std::make_unique<TZAVODBX4MetadataNames>();

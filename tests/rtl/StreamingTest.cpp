@@ -7,6 +7,7 @@
 
 #include "fixtures/StreamingSample.h"
 #include "rtl/Streaming.h"
+#include "rtl/SysUtils.h"
 
 using namespace Zavolant::Rtl;
 using namespace Zavolant::Testing;
@@ -48,6 +49,8 @@ public:
         TComponent::Loaded();
         Log().push_back("Loaded " + Name() + (loading ? " (was loading)" : "") +
                         (Owner() ? " owner " + Owner()->Name() : ""));
+        // As a connection that cannot open fails once the form is read.
+        if (Caption() == "fails when loaded") throw EConvertError("cannot finish loading");
     }
 };
 
@@ -58,9 +61,16 @@ public:
     using TSample::TSample;
     const std::string& Style() const { return FStyle; }
     void SetStyle(const std::string& Value) { FStyle = Value; }
+    // Narrower than the text's integers.
+    std::uint16_t Port() const { return FPort; }
+    void SetPort(std::uint16_t Value) { FPort = Value; }
+    std::int8_t Level() const { return FLevel; }
+    void SetLevel(std::int8_t Value) { FLevel = Value; }
 
 private:
     std::string FStyle = "plain";
+    std::uint16_t FPort = 0;
+    std::int8_t FLevel = 0;
 };
 
 // Never registered with the class registry.
@@ -77,6 +87,8 @@ ZV_IMPLEMENT_CLASS(TUnlisted, TComponent)
 ZV_PUBLISHED(TSample) { PublishSample(P); }
 
 ZV_PUBLISHED(TFancySample) {
+    P.Property("Port", &TFancySample::Port, &TFancySample::SetPort).Default(std::uint16_t{0});
+    P.Property("Level", &TFancySample::Level, &TFancySample::SetLevel).Default(std::int8_t{0});
     P.Property("Style", &TFancySample::Style, &TFancySample::SetStyle).Default(std::string("plain"));
     // Published again with another default: takes the base's place.
     P.Property("Count", &TSample::Count, &TSample::SetCount).Default(3);
@@ -257,6 +269,158 @@ TEST_F(Streaming, ReferenceToComponentOfOwner) {
     EXPECT_EQ(dynamic_cast<TSample*>(read)->Buddy(), other);
 }
 
+TEST_F(Streaming, NarrowIntegersKeepTheirWholeRange) {
+    TFancySample s(nullptr);
+    s.SetName("S");
+    s.SetPort(65535);
+    s.SetLevel(-128);
+    std::string text = WriteComponentText(&s);
+    EXPECT_NE(text.find("Port = 65535\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Level = -128\n"), std::string::npos) << text;
+    auto copy = ReadBack(text);
+    auto* fancy = dynamic_cast<TFancySample*>(copy.get());
+    ASSERT_TRUE(fancy);
+    EXPECT_EQ(fancy->Port(), 65535);
+    EXPECT_EQ(fancy->Level(), -128);
+}
+
+// A component that cannot finish loading fails the read with the line of its
+// "object", its path from the root and its own message; nothing stays.
+TEST_F(Streaming, ALoadedFailureNamesTheComponentAndTheForm) {
+    struct Case {
+        std::string Text;
+        std::string Message;
+        std::vector<std::string> LoadedBeforeFailure;
+    };
+    const Case cases[] = {
+        {"object Form1: TSample\n  object A: TSample\n    object B: TSample\n      Caption = 'fails when loaded'\n"
+         "    end\n  end\nend\n",
+         "Line 3: Error loading Form1.A.B: cannot finish loading",
+         {"Loaded Form1 (was loading) owner App", "Loaded A (was loading) owner Form1",
+          "Loaded B (was loading) owner A"}},
+        {"object Form1: TSample\n  Caption = 'fails when loaded'\n  object A: TSample\n  end\nend\n",
+         "Line 1: Error loading Form1: cannot finish loading", {"Loaded Form1 (was loading) owner App"}},
+        {"object Form1: TSample\n  object TSample\n    Caption = 'fails when loaded'\n  end\nend\n",
+         "Line 2: Error loading Form1.TSample: cannot finish loading",
+         {"Loaded Form1 (was loading) owner App", "Loaded  (was loading) owner Form1"}},
+    };
+    int liveBefore = LiveSamples();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Message);
+        Log().clear();
+        TComponent app(nullptr);
+        app.SetName("App");
+        try {
+            ReadComponentText(c.Text, &app);
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), c.Message);
+        }
+        EXPECT_EQ(Log(), c.LoadedBeforeFailure);
+        EXPECT_EQ(app.ComponentCount(), 0);
+        EXPECT_EQ(LiveSamples(), liveBefore);
+    }
+}
+
+// A reference to a component of another module (a form or data module) is
+// written as the path from that module and found again when the module
+// exists at reading: beside the root under the owner read into, or through
+// a global lookup when both live without owner.
+TEST_F(Streaming, ReferencesIntoAnotherModuleRoundTrip) {
+    TComponent app(nullptr);
+    app.SetName("App");
+    auto* module = new TSample(&app);
+    module->SetName("DataModule1");
+    auto* ext = new TSample(module);
+    ext->SetName("ExtSource");
+    auto* panel = new TSample(module);
+    panel->SetName("Panel");
+    auto* deep = new TSample(panel);
+    deep->SetName("Deep");
+
+    auto* form = new TSample(&app);
+    form->SetName("Form1");
+    auto* a = new TSample(form);
+    a->SetName("A");
+    a->SetBuddy(ext);
+    auto* b = new TSample(form);
+    b->SetName("B");
+    b->SetBuddy(deep);
+    form->SetBuddy(module);  // the other module itself: its name alone
+
+    std::string text = WriteComponentText(form);
+    EXPECT_EQ(text,
+              "object Form1: TSample\n  Buddy = DataModule1\n"
+              "  object A: TSample\n    Buddy = DataModule1.ExtSource\n  end\n"
+              "  object B: TSample\n    Buddy = DataModule1.Panel.Deep\n  end\nend\n");
+    delete form;
+
+    auto* read = dynamic_cast<TSample*>(ReadComponentText(text, &app));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Buddy(), module);
+    EXPECT_EQ(dynamic_cast<TSample*>(read->FindComponent("A"))->Buddy(), ext);
+    EXPECT_EQ(dynamic_cast<TSample*>(read->FindComponent("B"))->Buddy(), deep);
+    EXPECT_EQ(WriteComponentText(read), text);
+    delete read;
+
+    // Read where the module is unknown: the read fails on the line.
+    TComponent elsewhere(nullptr);
+    try {
+        ReadComponentText(text, &elsewhere);
+        ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Line 2: Invalid value for property Buddy: component DataModule1 not found");
+    }
+    EXPECT_EQ(elsewhere.ComponentCount(), 0);
+}
+
+namespace {
+TComponent* GlobalModule = nullptr;
+TComponent* FindTestModule(const std::string& Name) {
+    return GlobalModule && SameText(GlobalModule->Name(), Name) ? GlobalModule : nullptr;
+}
+}  // namespace
+
+TEST_F(Streaming, ModulesWithoutOwnerAreFoundThroughTheGlobalLookup) {
+    TSample module(nullptr);
+    module.SetName("Codes");
+    auto* list = new TSample(&module);
+    list->SetName("List");
+    std::string text;
+    {
+        TSample form(nullptr);
+        form.SetName("Form2");
+        auto* a = new TSample(&form);
+        a->SetName("A");
+        a->SetBuddy(list);
+        text = WriteComponentText(&form);
+    }
+    EXPECT_EQ(text, "object Form2: TSample\n  object A: TSample\n    Buddy = Codes.List\n  end\nend\n");
+    EXPECT_THROW(ReadComponentText(text, nullptr), EReadError);
+
+    GlobalModule = &module;
+    RegisterFindGlobalComponentProc(FindTestModule);
+    RegisterFindGlobalComponentProc(FindTestModule);  // twice: harmless
+    std::unique_ptr<TComponent> read(ReadComponentText(text, nullptr));
+    UnregisterFindGlobalComponentProc(FindTestModule);
+    GlobalModule = nullptr;
+    EXPECT_EQ(dynamic_cast<TSample*>(read->FindComponent("A"))->Buddy(), list);
+    EXPECT_EQ(FindGlobalComponent("Codes"), nullptr);
+}
+
+// What could not be read back is not written: a reference through an
+// unnamed module.
+TEST_F(Streaming, AReferenceThroughAnUnnamedModuleIsNotWritten) {
+    TComponent app(nullptr);
+    auto* module = new TSample(&app);  // no name
+    auto* target = new TSample(module);
+    target->SetName("Target");
+    auto* form = new TSample(&app);
+    form->SetName("Form1");
+    form->SetBuddy(target);
+    EXPECT_EQ(WriteComponentText(form), "object Form1: TSample\nend\n");
+}
+
 TEST_F(Streaming, WritesOnlyDifferencesFromAnAncestor) {
     TSample ancestor(nullptr);
     ancestor.SetName("S");
@@ -294,6 +458,12 @@ TEST_F(Streaming, BadTextsRaiseNamingTheLineAndLeaveNothing) {
          "Line 2: Invalid value for property Count: 99999999999 out of range"},
         {"object A: TSample\n  Count = -1\nend\n",
          "Line 2: Invalid value for property Count: Count cannot be negative"},
+        // Narrower properties refuse what they cannot hold, never cut it.
+        {"object A: TFancySample\n  Port = 70000\nend\n", "Line 2: Invalid value for property Port: 70000 out of range"},
+        {"object A: TFancySample\n  Port = -1\nend\n", "Line 2: Invalid value for property Port: -1 out of range"},
+        {"object A: TFancySample\n  Level = 128\nend\n", "Line 2: Invalid value for property Level: 128 out of range"},
+        {"object A: TFancySample\n  Level = -129\nend\n",
+         "Line 2: Invalid value for property Level: -129 out of range"},
         {"object A: TSample\n  Caption = 5\nend\n",
          "Line 2: Invalid value for property Caption: a string expected but number 5 found"},
         {"object A: TSample\n  Enabled = 1\nend\n",
@@ -320,6 +490,11 @@ TEST_F(Streaming, BadTextsRaiseNamingTheLineAndLeaveNothing) {
          "Line 3: Class TNope not found"},
         {"object 1A: TSample\nend\n", "Line 1: A class name expected but number 1 found"},
         {"object A: TSample\n  Caption ? 'x'\nend\n", "Line 2: Invalid character '?'"},
+        // A character outside ASCII is named whole; a byte that starts none by its code.
+        {"object \xC3\x96rdini: TSample\nend\n", "Line 1: Invalid character '\xC3\x96'"},
+        {"object A: TSample\n  \xE2\x82\xACuro = 1\nend\n", "Line 2: Invalid character '\xE2\x82\xAC'"},
+        {"object \xC3: TSample\nend\n", "Line 1: Invalid character #195"},
+        {"object A: TSample\n  \x01 = 1\nend\n", "Line 2: Invalid character #1"},
         {"", "Line 1: Unexpected end of text"},
         {deep, "Line 65: Nesting too deep (more than 64 levels)"},
     };

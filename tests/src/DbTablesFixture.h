@@ -163,6 +163,13 @@ protected:
     std::vector<std::string> Tables;
 };
 
+// The values of Field over the rows of an open dataset, from the first.
+inline std::vector<std::string> Column(Db::TDataSet& DataSet, const std::string& Field) {
+    std::vector<std::string> values;
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) values.push_back(DataSet.FieldByName(Field)->AsString());
+    return values;
+}
+
 // Every line of a string list, for comparisons.
 inline std::vector<std::string> Lines(const Rtl::TStrings& List) { return List.ToVector(); }
 

@@ -1,13 +1,16 @@
-// The dataset base streams its parameters as the defined property
-// "ParamData": written only when there are parameters (or, against an
-// ancestor, when they differ), read back typed, and its internal provider and
-// SQL dataset are never written since its constructor makes them.
+// A dataset of the library that streams its parameters (the query and the
+// stored procedure do, through the base's DefineParamData) writes them as the
+// defined property "ParamData": only when there are parameters (or, against
+// an ancestor, when they differ), read back typed, and its internal provider
+// and SQL dataset are never written since its constructor makes them. A
+// table streams none.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "dbtables/DBDataSet.h"
+#include "dbtables/Table.h"
 #include "rtl/DateTime.h"
 #include "rtl/Streaming.h"
 
@@ -24,13 +27,19 @@ public:
         Destroying();
         Close();
     }
+    void DefineProperties(Rtl::TFiler* Filer) override {
+        TZAVODBDataSet::DefineProperties(Filer);
+        DefineParamData(Filer);
+    }
 };
 
 ZV_IMPLEMENT_CLASS(TStreamedDataSet, TZAVODBDataSet)
 
 class ParamDataStreaming : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Rtl::RegisterClass(TStreamedDataSet::StaticClass()); }
+    static void SetUpTestSuite() {
+        Rtl::RegisterClasses({TStreamedDataSet::StaticClass(), TZAVOTable::StaticClass()});
+    }
 };
 
 std::unique_ptr<TStreamedDataSet> ReadBack(const std::string& Text) {
@@ -105,4 +114,20 @@ TEST_F(ParamDataStreaming, ParamDataThatIsNoCollectionFails) {
         EXPECT_EQ(e.Message(), "Line 2: 'item' or '>' expected but a string found");
     }
     EXPECT_EQ(form.ComponentCount(), 0);
+}
+
+// A table makes its parameters from its master fields: it neither writes
+// them nor reads a "ParamData".
+TEST_F(ParamDataStreaming, ATableStreamsNoParameters) {
+    TZAVOTable table(nullptr);
+    table.SetName("Lines");
+    table.Params()->CreateParam(Db::ftInteger, "ORDER_ID", Db::ptInput)->SetAsInteger(1);
+    EXPECT_EQ(Rtl::WriteComponentText(&table), "object Lines: TZAVOTable\nend\n");
+    try {
+        std::unique_ptr<Rtl::TComponent>(Rtl::ReadComponentText(
+            "object Lines: TZAVOTable\n  ParamData = <\n    item\n      Name = 'ORDER_ID'\n    end>\nend\n", nullptr));
+        ADD_FAILURE() << "no error";
+    } catch (const Rtl::EReadError& e) {
+        EXPECT_EQ(e.Message(), "Line 2: Property ParamData does not exist in TZAVOTable");
+    }
 }

@@ -324,6 +324,38 @@ const RoundTrip kCases[] = {
          EXPECT_EQ(t->UpdateMode(), Db::upWhereChanged);
      }},
 
+    // A source names its dataset; AutoEdit and Enabled are on by default.
+    {"DataSourceEverySetting",
+     [](TTestForm& f) {
+         auto* t = new TZAVOTable(&f);
+         t->SetName("Table1");
+         auto* src = new Db::TDataSource(&f);
+         src->SetName("Source1");
+         src->SetDataSet(t);
+         src->SetAutoEdit(false);
+         src->SetEnabled(false);
+         (new Db::TDataSource(&f))->SetName("Source2");
+     },
+     "  object Table1: TZAVOTable\n"
+     "  end\n"
+     "  object Source1: TDataSource\n"
+     "    AutoEdit = False\n"
+     "    DataSet = Table1\n"
+     "    Enabled = False\n"
+     "  end\n"
+     "  object Source2: TDataSource\n"
+     "  end\n",
+     [](Rtl::TComponent& f) {
+         auto* src = Child<Db::TDataSource>(f, "Source1");
+         EXPECT_EQ(src->DataSet(), f.FindComponent("Table1"));
+         EXPECT_FALSE(src->AutoEdit());
+         EXPECT_FALSE(src->Enabled());
+         auto* other = Child<Db::TDataSource>(f, "Source2");
+         EXPECT_EQ(other->DataSet(), nullptr);
+         EXPECT_TRUE(other->AutoEdit());
+         EXPECT_TRUE(other->Enabled());
+     }},
+
     {"TableDefaults", [](TTestForm& f) { (new TZAVOTable(&f))->SetName("Table1"); },
      "  object Table1: TZAVOTable\n  end\n",
      [](Rtl::TComponent& f) {
@@ -598,6 +630,9 @@ TEST_F(PublishedPropertiesErrors, BadTextsNameTheLineAndLeaveNothing) {
         {"object Q1: TZAVOQuery\n  RequestLive = 'yes'\nend\n", "Line 2: ", ""},
         {"object Q1: TZAVOQuery\n  Params = <>\nend\n", "Line 2: ", "Params"},
         {"object P1: TZAVOStoredProc\n  ParamBindMode = pbByPosition\nend\n", "Line 2: ", "pbByPosition"},
+        // A 16-bit property: a value beyond it is refused, never cut.
+        {"object P1: TZAVOStoredProc\n  Overload = 70000\nend\n", "Line 2: Invalid value for property Overload: ",
+         "70000 out of range"},
         {"object T1: TZAVOTable\n  UpdateObject = Nowhere\nend\n", "Line 2: ", "Nowhere"},
         // A table keeps the default type; another is refused.
         {"object T1: TZAVOTable\n  TableType = ttParadox\nend\n", "Line 2: ", "not accepted"},

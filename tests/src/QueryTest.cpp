@@ -26,13 +26,6 @@ std::unique_ptr<TZAVOQuery> MakeQuery(const std::string& DatabaseName, const std
     return q;
 }
 
-// The values of Field over the rows, from the first.
-std::vector<std::string> Column(Db::TDataSet& DataSet, const std::string& Field) {
-    std::vector<std::string> values;
-    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) values.push_back(DataSet.FieldByName(Field)->AsString());
-    return values;
-}
-
 // --- the rules, on SQLite
 
 class QueryTest : public DatabaseATest {

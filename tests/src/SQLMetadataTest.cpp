@@ -21,14 +21,6 @@ namespace {
 
 using Dbx::TSchemaType;
 
-// The values of a field over all rows of an open dataset, from the first.
-std::vector<std::string> Column(Db::TDataSet& Data, const std::string& Field) {
-    std::vector<std::string> values;
-    Db::TField* f = Data.FieldByName(Field);
-    for (Data.First(); !Data.Eof(); Data.Next()) values.push_back(f->AsString());
-    return values;
-}
-
 bool HasText(const std::vector<std::string>& Values, const std::string& Value) {
     for (const auto& v : Values)
         if (Rtl::SameText(v, Value)) return true;
