@@ -1,20 +1,8 @@
 #include "rtl/IniFiles.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "rtl/RtlConsts.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant::Rtl {
@@ -23,37 +11,6 @@ ZV_IMPLEMENT_CLASS(TCustomIniFile, TObject)
 ZV_IMPLEMENT_CLASS(TMemIniFile, TCustomIniFile)
 
 namespace {
-
-[[noreturn]] void FileError(const std::string& What, const std::string& FileName, int Err) {
-    std::string msg = What + " \"" + FileName + "\"";
-    if (Err != 0) msg += ": " + std::string(std::strerror(Err));
-    throw EIniFileException(msg);
-}
-
-// Keeps valid UTF-8 as it is and turns every other byte into the Latin-1
-// character of the same value.
-std::string ToUtf8(std::string Raw) {
-    std::size_t i = 0;
-    while (i < Raw.size()) {
-        std::size_t len = Utf8SequenceLength(Raw, i);
-        if (len == 0) break;
-        i += len;
-    }
-    if (i == Raw.size()) return Raw;
-    std::string out = Raw.substr(0, i);
-    while (i < Raw.size()) {
-        std::size_t len = Utf8SequenceLength(Raw, i);
-        if (len > 0) {
-            out.append(Raw, i, len);
-            i += len;
-        } else {
-            unsigned char c = static_cast<unsigned char>(Raw[i++]);
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::vector<std::string> SplitLines(const std::string& Text) {
     std::vector<std::string> lines;
@@ -95,138 +52,6 @@ bool ParseInteger(std::string S, int& Value) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- files
-
-bool ReadTextFile(const std::string& FileName, std::string& Text) {
-    std::error_code ec;
-    auto status = std::filesystem::status(FileName, ec);
-    if (ec || !std::filesystem::exists(status)) return false;
-    if (std::filesystem::is_directory(status)) FileError(SCannotReadFile, FileName, EISDIR);
-    // Devices and pipes could block or never end.
-    if (!std::filesystem::is_regular_file(status))
-        throw EIniFileException("Cannot read file \"" + FileName + "\": not a regular file");
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in) FileError("Cannot open file", FileName, errno);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) FileError(SCannotReadFile, FileName, errno);
-    std::string raw = buffer.str();
-    if (auto nul = raw.find('\0'); nul != std::string::npos)
-        throw EIniFileException("File \"" + FileName + "\" is not a text file (it holds a NUL byte at offset " +
-                                std::to_string(nul) + ")");
-    if (raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
-    Text = ToUtf8(std::move(raw));
-    return true;
-}
-
-namespace {
-
-std::string TempPrefix(const std::string& Target) {
-    return "." + std::filesystem::path(Target).filename().string() + ".tmp.";
-}
-
-// Removes ".<name>.tmp.<pid>.XXXXXX" files of Target whose writer is gone: its
-// process no longer exists and nobody holds the file's lock. Both are asked
-// because a pid can be reused (then the file merely waits for a later write)
-// and a writer in another pid namespace shows no pid here (its lock protects
-// it). Failures are ignored: this is tidying, not the write.
-void RemoveLeftoverTemps(const std::string& Dir, const std::string& Target) {
-    namespace fs = std::filesystem;
-    const std::string prefix = TempPrefix(Target);
-    std::error_code ec;
-    for (fs::directory_iterator it(Dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        std::string rest = name.substr(prefix.size());
-        auto dot = rest.find('.');
-        int pid = 0;
-        if (dot == std::string::npos || dot == 0) continue;
-        auto [ptr, perr] = std::from_chars(rest.data(), rest.data() + dot, pid);
-        if (perr != std::errc() || ptr != rest.data() + dot || pid <= 0) continue;
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
-        ::close(fd);
-    }
-}
-
-mode_t CreationMode(unsigned NewFileMode) {
-    if (NewFileMode != UmaskFileMode) return static_cast<mode_t>(NewFileMode & 07777);
-    // The only portable way to read the umask is to set it; nothing else runs
-    // on another thread (the library is single-threaded).
-    mode_t mask = ::umask(077);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
-}  // namespace
-
-void WriteFileAtomically(const std::string& FileName, const std::string& Content, unsigned NewFileMode) {
-    if (FileName.empty()) throw EIniFileException("Cannot write a file without a name");
-    namespace fs = std::filesystem;
-    std::string target = FileName;
-    std::error_code ec;
-    // Replace what a symbolic link points at, not the link.
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) target = resolved.string();
-    }
-    struct stat old {};
-    bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) exists = false;  // e.g. a folder: the rename below reports it
-
-    std::string dir = fs::path(target).parent_path().string();
-    if (dir.empty()) dir = ".";
-    RemoveLeftoverTemps(dir, target);
-    std::string tmp = dir + "/" + TempPrefix(target) + std::to_string(::getpid()) + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) FileError(SCannotWriteFile, FileName, errno);
-
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        FileError(SCannotWriteFile, FileName, err);
-    };
-    // Marks the file as being written; the lock goes with the descriptor.
-    if (::flock(fd, LOCK_EX) != 0) fail(errno);
-    mode_t mode = exists ? (old.st_mode & 07777) : CreationMode(NewFileMode);
-    if (::fchmod(fd, mode) != 0) fail(errno);
-    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-        // Keeping the owner only works for a privileged writer; failing to is
-        // not an error.
-        [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);
-    }
-    const char* p = Content.data();
-    std::size_t left = Content.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        FileError(SCannotWriteFile, FileName, err);
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        FileError(SCannotWriteFile, FileName, err);
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
 
 // ---------------------------------------------------------------- TCustomIniFile
 

@@ -22,17 +22,17 @@
 // per section to a temporary file in the same folder, flushes it to disk and
 // renames it over the file, so readers see the old or the new file, never a
 // part. A new file gets mode 0600 (connections files hold passwords); an
-// existing one keeps its mode and owner.
+// existing one keeps its mode and owner. Symbolic links are followed only
+// when they belong to the writing user (see rtl/Files.h).
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "rtl/Classes.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Files.h"
 
 namespace Zavolant::Rtl {
-
-ZAVOLANT_EXCEPTION(EIniFileException, EInOutError);
 
 class TCustomIniFile : public TObject {
     ZV_DECLARE_CLASS(TCustomIniFile)
@@ -129,24 +129,5 @@ private:
     // of many sections stays linear.
     std::unordered_map<std::string, std::size_t> FSectionIndex;
 };
-
-// NewFileMode for a file that should get the process's usual creation mode:
-// 0666 less the umask.
-inline constexpr unsigned UmaskFileMode = ~0u;
-
-// Writes Content to FileName atomically (temporary file in the same folder,
-// flushed, then renamed). A new file gets NewFileMode; an existing file keeps
-// its mode and owner. Raises EIniFileException naming the file; on failure the
-// old file is untouched and no temporary file is left behind.
-// The temporary file is named ".<name>.tmp.<pid>.XXXXXX" and locked while it
-// is written; a writer that was killed leaves it behind (a full copy of the
-// file, passwords and all), so each write first removes the leftovers of the
-// same file whose writer is gone (process not alive and lock free).
-void WriteFileAtomically(const std::string& FileName, const std::string& Content, unsigned NewFileMode);
-
-// Reads a file as UTF-8 text the way TMemIniFile does (BOM skipped, invalid
-// bytes read as Latin-1). Returns false when the file does not exist; raises
-// EIniFileException when it cannot be read or holds a NUL byte.
-bool ReadTextFile(const std::string& FileName, std::string& Text);
 
 }  // namespace Zavolant::Rtl

@@ -230,7 +230,7 @@ private:
         std::string folder = slash == std::string::npos ? "." : FileName.substr(0, slash);
         MakeFolders(folder, FileName);
         std::string lock = FileName + ".lock";
-        FLockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        FLockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (FLockFd < 0) StoreError(SCannotWriteStore, FileName, "cannot open \"" + lock + "\": " + std::strerror(errno));
         while (::flock(FLockFd, LOCK_EX) != 0) {
             if (errno != EINTR)
