@@ -260,4 +260,55 @@ void WriteFileAtomically(const std::string& FileName, const std::string& Content
     }
 }
 
+// ---------------------------------------------------------------- TFileChangeLock
+
+TFileChangeLock::TFileChangeLock(const std::string& FileName, unsigned NewFileMode)
+    : FFileName(FileName), FTarget(WriteTarget(FileName)) {
+    if (FileName.empty()) throw EIniFileException("Cannot write a file without a name");
+    for (;;) {
+        int fd = OpenForReading(FTarget, false);
+        bool created = false;
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(FTarget.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        CreationMode(NewFileMode));
+            if (fd < 0 && errno == EEXIST) continue;  // another writer made it first
+            created = fd >= 0;
+        }
+        // (A link put here after WriteTarget looked is not followed: ELOOP.)
+        if (fd < 0) FileError(SCannotWriteFile, FileName, errno);
+        struct stat held {};
+        int err = ::fstat(fd, &held) != 0 ? errno : 0;
+        if (err == 0 && !S_ISREG(held.st_mode)) err = S_ISDIR(held.st_mode) ? EISDIR : EINVAL;
+        while (err == 0 && ::flock(fd, LOCK_EX) != 0)
+            if (errno != EINTR) err = errno;
+        if (err != 0) {
+            if (created) ::unlink(FTarget.c_str());
+            ::close(fd);
+            FileError(SCannotWriteFile, FileName, err);
+        }
+        // The file may have been replaced while this waited for the lock.
+        struct stat now {};
+        if (::lstat(FTarget.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+            FFd = fd;
+            FCreated = created;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+TFileChangeLock::~TFileChangeLock() {
+    struct stat held {}, now {};
+    if (FCreated && ::fstat(FFd, &held) == 0 && held.st_size == 0 && ::lstat(FTarget.c_str(), &now) == 0 &&
+        now.st_dev == held.st_dev && now.st_ino == held.st_ino)
+        ::unlink(FTarget.c_str());
+    ::close(FFd);  // also drops the lock
+}
+
+std::string TFileChangeLock::ReadBytes() const {
+    std::string bytes;
+    if (!ReadAllFrom(FFd, 0, bytes)) FileError(SCannotReadFile, FFileName, errno);
+    return bytes;
+}
+
 }  // namespace Zavolant::Rtl

@@ -53,4 +53,33 @@ std::string TextOfFileBytes(std::string Bytes, const std::string& FileName);
 // ReadFileBytes and TextOfFileBytes in one.
 bool ReadTextFile(const std::string& FileName, std::string& Text);
 
+// Serialises the changes of one file among processes (and among objects of
+// one process): an exclusive advisory lock on the file itself, held from
+// before the file is read until after it was replaced. Every write replaces
+// the file by a rename, so a waiter that gets the lock of a file that was
+// replaced meanwhile takes the lock of the new file instead. A missing file
+// is created empty to have something to lock (an empty file reads as a
+// missing one), and removed again unless Written is called.
+// Links are followed as WriteTarget allows. EIniFileException naming the file
+// when it cannot be opened or locked, or is a folder or other non-file.
+class TFileChangeLock {
+public:
+    TFileChangeLock(const std::string& FileName, unsigned NewFileMode);
+    ~TFileChangeLock();
+    TFileChangeLock(const TFileChangeLock&) = delete;
+    TFileChangeLock& operator=(const TFileChangeLock&) = delete;
+
+    // The file's bytes as they are now (empty when it was missing).
+    std::string ReadBytes() const;
+    // The file was replaced by its new content: an empty file made for the
+    // lock is not removed.
+    void Written() { FCreated = false; }
+
+private:
+    std::string FFileName;
+    std::string FTarget;
+    int FFd = -1;
+    bool FCreated = false;
+};
+
 }  // namespace Zavolant::Rtl

@@ -84,42 +84,87 @@ bool TCustomIniFile::ValueExists(const std::string& Section, const std::string& 
     return keys.IndexOf(Ident) >= 0;
 }
 
-// ---------------------------------------------------------------- TMemIniFile
+// ---------------------------------------------------------------- sections
 
-TMemIniFile::TMemIniFile(const std::string& FileName) : TCustomIniFile(FileName) { LoadFromFile(); }
-
-void TMemIniFile::LoadFromFile() {
-    Clear();
-    std::string text;
-    if (FFileName.empty() || !ReadTextFile(FFileName, text)) return;
-    LoadLines(SplitLines(text));
+int TMemIniFile::Section::Find(const std::string& Ident) const {
+    for (std::size_t i = 0; i < Entries.size(); ++i)
+        if (SameText(Entries[i].Name, Ident)) return static_cast<int>(i);
+    return -1;
 }
 
-void TMemIniFile::LoadLines(const std::vector<std::string>& Lines) {
-    FSections.clear();
-    FSectionIndex.clear();
+void TMemIniFile::Section::Add(Entry E) { Entries.push_back(std::move(E)); }
+
+void TMemIniFile::Section::Erase(std::size_t Index) { Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(Index)); }
+
+int TMemIniFile::Content::Find(const std::string& Name) const {
+    auto it = Index.find(LowerCase(Name));
+    return it == Index.end() ? -1 : static_cast<int>(it->second);
+}
+
+TMemIniFile::Section& TMemIniFile::Content::FindOrAdd(const std::string& Name) {
+    auto [it, added] = Index.emplace(LowerCase(Name), Sections.size());
+    if (added) Sections.push_back(Section{Name, {}});
+    return Sections[it->second];
+}
+
+void TMemIniFile::Content::Erase(std::size_t I) {
+    Sections.erase(Sections.begin() + static_cast<std::ptrdiff_t>(I));
+    Index.clear();
+    for (std::size_t i = 0; i < Sections.size(); ++i) Index.emplace(LowerCase(Sections[i].Name), i);
+}
+
+void TMemIniFile::Content::Clear() {
+    Sections.clear();
+    Index.clear();
+}
+
+void TMemIniFile::Content::Load(const std::vector<std::string>& Lines) {
+    Clear();
     Section* current = nullptr;
     for (const auto& raw : Lines) {
         std::string line = Trim(raw);
         if (line.empty() || line[0] == ';') continue;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            std::string name = Trim(line.substr(1, line.size() - 2));
-            int i = FindSection(name);
-            if (i < 0) {
-                FSectionIndex.emplace(LowerCase(name), FSections.size());
-                FSections.push_back(Section{name, {}});
-                i = static_cast<int>(FSections.size()) - 1;
-            }
-            current = &FSections[static_cast<std::size_t>(i)];
+            current = &FindOrAdd(Trim(line.substr(1, line.size() - 2)));
             continue;
         }
         if (!current) continue;
         auto eq = line.find('=');
         if (eq == std::string::npos)
-            current->Entries.push_back(Entry{line, std::string()});
+            current->Add(Entry{line, std::string()});
         else
-            current->Entries.push_back(Entry{Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
+            current->Add(Entry{Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
     }
+}
+
+std::string TMemIniFile::Content::Text() const {
+    std::string text;
+    for (const auto& sec : Sections) {
+        text += "[" + sec.Name + "]\n";
+        for (const auto& e : sec.Entries) text += e.Name + "=" + e.Value + "\n";
+        text += "\n";
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------- TMemIniFile
+
+TMemIniFile::TMemIniFile(const std::string& FileName) : TCustomIniFile(FileName) { LoadFromFile(); }
+
+TMemIniFile::Fingerprint TMemIniFile::FingerprintOf(const std::string& Bytes) {
+    return Fingerprint{Bytes.size(), std::hash<std::string>{}(Bytes)};
+}
+
+void TMemIniFile::SetOnDisk(const std::string& Bytes) {
+    FOnDisk = FContent;
+    FOnDiskFingerprint = FingerprintOf(Bytes);
+}
+
+void TMemIniFile::LoadFromFile() {
+    FContent.Clear();
+    std::string bytes;
+    if (!FFileName.empty() && ReadFileBytes(FFileName, bytes)) FContent.Load(SplitLines(TextOfFileBytes(bytes, FFileName)));
+    SetOnDisk(bytes);
 }
 
 void TMemIniFile::CheckWritable(const std::string& SectionName, const std::string& Ident,
@@ -137,43 +182,21 @@ void TMemIniFile::CheckWritable(const std::string& SectionName, const std::strin
         refuse("a key starting with ';' or '[' reads back as a comment or section");
 }
 
-int TMemIniFile::FindSection(const std::string& Name) const {
-    auto it = FSectionIndex.find(LowerCase(Name));
-    return it == FSectionIndex.end() ? -1 : static_cast<int>(it->second);
-}
-
-void TMemIniFile::IndexSections() {
-    FSectionIndex.clear();
-    for (std::size_t i = 0; i < FSections.size(); ++i) FSectionIndex.emplace(LowerCase(FSections[i].Name), i);
-}
-
-int TMemIniFile::FindEntry(const Section& S, const std::string& Ident) {
-    for (std::size_t i = 0; i < S.Entries.size(); ++i)
-        if (SameText(S.Entries[i].Name, Ident)) return static_cast<int>(i);
-    return -1;
-}
-
 std::string TMemIniFile::ReadString(const std::string& SectionName, const std::string& Ident,
                                     const std::string& Default) const {
-    int s = FindSection(SectionName);
+    int s = FContent.Find(SectionName);
     if (s < 0) return Default;
-    const Section& sec = FSections[static_cast<std::size_t>(s)];
-    int e = FindEntry(sec, Ident);
+    const Section& sec = FContent.Sections[static_cast<std::size_t>(s)];
+    int e = sec.Find(Ident);
     return e < 0 ? Default : sec.Entries[static_cast<std::size_t>(e)].Value;
 }
 
 void TMemIniFile::WriteString(const std::string& SectionName, const std::string& Ident, const std::string& Value) {
     CheckWritable(SectionName, Ident, Value);
-    int s = FindSection(SectionName);
-    if (s < 0) {
-        FSectionIndex.emplace(LowerCase(SectionName), FSections.size());
-        FSections.push_back(Section{SectionName, {}});
-        s = static_cast<int>(FSections.size()) - 1;
-    }
-    Section& sec = FSections[static_cast<std::size_t>(s)];
-    int e = FindEntry(sec, Ident);
+    Section& sec = FContent.FindOrAdd(SectionName);
+    int e = sec.Find(Ident);
     if (e < 0)
-        sec.Entries.push_back(Entry{Ident, Value});
+        sec.Add(Entry{Ident, Value});
     else
         sec.Entries[static_cast<std::size_t>(e)].Value = Value;
 }
@@ -181,66 +204,106 @@ void TMemIniFile::WriteString(const std::string& SectionName, const std::string&
 void TMemIniFile::ReadSection(const std::string& SectionName, TStrings& Strings) const {
     TStringsUpdate update(Strings);
     Strings.Clear();
-    int s = FindSection(SectionName);
+    int s = FContent.Find(SectionName);
     if (s < 0) return;
-    for (const auto& e : FSections[static_cast<std::size_t>(s)].Entries) Strings.Add(e.Name);
+    for (const auto& e : FContent.Sections[static_cast<std::size_t>(s)].Entries) Strings.Add(e.Name);
 }
 
 void TMemIniFile::ReadSections(TStrings& Strings) const {
     TStringsUpdate update(Strings);
     Strings.Clear();
-    for (const auto& sec : FSections) Strings.Add(sec.Name);
+    for (const auto& sec : FContent.Sections) Strings.Add(sec.Name);
 }
 
 void TMemIniFile::ReadSectionValues(const std::string& SectionName, TStrings& Strings) const {
     TStringsUpdate update(Strings);
     Strings.Clear();
-    int s = FindSection(SectionName);
+    int s = FContent.Find(SectionName);
     if (s < 0) return;
-    for (const auto& e : FSections[static_cast<std::size_t>(s)].Entries) Strings.Add(e.Name + "=" + e.Value);
+    for (const auto& e : FContent.Sections[static_cast<std::size_t>(s)].Entries) Strings.Add(e.Name + "=" + e.Value);
 }
 
 void TMemIniFile::EraseSection(const std::string& SectionName) {
-    int s = FindSection(SectionName);
-    if (s < 0) return;
-    FSections.erase(FSections.begin() + s);
-    IndexSections();
+    int s = FContent.Find(SectionName);
+    if (s >= 0) FContent.Erase(static_cast<std::size_t>(s));
 }
 
 void TMemIniFile::DeleteKey(const std::string& SectionName, const std::string& Ident) {
-    int s = FindSection(SectionName);
+    int s = FContent.Find(SectionName);
     if (s < 0) return;
-    Section& sec = FSections[static_cast<std::size_t>(s)];
-    int e = FindEntry(sec, Ident);
-    if (e >= 0) sec.Entries.erase(sec.Entries.begin() + e);
+    Section& sec = FContent.Sections[static_cast<std::size_t>(s)];
+    int e = sec.Find(Ident);
+    if (e >= 0) sec.Erase(static_cast<std::size_t>(e));
 }
 
-std::string TMemIniFile::ContentText() const {
-    std::string text;
-    for (const auto& sec : FSections) {
-        text += "[" + sec.Name + "]\n";
-        for (const auto& e : sec.Entries) text += e.Name + "=" + e.Value + "\n";
-        text += "\n";
+void TMemIniFile::CheckFileName() const {
+    if (FFileName.empty()) throw EIniFileException("Cannot write a file without a name");
+}
+
+void TMemIniFile::UpdateFile() {
+    CheckFileName();
+    TFileChangeLock lock(FFileName, 0600);
+    if (FOnDiskFingerprint && FingerprintOf(lock.ReadBytes()) != *FOnDiskFingerprint)
+        throw EIniFileChanged("Cannot write file \"" + FFileName +
+                              "\": it was changed on disk since it was read; read it again to see the changes");
+    const std::string text = FContent.Text();
+    WriteFileAtomically(FFileName, text, 0600);
+    lock.Written();
+    SetOnDisk(text);
+}
+
+void TMemIniFile::UpdateChangedSections() {
+    CheckFileName();
+    TFileChangeLock lock(FFileName, 0600);
+    Content merged;
+    merged.Load(SplitLines(TextOfFileBytes(lock.ReadBytes(), FFileName)));
+    // Erased here: erased there too. Edited here: put there as it is here;
+    // added, or renamed (in letter case only), here: appended, as here.
+    auto erase = [&merged](const std::string& Name) {
+        if (int at = merged.Find(Name); at >= 0) merged.Erase(static_cast<std::size_t>(at));
+    };
+    for (const Section& was : FOnDisk.Sections)
+        if (FContent.Find(was.Name) < 0) erase(was.Name);
+    for (const Section& now : FContent.Sections) {
+        int at = FOnDisk.Find(now.Name);
+        const Section* was = at < 0 ? nullptr : &FOnDisk.Sections[static_cast<std::size_t>(at)];
+        if (was && *was == now) continue;
+        if (was && was->Name != now.Name) erase(now.Name);
+        merged.FindOrAdd(now.Name) = now;
     }
-    return text;
+    const std::string text = merged.Text();
+    WriteFileAtomically(FFileName, text, 0600);
+    lock.Written();
+    FContent = std::move(merged);
+    SetOnDisk(text);
 }
-
-void TMemIniFile::UpdateFile() { WriteFileAtomically(FFileName, ContentText(), 0600); }
 
 void TMemIniFile::Rename(const std::string& FileName, bool Reload) {
     FFileName = FileName;
-    if (Reload) LoadFromFile();
+    if (Reload) {
+        LoadFromFile();
+        return;
+    }
+    // The content stays; what the new file holds now is what it is compared
+    // with. A file that cannot be read gives nothing to compare with.
+    FOnDisk.Clear();
+    FOnDiskFingerprint.reset();
+    try {
+        std::string bytes;
+        if (!FFileName.empty()) ReadFileBytes(FFileName, bytes);
+        FOnDisk.Load(SplitLines(TextOfFileBytes(bytes, FFileName)));
+        FOnDiskFingerprint = FingerprintOf(bytes);
+    } catch (const EInOutError&) {
+        FOnDisk.Clear();
+    }
 }
 
-void TMemIniFile::Clear() {
-    FSections.clear();
-    FSectionIndex.clear();
-}
+void TMemIniFile::Clear() { FContent.Clear(); }
 
 void TMemIniFile::GetStrings(TStrings& List) const {
     TStringsUpdate update(List);
     List.Clear();
-    for (const auto& sec : FSections) {
+    for (const auto& sec : FContent.Sections) {
         List.Add("[" + sec.Name + "]");
         for (const auto& e : sec.Entries) List.Add(e.Name + "=" + e.Value);
         List.Add("");
@@ -251,7 +314,7 @@ void TMemIniFile::SetStrings(const TStrings& List) {
     std::vector<std::string> lines;
     for (int i = 0; i < List.Count(); ++i)
         for (auto& l : SplitLines(List.Strings(i))) lines.push_back(std::move(l));
-    LoadLines(lines);
+    FContent.Load(lines);
 }
 
 }  // namespace Zavolant::Rtl

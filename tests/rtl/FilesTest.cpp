@@ -112,8 +112,8 @@ TEST_F(LinkRuleTest, DanglingOwnLinkCreatesItsTargetAndLoopsFail) {
     }
 }
 
-// Every writer goes through the rule: the connections file and the
-// per-user store.
+// Every writer goes through the rule: the connections file, its change
+// lock, and the per-user store.
 TEST_F(LinkRuleTest, IniFilesAndTheRegistryStoreRefuseForeignLinks) {
     MakeSymlink(Victim, Link, OtherUserId);
     ExpectRefused(
@@ -123,6 +123,8 @@ TEST_F(LinkRuleTest, IniFilesAndTheRegistryStoreRefuseForeignLinks) {
             ini.UpdateFile();
         },
         "TMemIniFile.UpdateFile");
+    ExpectRefused([&] { TMemIniFile(Link).UpdateChangedSections(); }, "TMemIniFile.UpdateChangedSections");
+    ExpectRefused([&] { TFileChangeLock lock(Link, 0600); }, "TFileChangeLock");
 
     ScopedConfigHome home;
     const std::string store = TRegistry::StoreFileName();
