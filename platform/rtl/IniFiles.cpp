@@ -87,14 +87,33 @@ bool TCustomIniFile::ValueExists(const std::string& Section, const std::string& 
 // ---------------------------------------------------------------- sections
 
 int TMemIniFile::Section::Find(const std::string& Ident) const {
-    for (std::size_t i = 0; i < Entries.size(); ++i)
-        if (SameText(Entries[i].Name, Ident)) return static_cast<int>(i);
-    return -1;
+    if (Keys.empty()) {
+        for (std::size_t i = 0; i < Entries.size(); ++i)
+            if (SameText(Entries[i].Name, Ident)) return static_cast<int>(i);
+        return -1;
+    }
+    auto it = Keys.find(LowerCase(Ident));
+    return it == Keys.end() ? -1 : static_cast<int>(it->second);
 }
 
-void TMemIniFile::Section::Add(Entry E) { Entries.push_back(std::move(E)); }
+void TMemIniFile::Section::Add(Entry E) {
+    Entries.push_back(std::move(E));
+    if (Entries.size() > SmallSection)
+        Keys.emplace(LowerCase(Entries.back().Name), Entries.size() - 1);  // a repeated key keeps its first line
+    else if (Entries.size() == SmallSection)
+        Reindex();
+}
 
-void TMemIniFile::Section::Erase(std::size_t Index) { Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(Index)); }
+void TMemIniFile::Section::Erase(std::size_t Index) {
+    Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(Index));
+    Reindex();
+}
+
+void TMemIniFile::Section::Reindex() {
+    Keys.clear();
+    if (Entries.size() < SmallSection) return;
+    for (std::size_t i = 0; i < Entries.size(); ++i) Keys.emplace(LowerCase(Entries[i].Name), i);
+}
 
 int TMemIniFile::Content::Find(const std::string& Name) const {
     auto it = Index.find(LowerCase(Name));
@@ -103,7 +122,7 @@ int TMemIniFile::Content::Find(const std::string& Name) const {
 
 TMemIniFile::Section& TMemIniFile::Content::FindOrAdd(const std::string& Name) {
     auto [it, added] = Index.emplace(LowerCase(Name), Sections.size());
-    if (added) Sections.push_back(Section{Name, {}});
+    if (added) Sections.push_back(Section{Name, {}, {}});
     return Sections[it->second];
 }
 

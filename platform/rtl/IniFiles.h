@@ -142,10 +142,16 @@ private:
     struct Section {
         std::string Name;
         std::vector<Entry> Entries;
+        // Lower-cased key -> its first entry, so that filling a section with
+        // many keys stays linear; kept from SmallSection entries on (below,
+        // a look through the few lines is cheaper than the map).
+        std::unordered_map<std::string, std::size_t> Keys;
+        static constexpr std::size_t SmallSection = 16;
 
         int Find(const std::string& Ident) const;
         void Add(Entry E);
         void Erase(std::size_t Index);
+        void Reindex();
         bool operator==(const Section& Other) const { return Name == Other.Name && Entries == Other.Entries; }
     };
     // The sections in file order, with an index by lower-cased name so that

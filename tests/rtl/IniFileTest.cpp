@@ -128,6 +128,19 @@ TEST_F(IniFileTest, LookupsIgnoreLetterCaseAndFirstOccurrenceWins) {
     EXPECT_TRUE(ini.ValueExists("alias", "COUNT"));
     EXPECT_FALSE(ini.ValueExists("alias", "Nope"));
     EXPECT_FALSE(ini.ValueExists("None", "Count"));
+
+    // Deleting the first line of a repeated key uncovers the next one; a key
+    // written again after deletion goes to the end.
+    ini.DeleteKey("ALIAS", "DRIVERNAME");
+    EXPECT_EQ(ini.ReadString("Alias", "DriverName", ""), "Other");
+    ini.WriteString("alias", "DRIVERNAME", "Third");
+    EXPECT_EQ(ini.ReadString("Alias", "drivername", ""), "Third");
+    ini.DeleteKey("Alias", "drivername");
+    ini.DeleteKey("Alias", "Count");
+    EXPECT_FALSE(ini.ValueExists("alias", "DriverName"));
+    ini.WriteString("Alias", "DriverName", "Back");
+    EXPECT_EQ(Keys(ini, "alias"), (Lines{"Hex", "Hex2", "Bad", "On", "Off", "DriverName"}));
+    EXPECT_EQ(ini.ReadInteger("Alias", "Hex2", 0), 16);
 }
 
 // Sections are found through an index: it must follow erasing, clearing and
@@ -511,7 +524,9 @@ TEST_F(IniFileTest, WholeFileWriteIsRefusedWhenTheFileChanged) {
             EXPECT_NE(e.Message().find("changed on disk"), std::string::npos) << c.What << ": " << e.Message();
         }
         EXPECT_EQ(std::filesystem::exists(File), c.After != nullptr) << c.What;
-        if (c.After) EXPECT_EQ(ReadWholeFile(File), c.After) << c.What;
+        if (c.After) {
+            EXPECT_EQ(ReadWholeFile(File), c.After) << c.What;
+        }
         EXPECT_TRUE(OtherEntries(Dir.Path(), c.After ? Lines{"test.ini"} : Lines{}).empty()) << c.What;
 
         ini.Rename(File, true);
