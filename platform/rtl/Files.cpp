@@ -265,12 +265,15 @@ void WriteFileAtomically(const std::string& FileName, const std::string& Content
 TFileChangeLock::TFileChangeLock(const std::string& FileName, unsigned NewFileMode)
     : FFileName(FileName), FTarget(WriteTarget(FileName)) {
     if (FileName.empty()) throw EIniFileException("Cannot write a file without a name");
+    // Opened for writing where it may be: a lock over NFS is only exclusive
+    // on a file open for writing. The file is never written through it.
+    constexpr int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
     for (;;) {
-        int fd = OpenForReading(FTarget, false);
+        int fd = ::open(FTarget.c_str(), flags);
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR)) fd = OpenForReading(FTarget, false);
         bool created = false;
         if (fd < 0 && errno == ENOENT) {
-            fd = ::open(FTarget.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                        CreationMode(NewFileMode));
+            fd = ::open(FTarget.c_str(), flags | O_CREAT | O_EXCL, CreationMode(NewFileMode));
             if (fd < 0 && errno == EEXIST) continue;  // another writer made it first
             created = fd >= 0;
         }
