@@ -32,12 +32,18 @@ enum class TRowState : std::uint8_t {
     rsModified = 8,    // the changed values of the row before it (rsOriginal)
 };
 
+// The largest WIDTH (and DECIMALS) a packet gives a field, read or written.
+// No server column comes near it; a forged packet cannot declare a field of
+// any size with it.
+inline constexpr int MaxPacketFieldWidth = 1 << 20;
+
 struct TPacketField {
     std::string Name;
     Db::TFieldType DataType = Db::ftUnknown;
     // WIDTH: characters of a string, bytes of a byte field (other types keep
     // it when not 0). Decimals use Precision and Scale instead and read back
-    // with Size 0.
+    // with Size 0. A packet whose string or byte value is longer than its
+    // field's WIDTH is refused (a WIDTH of 0 sets no limit).
     int Size = 0;
     // Digits and digits after the point of ftBCD and ftFMTBcd.
     int Precision = 0;

@@ -314,6 +314,10 @@ void WriteFields(std::string& Out, const TDataPacket& P, std::vector<std::string
         std::string sub = PacketSubType(f);
         if (!sub.empty()) AppendAttr(Out, "SUBTYPE", sub);
         bool decimal = f.DataType == ftBCD || f.DataType == ftFMTBcd;
+        for (int width : {f.Size, f.Precision, f.Scale})
+            if (width < 0 || width > MaxPacketFieldWidth)
+                Fail("field '" + f.Name + "' has the size " + std::to_string(width) +
+                     ", outside what a data packet allows (0 to " + std::to_string(MaxPacketFieldWidth) + ")");
         if (decimal) {
             AppendAttr(Out, "WIDTH", std::to_string(f.Precision));
             AppendAttr(Out, "DECIMALS", std::to_string(f.Scale));
@@ -450,9 +454,27 @@ bool ParseBase64(std::string_view S, Rtl::TBytes& Out) {
     return (bits == 4 && pad == 2) || (bits == 2 && pad == 1) ? (acc & ((1u << bits) - 1)) == 0 : false;
 }
 
+// Characters (code points) of UTF-8 text.
+std::size_t CharacterCount(std::string_view S) {
+    return static_cast<std::size_t>(
+        std::count_if(S.begin(), S.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+[[noreturn]] void LongerThanWidth(const TPacketField& F, std::size_t Length, const char* Unit) {
+    Fail("the value has " + std::to_string(Length) + " " + Unit + ", more than the field's WIDTH of " +
+         std::to_string(F.Size));
+}
+
 Variant ParseValue(const TPacketField& F, std::string_view S) {
     switch (KindOf(F.DataType)) {
         case Kind::String:
+            // A field never holds more than its width; more is a forged or
+            // damaged packet, not a value to load whole.
+            if (F.Size > 0 && S.size() > static_cast<std::size_t>(F.Size)) {
+                if (std::size_t chars = CharacterCount(S); chars > static_cast<std::size_t>(F.Size))
+                    LongerThanWidth(F, chars, "characters");
+            }
+            return Variant(std::string(S));
         case Kind::Text: return Variant(std::string(S));
         case Kind::Int: {
             std::int64_t v = 0, lo, hi;
@@ -493,6 +515,8 @@ Variant ParseValue(const TPacketField& F, std::string_view S) {
         case Kind::Bytes: {
             Rtl::TBytes b;
             if (!ParseBase64(S, b)) break;
+            if (HasWidth(F.DataType) && F.Size > 0 && b.size() > static_cast<std::size_t>(F.Size))
+                LongerThanWidth(F, b.size(), "bytes");
             return Variant(std::move(b));
         }
     }
@@ -508,8 +532,11 @@ int ReadCount(const pugi::xml_node& N, const char* Attr, const TPacketField& F) 
     pugi::xml_attribute a = N.attribute(Attr);
     if (!a) return 0;
     std::int64_t v = 0;
-    if (!ParseInt(a.value(), v) || v < 0 || v > INT32_MAX)
+    if (!ParseInt(a.value(), v) || v < 0)
         Fail("field '" + F.Name + "' has the invalid " + Attr + " '" + a.value() + "'");
+    if (v > MaxPacketFieldWidth)
+        Fail("field '" + F.Name + "' has the " + Attr + " " + a.value() + ", more than the largest a data packet allows (" +
+             std::to_string(MaxPacketFieldWidth) + ")");
     return static_cast<int>(v);
 }
 

@@ -126,6 +126,9 @@ void TDataSet::DoInternalOpen() {
     BindFields(true);
     FBufferMode = BufferMode::Cursor;
     InvalidateCalc();
+    // The fields may be others than when the filter was last read.
+    FFilterExprValid = false;
+    if (FFiltered) FilterExpression();
     FBof = true;
     FEof = false;
     InternalFirst();

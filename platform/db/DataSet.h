@@ -335,6 +335,9 @@ private:
                       bool SyncCursor, TBookmark* Found);
     void AddDataSource(TDataSource* Source);
     void RemoveDataSource(TDataSource* Source);
+    // The filter read and checked against the fields (nullptr for a blank
+    // one); EDatabaseError when it cannot be read or does not fit them.
+    std::unique_ptr<TFilterExpression> MakeFilterExpression(const std::string& Text, TFilterOptions Options) const;
     const TFilterExpression* FilterExpression();
 
     std::unique_ptr<TFieldDefs> FFieldDefs;

@@ -129,32 +129,43 @@ void TDataSet::CalculateFields() {
 
 // --- filters
 
+// A filter is read and checked against the fields when it takes effect on an
+// open dataset, so that a bad one is refused there and changes nothing.
 void TDataSet::SetFilter(const std::string& Value) {
+    std::unique_ptr<TFilterExpression> expr = Active() && FFiltered ? MakeFilterExpression(Value, FFilterOptions) : nullptr;
     FFilterText = Value;
-    FFilterExpr.reset();
-    FFilterExprValid = false;
+    FFilterExpr = std::move(expr);
+    FFilterExprValid = Active() && FFiltered;
     if (Active() && FFiltered) First();
 }
 
 void TDataSet::SetFiltered(bool Value) {
     if (Value == FFiltered) return;
+    if (Value && Active()) FilterExpression();
     FFiltered = Value;
     if (Active()) First();
 }
 
 void TDataSet::SetFilterOptions(TFilterOptions Value) {
     if (Value == FFilterOptions) return;
+    std::unique_ptr<TFilterExpression> expr = Active() && FFiltered ? MakeFilterExpression(FFilterText, Value) : nullptr;
     FFilterOptions = Value;
-    FFilterExpr.reset();
-    FFilterExprValid = false;
+    FFilterExpr = std::move(expr);
+    FFilterExprValid = Active() && FFiltered;
     if (Active() && FFiltered) First();
+}
+
+std::unique_ptr<TFilterExpression> TDataSet::MakeFilterExpression(const std::string& Text,
+                                                                  TFilterOptions Options) const {
+    if (Text.find_first_not_of(" \t\r\n") == std::string::npos) return nullptr;
+    auto expr = std::make_unique<TFilterExpression>(Text, Options);
+    expr->CheckFields(*this);
+    return expr;
 }
 
 const TFilterExpression* TDataSet::FilterExpression() {
     if (!FFilterExprValid) {
-        FFilterExpr.reset();
-        bool blank = FFilterText.find_first_not_of(" \t\r\n") == std::string::npos;
-        if (!blank) FFilterExpr = std::make_unique<TFilterExpression>(FFilterText, FFilterOptions);
+        FFilterExpr = MakeFilterExpression(FFilterText, FFilterOptions);
         FFilterExprValid = true;
     }
     return FFilterExpr.get();

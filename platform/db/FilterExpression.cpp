@@ -276,32 +276,73 @@ bool CompareMatches(const Node& N, const TDataSet& DataSet, TFilterOptions Optio
     return c >= 0;
 }
 
-bool Eval(const Node& N, const TDataSet& DataSet, TFilterOptions Options) {
+// N, a field or constant, stands where a condition must be and is none.
+[[noreturn]] void NotACondition(const Node& N, const std::string& Text) {
+    if (N.kind == Node::Field)
+        FilterError("the field '" + N.name + "' is not Boolean, but a condition (true or false) is needed there", Text);
+    FilterError("'" + N.value.AsString() + "' is not a condition (true or false)", Text);
+}
+
+// The value of a field or constant that stands where a condition must be.
+bool ConditionValue(const Variant& V, const Node& N, const std::string& Text) {
+    if (V.IsNull() || V.IsEmpty()) return false;
+    if (V.Type() != Rtl::TVarType::Boolean) NotACondition(N, Text);
+    return V.AsBoolean();
+}
+
+bool Eval(const Node& N, const TDataSet& DataSet, TFilterOptions Options, const std::string& Text) {
     switch (N.kind) {
         case Node::And:
             for (const auto& item : N.Items)
-                if (!Eval(*item, DataSet, Options)) return false;
+                if (!Eval(*item, DataSet, Options, Text)) return false;
             return true;
         case Node::Or:
             for (const auto& item : N.Items)
-                if (Eval(*item, DataSet, Options)) return true;
+                if (Eval(*item, DataSet, Options, Text)) return true;
             return false;
-        case Node::Not: return !Eval(*N.left, DataSet, Options);
+        case Node::Not: return !Eval(*N.left, DataSet, Options, Text);
         case Node::IsNull: return OperandValue(*N.left, DataSet).IsNull();
         case Node::IsNotNull: return !OperandValue(*N.left, DataSet).IsNull();
         case Node::Compare: return CompareMatches(N, DataSet, Options);
-        case Node::Field: return OperandValue(N, DataSet).AsBoolean();
-        case Node::Constant: return N.value.AsBoolean();
+        case Node::Field:
+        case Node::Constant: return ConditionValue(OperandValue(N, DataSet), N, Text);
     }
     return false;
+}
+
+// Condition: N stands where a condition must be.
+void Check(const Node& N, bool Condition, const TDataSet& DataSet, const std::string& Text) {
+    switch (N.kind) {
+        case Node::And:
+        case Node::Or:
+            for (const auto& item : N.Items) Check(*item, true, DataSet, Text);
+            return;
+        case Node::Not: Check(*N.left, true, DataSet, Text); return;
+        case Node::IsNull:
+        case Node::IsNotNull: Check(*N.left, false, DataSet, Text); return;
+        case Node::Compare:
+            Check(*N.left, false, DataSet, Text);
+            Check(*N.right, false, DataSet, Text);
+            return;
+        case Node::Field: {
+            const TField* field = DataSet.FieldByName(N.name);
+            if (Condition && field->DataType() != ftBoolean) NotACondition(N, Text);
+            return;
+        }
+        case Node::Constant:
+            if (Condition) ConditionValue(N.value, N, Text);
+            return;
+    }
 }
 }  // namespace
 
 TFilterExpression::TFilterExpression(const std::string& Text, TFilterOptions Options)
-    : FRoot(Parser(Text).Parse()), FOptions(Options) {}
+    : FText(Text), FRoot(Parser(Text).Parse()), FOptions(Options) {}
 
 TFilterExpression::~TFilterExpression() = default;
 
-bool TFilterExpression::Evaluate(const TDataSet& DataSet) const { return Eval(*FRoot, DataSet, FOptions); }
+void TFilterExpression::CheckFields(const TDataSet& DataSet) const { Check(*FRoot, true, DataSet, FText); }
+
+bool TFilterExpression::Evaluate(const TDataSet& DataSet) const { return Eval(*FRoot, DataSet, FOptions, FText); }
 
 }  // namespace Zavolant::Db

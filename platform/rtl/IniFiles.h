@@ -1,6 +1,7 @@
 #pragma once
 // INI files held in memory: read whole at creation, changed in memory,
-// written back whole by UpdateFile.
+// written back whole by UpdateFile or section by section by
+// UpdateChangedSections.
 //
 // Reading rules:
 // - UTF-8; a leading byte-order mark is skipped. Bytes that do not form valid
@@ -18,21 +19,35 @@
 //   ReadString returns the first of several lines with the same key;
 //   ReadSectionValues returns every line.
 //
-// Writing: UpdateFile writes "[name]", its "key=value" lines and a blank line
-// per section to a temporary file in the same folder, flushes it to disk and
-// renames it over the file, so readers see the old or the new file, never a
-// part. A new file gets mode 0600 (connections files hold passwords); an
-// existing one keeps its mode and owner.
+// Writing: "[name]", its "key=value" lines and a blank line per section go to
+// a temporary file in the same folder, which is flushed to disk and renamed
+// over the file, so readers see the old or the new file, never a part. A new
+// file gets mode 0600 (connections files hold passwords); an existing one
+// keeps its mode and owner. Symbolic links are followed only when they belong
+// to the writing user (see rtl/Files.h).
+// Several processes may write one file (two Administrators, a program and an
+// Administrator): each write holds the file's change lock (TFileChangeLock)
+// from reading the file on disk to replacing it, and compares with what this
+// object last read or wrote, so that no writer silently undoes another's
+// change. UpdateFile replaces the whole file and so is refused when the file
+// changed meanwhile; UpdateChangedSections writes only what this object
+// changed and keeps everything else as the file now holds it.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "rtl/Classes.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Files.h"
 
 namespace Zavolant::Rtl {
 
-ZAVOLANT_EXCEPTION(EIniFileException, EInOutError);
+// A whole-file write refused because the file changed on disk since this
+// object read or wrote it; reading the file again (Rename with Reload) and
+// repeating the changes is the way on.
+ZAVOLANT_EXCEPTION(EIniFileChanged, EIniFileException);
 
 class TCustomIniFile : public TObject {
     ZV_DECLARE_CLASS(TCustomIniFile)
@@ -90,12 +105,25 @@ public:
     void EraseSection(const std::string& Section) override;
     // Removes the first line with that key.
     void DeleteKey(const std::string& Section, const std::string& Ident) override;
-    // Writes the whole file atomically; EIniFileException names the file on
-    // failure and the file on disk is left as it was.
+    // Writes the whole content atomically, under the file's change lock.
+    // EIniFileChanged when the file on disk is no longer what this object
+    // last read or wrote (nothing is written then); EIniFileException names
+    // the file on any other failure, and the file on disk is left as it was.
     void UpdateFile() override;
+    // Writes the sections this object changed since it last read or wrote
+    // the file (added, edited, renamed or erased ones): under the file's
+    // change lock it reads the file anew, puts those sections in (an erased
+    // one is removed, a new one appended) and writes the result, which then
+    // becomes this object's content. Sections it did not change keep what the
+    // file holds now, so changes of another writer in between are kept; of a
+    // section both changed, this object's version wins. The file is written
+    // (or created) also when nothing changed. EIniFileException as UpdateFile.
+    void UpdateChangedSections();
 
     // Switches to another file name; with Reload the content is read from it
-    // (a missing file gives an empty object), else the content is kept.
+    // (a missing file gives an empty object), else the content is kept and
+    // counts as changed against what that file holds now (so UpdateFile and
+    // UpdateChangedSections both give the file exactly this content).
     void Rename(const std::string& FileName, bool Reload);
     void Clear();
     // The content as the lines UpdateFile would write.
@@ -103,50 +131,61 @@ public:
     // Replaces the content with the given lines, read as a file would be.
     void SetStrings(const TStrings& List);
     // Whether the section is present at all, also without keys.
-    bool HasSection(const std::string& Section) const { return FindSection(Section) >= 0; }
+    bool HasSection(const std::string& Section) const { return FContent.Find(Section) >= 0; }
 
 private:
     struct Entry {
         std::string Name;
         std::string Value;
+        bool operator==(const Entry&) const = default;
     };
     struct Section {
         std::string Name;
         std::vector<Entry> Entries;
+        // Lower-cased key -> its first entry, so that filling a section with
+        // many keys stays linear; kept from SmallSection entries on (below,
+        // a look through the few lines is cheaper than the map).
+        std::unordered_map<std::string, std::size_t> Keys;
+        static constexpr std::size_t SmallSection = 16;
+
+        int Find(const std::string& Ident) const;
+        void Add(Entry E);
+        void Erase(std::size_t Index);
+        void Reindex();
+        bool operator==(const Section& Other) const { return Name == Other.Name && Entries == Other.Entries; }
     };
+    // The sections in file order, with an index by lower-cased name so that
+    // loading a file of many sections stays linear.
+    struct Content {
+        std::vector<Section> Sections;
+        std::unordered_map<std::string, std::size_t> Index;
+
+        int Find(const std::string& Name) const;
+        Section& FindOrAdd(const std::string& Name);
+        void Erase(std::size_t I);
+        void Clear();
+        void Load(const std::vector<std::string>& Lines);
+        std::string Text() const;
+    };
+    // Size and hash of a file's bytes, to tell whether it changed.
+    struct Fingerprint {
+        std::size_t Size = 0;
+        std::size_t Hash = 0;
+        bool operator==(const Fingerprint&) const = default;
+    };
+    static Fingerprint FingerprintOf(const std::string& Bytes);
 
     void CheckWritable(const std::string& SectionName, const std::string& Ident, const std::string& Value) const;
     void LoadFromFile();
-    void LoadLines(const std::vector<std::string>& Lines);
-    int FindSection(const std::string& Name) const;
-    static int FindEntry(const Section& S, const std::string& Ident);
-    std::string ContentText() const;
+    // Makes Bytes (the file as read or written) what the file holds.
+    void SetOnDisk(const std::string& Bytes);
+    void CheckFileName() const;
 
-    void IndexSections();
-
-    std::vector<Section> FSections;
-    // Lower-cased section name -> index in FSections, so that loading a file
-    // of many sections stays linear.
-    std::unordered_map<std::string, std::size_t> FSectionIndex;
+    Content FContent;
+    // What the file held when this object last read or wrote it; unknown
+    // (nullopt) after a Rename to a file that could not be read.
+    Content FOnDisk;
+    std::optional<Fingerprint> FOnDiskFingerprint;
 };
-
-// NewFileMode for a file that should get the process's usual creation mode:
-// 0666 less the umask.
-inline constexpr unsigned UmaskFileMode = ~0u;
-
-// Writes Content to FileName atomically (temporary file in the same folder,
-// flushed, then renamed). A new file gets NewFileMode; an existing file keeps
-// its mode and owner. Raises EIniFileException naming the file; on failure the
-// old file is untouched and no temporary file is left behind.
-// The temporary file is named ".<name>.tmp.<pid>.XXXXXX" and locked while it
-// is written; a writer that was killed leaves it behind (a full copy of the
-// file, passwords and all), so each write first removes the leftovers of the
-// same file whose writer is gone (process not alive and lock free).
-void WriteFileAtomically(const std::string& FileName, const std::string& Content, unsigned NewFileMode);
-
-// Reads a file as UTF-8 text the way TMemIniFile does (BOM skipped, invalid
-// bytes read as Latin-1). Returns false when the file does not exist; raises
-// EIniFileException when it cannot be read or holds a NUL byte.
-bool ReadTextFile(const std::string& FileName, std::string& Text);
 
 }  // namespace Zavolant::Rtl

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -111,6 +112,29 @@ struct RegValue {
 struct RegKey {
     std::string Path;  // parts joined by '\', no leading '\'; "" is the root
     std::vector<RegValue> Values;
+    // Lower-cased value name -> position in Values, so that a key of many
+    // values is filled in linear time.
+    std::unordered_map<std::string, std::size_t> ValueIndex;
+
+    RegValue* Find(const std::string& Name) {
+        auto it = ValueIndex.find(LowerCase(Name));
+        return it == ValueIndex.end() ? nullptr : &Values[it->second];
+    }
+    // Sets the value of that name, or adds it.
+    void Set(RegValue V) {
+        auto [it, added] = ValueIndex.emplace(LowerCase(V.Name), Values.size());
+        if (added)
+            Values.push_back(std::move(V));
+        else
+            Values[it->second] = std::move(V);
+    }
+    bool Erase(const std::string& Name) {
+        if (!Find(Name)) return false;
+        std::erase_if(Values, [&](const RegValue& v) { return SameText(v.Name, Name); });
+        ValueIndex.clear();
+        for (std::size_t i = 0; i < Values.size(); ++i) ValueIndex.emplace(LowerCase(Values[i].Name), i);
+        return true;
+    }
 };
 
 std::string ConfigHome() {
@@ -140,64 +164,101 @@ void MakeFolders(const std::string& Folder, const std::string& StoreFile) {
     }
 }
 
+std::string KeyLine(const std::string& Path) {
+    std::string line = "[\\";
+    auto parts = PathParts(Path);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) line += '\\';
+        line += Escape(parts[i]);
+    }
+    return line + "]\n";
+}
+
+std::string ValueLine(const RegValue& V) {
+    return Escape(V.Name) + (V.Type == rdInteger ? "=i:" : "=s:") + Escape(V.Text) + "\n";
+}
+
+// The advisory lock on "registry.lock" beside the store: writers hold it
+// exclusively from reading the store to writing it, readers shared while
+// they read, so that nobody reads a change half written.
+class StoreLock {
+public:
+    enum TKind { Shared, Exclusive };
+
+    StoreLock(const std::string& StoreFile, TKind Kind) {
+        const std::string lock = StoreFile + ".lock";
+        if (Kind == Exclusive) {
+            auto slash = StoreFile.rfind('/');
+            MakeFolders(slash == std::string::npos ? "." : StoreFile.substr(0, slash), StoreFile);
+            FFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (FFd < 0)
+                StoreError(SCannotWriteStore, StoreFile, "cannot open \"" + lock + "\": " + std::strerror(errno));
+        } else {
+            // No lock file: no writer of this library made the store, so
+            // none is writing it now.
+            FFd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (FFd < 0) return;
+        }
+        while (::flock(FFd, Kind == Exclusive ? LOCK_EX : LOCK_SH) != 0) {
+            if (errno == EINTR) continue;
+            if (Kind == Shared) return;  // reading unlocked beats not reading
+            StoreError(SCannotWriteStore, StoreFile, "cannot lock \"" + lock + "\": " + std::strerror(errno));
+        }
+    }
+    ~StoreLock() {
+        if (FFd >= 0) ::close(FFd);  // also drops the lock
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    int FFd = -1;
+};
+
+// One state of the store file: any change to it, by any process, gives
+// another (its size, its times, or, when it was replaced, its identity).
+struct FileStamp {
+    bool Exists = false;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    off_t Size = 0;
+    long long MTime = 0, CTime = 0;  // nanoseconds
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const struct stat& St) {
+    auto ns = [](const timespec& T) { return static_cast<long long>(T.tv_sec) * 1000000000LL + T.tv_nsec; };
+    return FileStamp{true, St.st_dev, St.st_ino, St.st_size, ns(St.st_mtim), ns(St.st_ctim)};
+}
+
+// The store as this process last read or wrote it. Writers append a line per
+// change under the lock, so that N writes cost N short appends rather than N
+// rewrites of a growing file, and readers read the file again only when its
+// stamp changed: a program's own writes cost no read at all. A deletion
+// rewrites the store compactly, and so does a write once the appended lines
+// outgrow what the file held when last read or written whole (plus some
+// slack): the rewrites then cost linear time overall, and replaced values do
+// not pile up.
 class Store {
 public:
-    std::string FileName = TRegistry::StoreFileName();
     std::vector<RegKey> Keys;
 
-    Store() = default;
-    Store(const Store&) = delete;
-    Store& operator=(const Store&) = delete;
-    ~Store() {
-        if (FLockFd >= 0) ::close(FLockFd);  // also drops the lock
-    }
-
-    // Loads the store; with ForChange it first takes the writers' lock, held
-    // until the store object dies, so that concurrent changes do not undo
-    // each other.
-    void Load(bool ForChange) {
-        if (ForChange) Lock();
-        Keys.clear();
-        FIndex.clear();
-        std::string text;
-        try {
-            if (!ReadTextFile(FileName, text)) return;
-        } catch (const EInOutError& e) {
-            StoreError("Cannot read", FileName, e.Message());
+    // The store of the current user, brought up to date with the file.
+    // Locked: the caller holds the writers' lock (a reader takes it shared
+    // while it reads, so that it never sees a change half written).
+    static Store& Current(bool Locked) {
+        static Store store;
+        std::string name = TRegistry::StoreFileName();
+        if (store.FFileName != name) {
+            store.FFileName = name;
+            store.FValid = false;
         }
-        Parse(text);
+        store.Refresh(Locked);
+        return store;
     }
-
-    void Save() {
-        std::string text = "; Per-user registry of Zavolant programs. Keys are sections, values are\n"
-                           "; name=s:text or name=i:number lines; %XX stands for a byte.\n";
-        for (const auto& k : Keys) {
-            text += "[\\";
-            auto parts = PathParts(k.Path);
-            for (std::size_t i = 0; i < parts.size(); ++i) {
-                if (i > 0) text += '\\';
-                text += Escape(parts[i]);
-            }
-            text += "]\n";
-            for (const auto& v : k.Values)
-                text += Escape(v.Name) + (v.Type == rdInteger ? "=i:" : "=s:") + Escape(v.Text) + "\n";
-        }
-        try {
-            WriteFileAtomically(FileName, text, 0600);
-        } catch (const EInOutError& e) {
-            StoreError(SCannotWriteStore, FileName, e.Message());
-        }
-    }
-
     RegKey* Find(const std::string& Path) {
         auto it = FIndex.find(LowerCase(Path));
         return it == FIndex.end() ? nullptr : &Keys[it->second];
-    }
-
-    // After keys were removed from Keys.
-    void Reindex() {
-        FIndex.clear();
-        for (std::size_t i = 0; i < Keys.size(); ++i) FIndex.emplace(LowerCase(Keys[i].Path), i);
     }
 
     bool Exists(const std::string& Path) {
@@ -218,36 +279,154 @@ public:
         return Add(Path);  // the root, when it holds values
     }
 
+    // Removes the key and every key below it.
+    void Erase(const std::string& Path) {
+        std::erase_if(Keys, [&](const RegKey& k) { return SameText(k.Path, Path) || IsBelow(k.Path, Path); });
+        FIndex.clear();
+        for (std::size_t i = 0; i < Keys.size(); ++i) FIndex.emplace(LowerCase(Keys[i].Path), i);
+    }
+
+    // Puts a change made to Keys in the file: appended lines (the key's line
+    // first unless the file's last lines belong to that key already), or the
+    // whole store when appending does not fit. The caller holds the lock.
+    void SaveChange(const RegKey& Key, const RegValue* Value) {
+        std::string lines;
+        if (FLastKey != LowerCase(Key.Path)) lines = KeyLine(Key.Path);
+        if (Value) lines += ValueLine(*Value);
+        if (!FStamp.Exists || FAppended > FWholeSize + CompactSlack) return Save();
+        if (!FEndsWithBreak) lines.insert(0, "\n");  // a file last written by hand
+        Append(lines, Key.Path);
+    }
+
+    // Writes the whole store compactly. The caller holds the lock.
+    void Save() {
+        std::string text = "; Per-user registry of Zavolant programs. Keys are sections, values are\n"
+                           "; name=s:text or name=i:number lines; %XX stands for a byte.\n";
+        for (const auto& k : Keys) {
+            text += KeyLine(k.Path);
+            for (const auto& v : k.Values) text += ValueLine(v);
+        }
+        FValid = false;
+        try {
+            WriteFileAtomically(FFileName, text, 0600);
+        } catch (const EInOutError& e) {
+            StoreError(SCannotWriteStore, FFileName, e.Message());
+        }
+        struct stat st {};
+        if (::stat(FFileName.c_str(), &st) != 0) return;  // read again next time
+        FStamp = StampOf(st);
+        FWholeSize = text.size();
+        FAppended = 0;
+        FEndsWithBreak = true;
+        FLastKey = Keys.empty() ? std::string(NoKey) : LowerCase(Keys.back().Path);
+        FValid = true;
+    }
+
 private:
+    // A file of replaced values is rewritten once the appended lines exceed
+    // its compact size by this much, so rewriting costs linear time overall.
+    static constexpr std::size_t CompactSlack = 64 * 1024;
+    // FLastKey when no key line was read yet: matches no lower-cased path.
+    static constexpr const char* NoKey = "\n";
+
     RegKey& Add(const std::string& Path) {
         FIndex.emplace(LowerCase(Path), Keys.size());
-        Keys.push_back(RegKey{Path, {}});
+        Keys.push_back(RegKey{Path, {}, {}});
         return Keys.back();
     }
 
-    void Lock() {
-        auto slash = FileName.rfind('/');
-        std::string folder = slash == std::string::npos ? "." : FileName.substr(0, slash);
-        MakeFolders(folder, FileName);
-        std::string lock = FileName + ".lock";
-        FLockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (FLockFd < 0) StoreError(SCannotWriteStore, FileName, "cannot open \"" + lock + "\": " + std::strerror(errno));
-        while (::flock(FLockFd, LOCK_EX) != 0) {
-            if (errno != EINTR)
-                StoreError(SCannotWriteStore, FileName, "cannot lock \"" + lock + "\": " + std::strerror(errno));
+    void Refresh(bool Locked) {
+        struct stat st {};
+        FileStamp now;
+        const int err = ::stat(FFileName.c_str(), &st) == 0 ? 0 : errno;
+        if (err == 0) now = StampOf(st);
+        if (FValid && (err == 0 || err == ENOENT) && now == FStamp) return;
+        std::optional<StoreLock> shared;
+        if (!Locked) shared.emplace(FFileName, StoreLock::Shared);
+        Read();
+    }
+
+    void Read() {
+        FValid = false;
+        Keys.clear();
+        FIndex.clear();
+        FLastKey = NoKey;
+        FEndsWithBreak = true;
+        FWholeSize = FAppended = 0;
+        std::string bytes;
+        try {
+            if (!ReadFileBytes(FFileName, bytes)) {
+                FStamp = FileStamp{};
+                FValid = true;
+                return;
+            }
+            struct stat st {};
+            if (::stat(FFileName.c_str(), &st) != 0) return;
+            FStamp = StampOf(st);
+            Parse(TextOfFileBytes(bytes, FFileName));
+        } catch (const EInOutError& e) {
+            StoreError("Cannot read", FFileName, e.Message());
         }
+        // A file that changed while it was read is read again next time.
+        FValid = FStamp.Size == static_cast<off_t>(bytes.size());
+        FEndsWithBreak = bytes.empty() || bytes.back() == '\n';
+        FWholeSize = bytes.size();
+    }
+
+    // Appends Lines, the last of them values of the key KeyPath.
+    void Append(const std::string& Lines, const std::string& KeyPath) {
+        FValid = false;
+        auto fail = [&](int Err, int Fd) {
+            if (Fd >= 0) ::close(Fd);
+            StoreError(SCannotWriteStore, FFileName, std::strerror(Err));
+        };
+        std::string target;
+        try {
+            target = WriteTarget(FFileName);
+        } catch (const EInOutError& e) {
+            StoreError(SCannotWriteStore, FFileName, e.Message());
+        }
+        int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) fail(errno, -1);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) fail(errno, fd);
+        if (StampOf(st) != FStamp) {
+            // Not the file that was read (replaced between the check and the
+            // open, by a writer that ignores the lock): write it whole.
+            ::close(fd);
+            return Save();
+        }
+        const char* p = Lines.data();
+        std::size_t left = Lines.size();
+        while (left > 0) {
+            ssize_t n = ::write(fd, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                // A line cut short would read as damage: the file goes back
+                // to what it was.
+                int err = n < 0 ? errno : ENOSPC;
+                [[maybe_unused]] int ignored = ::ftruncate(fd, st.st_size);
+                fail(err, fd);
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        if (::fsync(fd) != 0 || ::fstat(fd, &st) != 0) fail(errno, fd);
+        ::close(fd);
+        FStamp = StampOf(st);
+        FAppended += Lines.size();
+        FEndsWithBreak = true;
+        FLastKey = LowerCase(KeyPath);
+        FValid = true;
     }
 
     void Damaged(int Line, const std::string& Why) {
-        throw ERegistryException("The registry store \"" + FileName + "\" is damaged (line " + std::to_string(Line) +
-                                 "): " + Why);
+        throw ERegistryException("The registry store \"" + FFileName + "\" is damaged (line " +
+                                 std::to_string(Line) + "): " + Why);
     }
 
     void Parse(const std::string& Text) {
         RegKey* current = nullptr;
-        // Lower-cased "key path \n value name" -> position in its key's
-        // values, so that a large store parses in linear time.
-        std::unordered_map<std::string, std::size_t> valueIndex;
         int lineNo = 0;
         for (auto& raw : SplitString(Text, '\n')) {
             ++lineNo;
@@ -263,6 +442,7 @@ private:
                     parts.push_back(part);
                 }
                 current = &Create(JoinParts(parts, parts.size()));
+                FLastKey = LowerCase(current->Path);
                 continue;
             }
             if (!current) Damaged(lineNo, "a value outside any key");
@@ -286,24 +466,26 @@ private:
                 }
                 default: Damaged(lineNo, "unknown value type");
             }
-            auto [slot, added] =
-                valueIndex.emplace(LowerCase(current->Path) + '\n' + LowerCase(v.Name), current->Values.size());
-            if (added)
-                current->Values.push_back(std::move(v));
-            else
-                current->Values[slot->second] = std::move(v);  // the last line of a name wins, as the last write did
+            current->Set(std::move(v));  // the last line of a name wins, as the last write did
         }
     }
 
-    int FLockFd = -1;
+    std::string FFileName;
+    bool FValid = false;
+    FileStamp FStamp;
     std::unordered_map<std::string, std::size_t> FIndex;  // lower-cased path -> index in Keys
+    std::string FLastKey = NoKey;  // lower-cased path of the file's last key line
+    bool FEndsWithBreak = true;
+    std::size_t FWholeSize = 0;  // bytes when last read or written whole
+    std::size_t FAppended = 0;   // bytes appended since
 };
 
-RegValue* FindValue(RegKey* Key, const std::string& Name) {
-    if (!Key) return nullptr;
-    for (auto& v : Key->Values)
-        if (SameText(v.Name, Name)) return &v;
-    return nullptr;
+// The value of Reg's open key, in the store as it is now; nullptr when there
+// is none (or no key is open).
+const RegValue* FindValue(const TRegistry& Reg, const std::string& Name) {
+    if (!Reg.HasOpenKey()) return nullptr;
+    RegKey* key = Store::Current(false).Find(Reg.CurrentPath());
+    return key ? key->Find(Name) : nullptr;
 }
 
 }  // namespace
@@ -332,16 +514,11 @@ std::string TRegistry::ResolvePath(const std::string& Key) const {
 bool TRegistry::OpenAt(const std::string& Key, bool CanCreate, std::uint32_t KeyAccess) {
     if (FRootKey != HKEY_CURRENT_USER) return false;
     std::string path = ResolvePath(Key);
-    Store store;
-    store.Load(false);
-    if (!store.Exists(path)) {
+    if (!Store::Current(false).Exists(path)) {
         if (!CanCreate) return false;
-        Store changing;
-        changing.Load(true);
-        if (!changing.Exists(path)) {
-            changing.Create(path);
-            changing.Save();
-        }
+        StoreLock lock(TRegistry::StoreFileName(), StoreLock::Exclusive);
+        Store& store = Store::Current(true);
+        if (!store.Exists(path)) store.SaveChange(store.Create(path), nullptr);
     }
     CloseKey();
     FKeyOpen = true;
@@ -362,20 +539,17 @@ void TRegistry::CloseKey() {
 
 bool TRegistry::KeyExists(const std::string& Key) {
     if (FRootKey != HKEY_CURRENT_USER) return false;
-    Store store;
-    store.Load(false);
-    return store.Exists(ResolvePath(Key));
+    return Store::Current(false).Exists(ResolvePath(Key));
 }
 
 bool TRegistry::DeleteKey(const std::string& Key) {
     if (FRootKey != HKEY_CURRENT_USER) return false;
     std::string path = ResolvePath(Key);
     if (path.empty()) return false;  // the root stays
-    Store store;
-    store.Load(true);
+    StoreLock lock(TRegistry::StoreFileName(), StoreLock::Exclusive);
+    Store& store = Store::Current(true);
     if (!store.Exists(path)) return false;
-    std::erase_if(store.Keys, [&](const RegKey& k) { return SameText(k.Path, path) || IsBelow(k.Path, path); });
-    store.Reindex();
+    store.Erase(path);
     store.Save();
     if (FKeyOpen && (SameText(FCurrentPath, path) || IsBelow(FCurrentPath, path))) CloseKey();
     return true;
@@ -385,10 +559,8 @@ void TRegistry::GetKeyNames(TStrings& Strings) {
     TStringsUpdate update(Strings);
     Strings.Clear();
     if (!FKeyOpen) return;
-    Store store;
-    store.Load(false);
     TStringList seen;
-    for (auto& k : store.Keys) {
+    for (auto& k : Store::Current(false).Keys) {
         if (!IsBelow(k.Path, FCurrentPath)) continue;
         std::string rest = FCurrentPath.empty() ? k.Path : k.Path.substr(FCurrentPath.size() + 1);
         std::string child = rest.substr(0, rest.find('\\'));
@@ -409,39 +581,26 @@ void TRegistry::GetValueNames(TStrings& Strings) {
     TStringsUpdate update(Strings);
     Strings.Clear();
     if (!FKeyOpen) return;
-    Store store;
-    store.Load(false);
-    if (RegKey* k = store.Find(FCurrentPath))
+    if (RegKey* k = Store::Current(false).Find(FCurrentPath))
         for (auto& v : k->Values) Strings.Add(v.Name);
 }
 
 bool TRegistry::ValueExists(const std::string& Name) { return GetDataType(Name) != rdUnknown; }
 
 TRegDataType TRegistry::GetDataType(const std::string& Name) {
-    if (!FKeyOpen) return rdUnknown;
-    Store store;
-    store.Load(false);
-    RegValue* v = FindValue(store.Find(FCurrentPath), Name);
+    const RegValue* v = FindValue(*this, Name);
     return v ? v->Type : rdUnknown;
 }
 
 std::string TRegistry::ReadString(const std::string& Name) {
-    if (!FKeyOpen) return "";
-    Store store;
-    store.Load(false);
-    RegValue* v = FindValue(store.Find(FCurrentPath), Name);
+    const RegValue* v = FindValue(*this, Name);
     if (!v) return "";
     if (v->Type != rdString) throw ERegistryException(Format(SInvalidRegType, {Name}));
     return v->Text;
 }
 
 int TRegistry::ReadInteger(const std::string& Name) {
-    RegValue* v = nullptr;
-    Store store;
-    if (FKeyOpen) {
-        store.Load(false);
-        v = FindValue(store.Find(FCurrentPath), Name);
-    }
+    const RegValue* v = FindValue(*this, Name);
     if (!v || v->Type != rdInteger) throw ERegistryException(Format(SInvalidRegType, {Name}));
     return StrToInt(v->Text);
 }
@@ -456,15 +615,12 @@ void TRegistry::CheckWritable(const std::string& Name) const {
 void TRegistry::WriteValue(const std::string& Name, const std::string& Encoded) {
     // Encoded is "s:" or "i:" followed by the text.
     CheckWritable(Name);
-    Store store;
-    store.Load(true);
+    StoreLock lock(TRegistry::StoreFileName(), StoreLock::Exclusive);
+    Store& store = Store::Current(true);
     RegKey& key = store.Create(FCurrentPath);  // also when another process deleted it meanwhile
     RegValue value{Name, Encoded[0] == 'i' ? rdInteger : rdString, Encoded.substr(2)};
-    if (RegValue* old = FindValue(&key, Name))
-        *old = value;
-    else
-        key.Values.push_back(value);
-    store.Save();
+    key.Set(value);
+    store.SaveChange(key, &value);
 }
 
 void TRegistry::WriteString(const std::string& Name, const std::string& Value) { WriteValue(Name, "s:" + Value); }
@@ -473,11 +629,10 @@ void TRegistry::WriteInteger(const std::string& Name, int Value) { WriteValue(Na
 
 bool TRegistry::DeleteValue(const std::string& Name) {
     if (!FKeyOpen || (FKeyAccess & KEY_SET_VALUE) == 0) return false;
-    Store store;
-    store.Load(true);
+    StoreLock lock(TRegistry::StoreFileName(), StoreLock::Exclusive);
+    Store& store = Store::Current(true);
     RegKey* key = store.Find(FCurrentPath);
-    if (!FindValue(key, Name)) return false;
-    std::erase_if(key->Values, [&](const RegValue& v) { return SameText(v.Name, Name); });
+    if (!key || !key->Erase(Name)) return false;
     store.Save();
     return true;
 }

@@ -6,14 +6,21 @@
 //
 // Keys are backslash paths compared without regard to ASCII letter case; a
 // key can exist without values. Values are typed: strings and integers.
-// Every operation reads the store anew and every change rewrites it at once
-// (atomically, under an advisory lock on "registry.lock" beside it), so
-// another process sees what one wrote as soon as the call returns.
+// Every operation sees the store as it is on disk: a process keeps what it
+// read and reads the file again whenever it changed (its size, its times or,
+// replaced, its identity). Every change reaches the file at once, under an
+// advisory lock on "registry.lock" beside it, so another process sees what
+// one wrote as soon as the call returns: a new key or value is appended as a
+// line (and flushed to disk), which keeps a run of writes linear; a deletion
+// rewrites the store atomically (temporary file + rename), as does a write
+// once the appended lines outgrow the store's compact size.
 //
 // Store format: an INI text with one section per key ("[\SOFTWARE\Zavolant]")
-// and one line per value, "name=s:text" or "name=i:123". Bytes of names and
-// texts that would break a line ('%', '=', '[', ']', ';', '\', controls) or
-// that are not well-formed UTF-8 are written as %XX, so any bytes round-trip.
+// and one line per value, "name=s:text" or "name=i:123"; a key may have more
+// than one section and a value more than one line: the last line wins. Bytes
+// of names and texts that would break a line ('%', '=', '[', ']', ';', '\',
+// controls) or that are not well-formed UTF-8 are written as %XX, so any
+// bytes round-trip.
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,7 @@
 // Client datasets on their own: rows made with CreateDataSet, edited,
 // logged, merged, cancelled, searched, ordered and saved.
+#include <unistd.h>
+
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -360,6 +362,31 @@ TEST(ClientDataSet, OpenFromFileNameAndCloneCursor) {
     EXPECT_EQ("1a,2b,3c,0z", Rows(clone));
     EXPECT_EQ("NAME", clone.IndexFieldNames());
     EXPECT_EQ(1, clone.ChangeCount());
+}
+
+// Saving to a name that another user planted as a link fails with the
+// database error and leaves the linked file as it was; an own link is
+// followed.
+TEST(ClientDataSet, SaveToFileFollowsOnlyLinksOfItsOwnUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link another owner";
+    Testing::TempDir dir;
+    auto ds = MakeDataSet();
+    const std::string victim = dir.File("victim.txt"), planted = dir.File("planted.xml"), own = dir.File("own.xml");
+    Testing::WriteWholeFile(victim, "kept\n");
+    Testing::MakeSymlink(victim, planted, Testing::OtherUserId);
+    try {
+        ds->SaveToFile(planted);
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string::npos, e.Message().find("another user")) << e.Message();
+    }
+    EXPECT_EQ("kept\n", Testing::ReadWholeFile(victim));
+
+    Testing::MakeSymlink(victim, own, ::geteuid());
+    ds->SaveToFile(own);
+    TClientDataSet back(nullptr);
+    back.LoadFromFile(victim);
+    EXPECT_EQ("1a,2b,3c", Rows(back));
 }
 
 // The error report as the Data Pump keeps it: persistent fields, no change

@@ -390,6 +390,62 @@ TEST(DataPacketXml, BadInputsRaiseAClearDatabaseError) {
     }
 }
 
+// A WIDTH says how long a field's values can be: one beyond any column is
+// refused, and so is a string or byte value longer than its field's WIDTH
+// (rather than loaded whole). Memos take any length whatever their WIDTH.
+TEST(DataPacketXml, WidthsAreBoundedAndValuesMustFitThem) {
+    auto packet = [](const std::string& Field, const std::string& Value) {
+        return "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"V\" " +
+               Field + "/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW V=\"" + Value + "\"/></ROWDATA></DATAPACKET>";
+    };
+    const std::string longText(5000, 'x');
+    struct Case {
+        std::string Field;
+        std::string Value;
+        const char* Error;  // nullptr: read
+    };
+    const Case cases[] = {
+        {"fieldtype=\"string\" WIDTH=\"2147483647\"", "x", "field 'V' has the WIDTH 2147483647, more than the largest"},
+        {"fieldtype=\"string\" WIDTH=\"1048577\"", "x", "more than the largest a data packet allows (1048576)"},
+        {"fieldtype=\"string\" WIDTH=\"1048576\"", "x", nullptr},
+        {"fieldtype=\"fixed\" WIDTH=\"10\" DECIMALS=\"2147483647\"", "1", "field 'V' has the DECIMALS 2147483647"},
+        {"fieldtype=\"string\" WIDTH=\"3\"", "abcd", "row 1, field 'V': the value has 4 characters, more than the "
+                                                       "field's WIDTH of 3"},
+        {"fieldtype=\"string\" WIDTH=\"30\"", longText, "the value has 5000 characters"},
+        {"fieldtype=\"string.uni\" WIDTH=\"3\"", "\xC3\xA4\xC3\xB6\xC3\xBC", nullptr},  // three characters
+        {"fieldtype=\"string\" WIDTH=\"3\"", "abc", nullptr},
+        {"fieldtype=\"string\"", longText, nullptr},  // no WIDTH, no limit
+        {"fieldtype=\"bin.hex\" SUBTYPE=\"Bytes\" WIDTH=\"2\"", "AQID", "the value has 3 bytes, more than the "
+                                                                          "field's WIDTH of 2"},
+        {"fieldtype=\"bin.hex\" SUBTYPE=\"Bytes\" WIDTH=\"3\"", "AQID", nullptr},
+        {"fieldtype=\"bin.hex\" SUBTYPE=\"Text\" WIDTH=\"3\"", longText, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Field);
+        if (!c.Error) {
+            EXPECT_EQ(1, ReadDataPacketXml(packet(c.Field, c.Value)).RowCount());
+            continue;
+        }
+        try {
+            ReadDataPacketXml(packet(c.Field, c.Value));
+            ADD_FAILURE() << "no error";
+        } catch (const Db::EDatabaseError& e) {
+            EXPECT_NE(std::string::npos, e.Message().find(c.Error)) << e.Message();
+            EXPECT_EQ(0u, e.Message().find("Invalid data packet: ")) << e.Message();
+        }
+    }
+
+    // What could not be read back is not written either.
+    TDataPacket wide;
+    wide.AddField("V", Db::ftString, MaxPacketFieldWidth + 1);
+    try {
+        WriteDataPacketXml(wide);
+        ADD_FAILURE() << "no error";
+    } catch (const Db::EDatabaseError& e) {
+        EXPECT_NE(std::string::npos, e.Message().find("field 'V' has the size 1048577")) << e.Message();
+    }
+}
+
 TEST(DataPacketXml, ValuesThatDoNotFitTheirFieldAreNotWritten) {
     struct Case {
         TFieldType Type;

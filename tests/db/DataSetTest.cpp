@@ -373,6 +373,90 @@ TEST_F(DataSetTest, LongAndDeepFilters) {
     }
 }
 
+// A filter must be a condition. What is not one (a text, a number, a field
+// of another type, also under NOT or beside AND) is refused with a dataset
+// error when the filter is set, and nothing changes; a null counts as false.
+TEST(DataSetFilters, ValuesThatAreNoConditionAreRefusedWhenSet) {
+    TMemDataSet ds;
+    ds.AddColumn("ID", ftInteger);
+    ds.AddColumn("NAME", ftString, 10);
+    ds.AddColumn("B", ftBoolean);
+    ds.AddRow({1, "Anna", true});
+    ds.AddRow({2, "Bert", Variant::Null()});
+    ds.AddRow({3, "Carl", false});
+    auto ids = [&] {
+        std::vector<int> out;
+        for (ds.First(); !ds.Eof(); ds.Next()) out.push_back(ds.FieldByName("ID")->AsInteger());
+        return out;
+    };
+    struct Case {
+        const char* Filter;
+        std::vector<int> Ids;  // when accepted
+        const char* Error;     // part of the message when refused
+    } cases[] = {
+        {"NAME", {}, "the field 'NAME' is not Boolean"},
+        {"'abc'", {}, "'abc' is not a condition"},
+        {"NOT NAME", {}, "the field 'NAME' is not Boolean"},
+        {"42", {}, "'42' is not a condition"},
+        {"ID = 1 AND [ID]", {}, "the field 'ID' is not Boolean"},
+        {"B OR 'x'", {}, "'x' is not a condition"},
+        {"NOPE", {}, "NOPE"},
+        {"NOPE IS NULL", {}, "NOPE"},
+        {"B", {1}, nullptr},
+        {"NOT B", {2, 3}, nullptr},  // the null is false, NOT makes it true
+        {"B OR ID = 2", {1, 2}, nullptr},
+        {"TRUE", {1, 2, 3}, nullptr},
+        {"NULL", {}, nullptr},
+        {"B = FALSE", {3}, nullptr},
+        {"NAME = 'Anna' OR B IS NULL", {1, 2}, nullptr},
+    };
+    ds.Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Filter);
+        if (!c.Error) {
+            ds.SetFilter(c.Filter);
+            ds.SetFiltered(true);
+            EXPECT_EQ(ids(), c.Ids);
+            ds.SetFiltered(false);
+            continue;
+        }
+        // Refused by SetFiltered, by SetFilter of a filtered dataset and by
+        // Open: nothing is changed by the refusal.
+        ds.SetFilter(c.Filter);
+        EXPECT_THROW(ds.SetFiltered(true), EDatabaseError);
+        EXPECT_FALSE(ds.Filtered());
+        ds.SetFilter("ID > 1");
+        ds.SetFiltered(true);
+        try {
+            ds.SetFilter(c.Filter);
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(e.Message().find(c.Error), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(ds.Filter(), "ID > 1");
+        EXPECT_EQ(ids(), (std::vector<int>{2, 3}));
+        ds.SetFiltered(false);
+        ds.Close();
+        ds.SetFilter(c.Filter);
+        ds.SetFiltered(true);
+        EXPECT_THROW(ds.Open(), EDatabaseError);
+        EXPECT_FALSE(ds.Active());
+        ds.SetFiltered(false);
+        ds.Open();
+    }
+}
+
+// A dataset without rows refuses the same filters: the check needs the
+// fields, not a record.
+TEST(DataSetFilters, AnEmptyDataSetRefusesThemToo) {
+    TMemDataSet ds;
+    ds.AddColumn("NAME", ftString, 10);
+    ds.Open();
+    ds.SetFilter("NAME");
+    EXPECT_THROW(ds.SetFiltered(true), EDatabaseError);
+    EXPECT_FALSE(ds.Filtered());
+}
+
 TEST_F(DataSetTest, LocateAndLookup) {
     struct Case {
         const char* Fields;

@@ -17,6 +17,7 @@ using namespace Zavolant::Rtl;
 using Zavolant::Testing::FileMode;
 using Zavolant::Testing::ReadWholeFile;
 using Zavolant::Testing::RunInChildProcess;
+using Zavolant::Testing::RunInChildProcessesAtOnce;
 using Zavolant::Testing::TempDir;
 using Zavolant::Testing::WriteWholeFile;
 
@@ -127,6 +128,19 @@ TEST_F(IniFileTest, LookupsIgnoreLetterCaseAndFirstOccurrenceWins) {
     EXPECT_TRUE(ini.ValueExists("alias", "COUNT"));
     EXPECT_FALSE(ini.ValueExists("alias", "Nope"));
     EXPECT_FALSE(ini.ValueExists("None", "Count"));
+
+    // Deleting the first line of a repeated key uncovers the next one; a key
+    // written again after deletion goes to the end.
+    ini.DeleteKey("ALIAS", "DRIVERNAME");
+    EXPECT_EQ(ini.ReadString("Alias", "DriverName", ""), "Other");
+    ini.WriteString("alias", "DRIVERNAME", "Third");
+    EXPECT_EQ(ini.ReadString("Alias", "drivername", ""), "Third");
+    ini.DeleteKey("Alias", "drivername");
+    ini.DeleteKey("Alias", "Count");
+    EXPECT_FALSE(ini.ValueExists("alias", "DriverName"));
+    ini.WriteString("Alias", "DriverName", "Back");
+    EXPECT_EQ(Keys(ini, "alias"), (Lines{"Hex", "Hex2", "Bad", "On", "Off", "DriverName"}));
+    EXPECT_EQ(ini.ReadInteger("Alias", "Hex2", 0), 16);
 }
 
 // Sections are found through an index: it must follow erasing, clearing and
@@ -323,6 +337,30 @@ TEST_F(IniFileTest, InterruptedWriteKeepsTheOldFile) {
     EXPECT_TRUE(OtherEntries(Dir.Path(), {"test.ini"}).empty());
 }
 
+// The change lock of a missing file creates it empty; a write that then
+// fails leaves no file behind, as before.
+TEST_F(IniFileTest, FailedWriteOfANewFileLeavesNoFile) {
+    const int code = RunInChildProcess(
+        [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            TMemIniFile ini(File);
+            ini.WriteString("New", "k", std::string(64 * 1024, 'n'));
+            for (auto write : {&TMemIniFile::UpdateFile, &TMemIniFile::UpdateChangedSections}) {
+                try {
+                    (ini.*write)();
+                    return 1;
+                } catch (const EInOutError&) {
+                }
+            }
+            return 0;
+        },
+        3);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(OtherEntries(Dir.Path(), {}).empty());
+}
+
 // A writer killed half-way leaves its temporary file, a full copy of what it
 // wrote (passwords included); the next write of the same file removes it.
 // Temporary files of a live writer and of other files stay.
@@ -430,4 +468,111 @@ TEST_F(IniFileTest, WritesThatCannotRoundTripRaise) {
     ini.WriteString(" S ", " k ", " v ");
     ini.UpdateFile();
     EXPECT_EQ(TMemIniFile(File).ReadString("S", "k", ""), "v");
+}
+
+// Two processes add aliases to one connections file at the same time, each
+// one section per write, as two Administrators applying: every alias of both
+// is in the file afterwards.
+TEST_F(IniFileTest, TwoWritersAtOnceLoseNoSection) {
+    constexpr int perWriter = 200;
+    auto writer = [&](const std::string& Prefix) {
+        return [this, Prefix] {
+            TMemIniFile ini(File);
+            for (int i = 0; i < perWriter; ++i) {
+                ini.WriteString(Prefix + std::to_string(i), "DriverName", "Sqlite");
+                ini.UpdateChangedSections();
+            }
+            return 0;
+        };
+    };
+    EXPECT_EQ(RunInChildProcessesAtOnce({writer("First"), writer("Second")}), (std::vector<int>{0, 0}));
+    TMemIniFile ini(File);
+    Lines missing;
+    for (const char* prefix : {"First", "Second"})
+        for (int i = 0; i < perWriter; ++i)
+            if (ini.ReadString(prefix + std::to_string(i), "DriverName", "") != "Sqlite")
+                missing.push_back(prefix + std::to_string(i));
+    EXPECT_EQ(missing.size(), 0u) << "lost, for one: " << (missing.empty() ? "" : missing[0]);
+    EXPECT_EQ(Sections(ini).size(), 2u * perWriter);
+    EXPECT_TRUE(OtherEntries(Dir.Path(), {"test.ini"}).empty());
+}
+
+// A whole-file write would undo what another writer did since the file was
+// read: it is refused, and the file keeps the other writer's content. Read
+// again, the same object writes.
+TEST_F(IniFileTest, WholeFileWriteIsRefusedWhenTheFileChanged) {
+    struct Case {
+        const char* What;
+        const char* Before;  // nullptr: no file
+        const char* After;   // nullptr: removed
+    };
+    for (const Case& c : {Case{"another writer's change", "[A]\nk=1\n", "[A]\nk=1\n\n[B]\nk=2\n\n"},
+                          Case{"a comment added by hand", "[A]\nk=1\n", "; note\n[A]\nk=1\n"},
+                          Case{"created since", nullptr, "[B]\nk=2\n"},
+                          Case{"removed since", "[A]\nk=1\n", nullptr}}) {
+        std::filesystem::remove(File);
+        if (c.Before) WriteWholeFile(File, c.Before);
+        TMemIniFile ini(File);
+        ini.WriteString("Mine", "k", "v");
+        std::filesystem::remove(File);
+        if (c.After) WriteWholeFile(File, c.After);
+        try {
+            ini.UpdateFile();
+            ADD_FAILURE() << c.What << ": no error";
+        } catch (const EIniFileChanged& e) {
+            EXPECT_NE(e.Message().find(File), std::string::npos) << c.What << ": " << e.Message();
+            EXPECT_NE(e.Message().find("changed on disk"), std::string::npos) << c.What << ": " << e.Message();
+        }
+        EXPECT_EQ(std::filesystem::exists(File), c.After != nullptr) << c.What;
+        if (c.After) {
+            EXPECT_EQ(ReadWholeFile(File), c.After) << c.What;
+        }
+        EXPECT_TRUE(OtherEntries(Dir.Path(), c.After ? Lines{"test.ini"} : Lines{}).empty()) << c.What;
+
+        ini.Rename(File, true);
+        ini.WriteString("Mine", "k", "v");
+        ini.UpdateFile();
+        ini.WriteString("Mine", "k", "w");  // its own writes do not count as changes
+        ini.UpdateFile();
+        EXPECT_EQ(TMemIniFile(File).ReadString("Mine", "k", ""), "w") << c.What;
+    }
+}
+
+// UpdateChangedSections puts in what this object changed and keeps what the
+// file holds now everywhere else.
+TEST_F(IniFileTest, ChangedSectionsMergeWithTheFileAsItIsNow) {
+    WriteWholeFile(File, "[Edited]\nk=old\n[Erased]\nk=1\n[Theirs]\nk=old\n[Both]\nk=old\n[Renamed]\nk=r\n"
+                         "[Cased]\nk=c\n");
+    TMemIniFile mine(File);
+    mine.WriteString("Edited", "k", "mine");
+    mine.EraseSection("Erased");
+    mine.WriteString("Added", "k", "mine");
+    mine.WriteString("Both", "k", "mine");
+    mine.EraseSection("Renamed");
+    mine.WriteString("NewName", "k", "r");
+    mine.EraseSection("Cased");
+    mine.WriteString("CASED", "k", "c");
+    {
+        TMemIniFile theirs(File);
+        theirs.WriteString("Theirs", "k", "theirs");
+        theirs.WriteString("Both", "k", "theirs");
+        theirs.WriteString("TheirNew", "k", "theirs");
+        theirs.UpdateChangedSections();
+    }
+    mine.UpdateChangedSections();
+    const std::string expected = "[Edited]\nk=mine\n\n[Theirs]\nk=theirs\n\n[Both]\nk=mine\n\n"
+                                 "[TheirNew]\nk=theirs\n\n[Added]\nk=mine\n\n[NewName]\nk=r\n\n[CASED]\nk=c\n\n";
+    EXPECT_EQ(ReadWholeFile(File), expected);
+    // The object holds what it wrote, and so may write whole again.
+    EXPECT_EQ(Sections(mine), (Lines{"Edited", "Theirs", "Both", "TheirNew", "Added", "NewName", "CASED"}));
+    EXPECT_EQ(mine.ReadString("Theirs", "k", ""), "theirs");
+    mine.UpdateFile();
+
+    // After Rename without reload the content replaces the other file's.
+    const std::string other = Dir.File("other.ini");
+    WriteWholeFile(other, "[Edited]\nk=mine\n[Foreign]\nk=1\n");
+    mine.Rename(other, false);
+    mine.UpdateChangedSections();
+    EXPECT_EQ(Sections(TMemIniFile(other)),
+              (Lines{"Edited", "Theirs", "Both", "TheirNew", "Added", "NewName", "CASED"}));
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,7 @@ using namespace Zavolant::Rtl;
 using Zavolant::Testing::FileMode;
 using Zavolant::Testing::ReadWholeFile;
 using Zavolant::Testing::RunInChildProcess;
+using Zavolant::Testing::RunInChildProcessesAtOnce;
 using Zavolant::Testing::ScopedConfigHome;
 using Zavolant::Testing::WriteWholeFile;
 
@@ -298,4 +301,123 @@ TEST_F(RegistryTest, AnyBytesRoundTrip) {
         reader.GetValueNames(names);
         EXPECT_GE(names.IndexOf(c.Name), 0) << c.What;
     }
+}
+
+// Two processes write values at the same time, to one key and to keys of
+// their own, while each keeps what it read: every value of both is in the
+// store afterwards, and each process saw the other's.
+TEST_F(RegistryTest, TwoWritersAtOnceLoseNoValue) {
+    constexpr int perWriter = 200;
+    auto writer = [](const std::string& Name) {
+        return [Name] {
+            TRegistry shared, own;
+            if (!shared.OpenKey("\\Shared", true) || !own.OpenKey("\\Own\\" + Name, true)) return 1;
+            for (int i = 0; i < perWriter; ++i) {
+                shared.WriteString(Name + std::to_string(i), "s" + std::to_string(i));
+                own.WriteInteger("v" + std::to_string(i), i);
+            }
+            // The other writer's values are read, whatever this one kept.
+            TStringList names;
+            shared.GetValueNames(names);
+            return names.Count() >= perWriter ? 0 : 2;
+        };
+    };
+    EXPECT_EQ(RunInChildProcessesAtOnce({writer("First"), writer("Second")}), (std::vector<int>{0, 0}));
+    TRegistry reg(KEY_READ);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Shared"));
+    TStringList names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(names.Count(), 2 * perWriter);
+    int wrong = 0;
+    for (const char* name : {"First", "Second"}) {
+        for (int i = 0; i < perWriter; ++i)
+            wrong += reg.ReadString(name + std::to_string(i)) != "s" + std::to_string(i);
+        TRegistry own(KEY_READ);
+        ASSERT_TRUE(own.OpenKeyReadOnly(std::string("\\Own\\") + name));
+        for (int i = 0; i < perWriter; ++i) wrong += own.ReadInteger("v" + std::to_string(i)) != i;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// What a process read it keeps until the store changes: a change by another
+// process, a deletion (which rewrites the store) and a store replaced by
+// another program are all seen at the next call.
+TEST_F(RegistryTest, KeptStoreFollowsEveryChangeOnDisk) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\K", true));
+    reg.WriteString("v", "mine");
+    ASSERT_EQ(RunInChildProcess([] {
+                  TRegistry other;
+                  if (!other.OpenKey("\\K", false)) return 1;
+                  other.WriteString("v", "theirs");
+                  other.WriteString("w", "added");
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(reg.ReadString("v"), "theirs");
+    EXPECT_EQ(reg.ReadString("w"), "added");
+    ASSERT_EQ(RunInChildProcess([] { return TRegistry().DeleteKey("\\K") ? 0 : 1; }), 0);
+    EXPECT_FALSE(reg.KeyExists("\\K"));
+    EXPECT_EQ(reg.ReadString("v"), "");
+
+    const std::string replacement = Store() + ".new";
+    WriteWholeFile(replacement, "[\\K]\nv=s:replaced\n");
+    std::filesystem::rename(replacement, Store());
+    EXPECT_EQ(reg.ReadString("v"), "replaced");
+    reg.WriteString("x", "after");  // appended to the replacement
+    EXPECT_EQ(ReadWholeFile(Store()), "[\\K]\nv=s:replaced\nx=s:after\n");
+}
+
+// Values are appended as lines; a store whose last line has no line break
+// (written by hand) gets one first, and a store that grows by replaced values
+// is rewritten compactly now and then, so it stays small.
+TEST_F(RegistryTest, AppendedLinesStayReadableAndCompact) {
+    std::filesystem::create_directories(Home.Path() + "/Zavolant");
+    WriteWholeFile(Store(), "[\\K]\nv=s:by hand");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\K", false));
+    reg.WriteString("w", "1");
+    EXPECT_EQ(ReadWholeFile(Store()), "[\\K]\nv=s:by hand\nw=s:1\n");
+
+    const std::string text(100, 't');
+    for (int i = 0; i < 3000; ++i) reg.WriteString("w", text + std::to_string(i));
+    EXPECT_LT(std::filesystem::file_size(Store()), 200u * 1024u);
+    TRegistry reader(KEY_READ);
+    ASSERT_TRUE(reader.OpenKeyReadOnly("\\K"));
+    EXPECT_EQ(reader.ReadString("w"), text + "2999");
+    EXPECT_EQ(reader.ReadString("v"), "by hand");
+}
+
+// An append cut short (the file size limit stops it, as a full disk would)
+// takes the store back to what it was: no half line is left to read as
+// damage.
+TEST_F(RegistryTest, InterruptedAppendKeepsTheStore) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\K", true));
+        reg.WriteString("v", "1");
+    }
+    const std::string before = ReadWholeFile(Store());
+    const int code = RunInChildProcess(
+        [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlim_t size = static_cast<rlim_t>(before.size()) + 10;
+            rlimit limit{size, size};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            TRegistry reg;
+            if (!reg.OpenKey("\\K", false)) return 1;
+            try {
+                reg.WriteString("long", std::string(1000, 'x'));
+                return 2;
+            } catch (const ERegistryException& e) {
+                return std::string(e.Message()).find(Store()) != std::string::npos ? 0 : 3;
+            }
+        },
+        4);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadWholeFile(Store()), before);
+    TRegistry reg(KEY_READ);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\K"));
+    EXPECT_EQ(reg.ReadString("v"), "1");
+    EXPECT_FALSE(reg.ValueExists("long"));
 }

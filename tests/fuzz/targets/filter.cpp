@@ -1,6 +1,7 @@
 // The filter expression: any text over a small dataset of every common field
-// type. A text is read or refused with EDatabaseError; a filter that reads
-// shows a subset of the rows, and never changes them.
+// type. A text is read or refused with EDatabaseError, the one error the
+// filter promises (a value error or any other escaping is a finding); a
+// filter that reads shows a subset of the rows, and never changes them.
 #include "FuzzSupport.h"
 #include "datasnap/DBClient.h"
 
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* Data, size_t Size) {
         int seen = 0;
         for (ds.First(); !ds.Eof(); ds.Next()) ++seen;
         ZV_FUZZ_CHECK(seen <= 3);
-    } catch (const Rtl::Exception&) {
+    } catch (const Db::EDatabaseError&) {
     }
     ds.SetFiltered(false);
     ds.SetFilter("");

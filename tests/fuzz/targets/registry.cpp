@@ -1,6 +1,6 @@
 // The per-user registry store: any bytes as the store file. Reading keys and
-// values works or raises ERegistryException; a change to one key rewrites the
-// store without changing any other key or value.
+// values works or raises ERegistryException; a change to one key (appended,
+// or the store rewritten) changes no other key or value.
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -44,8 +44,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* Data, size_t Size) {
+    // Put in place as another program would replace the store: a process
+    // reads the store again when its size, times or identity change, and two
+    // inputs of one length written in place within one clock tick would show
+    // none of these.
     const std::string store = Rtl::TRegistry::StoreFileName();
-    Fuzz::WriteFile(store, Fuzz::Text(Data, Size));
+    Fuzz::WriteFile(store + ".input", Fuzz::Text(Data, Size));
+    std::filesystem::rename(store + ".input", store);
     std::map<std::string, std::set<std::string>> before;
     try {
         Walk("", 4, before);

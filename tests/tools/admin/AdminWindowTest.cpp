@@ -205,6 +205,25 @@ private slots:
         QVERIFY(std::filesystem::last_write_time(Drivers()) == driversTime);
     }
 
+    // Another Administrator (or program) adds an alias and edits one while
+    // this window is open: Apply writes this window's edit and keeps theirs.
+    void applyKeepsWhatAnotherWriterAddedMeanwhile() {
+        Open();
+        Select("lbAlias", "Sales");
+        Editor("vlEditor")->SetValues("Database", "/tmp/new.db");
+        {
+            Rtl::TMemIniFile other(Connections());
+            other.WriteString("Added", "DriverName", "Sqlite");
+            other.WriteString("Archive", "HostName", "elsewhere");
+            other.UpdateChangedSections();
+        }
+        QVERIFY(Run("acApply"));
+        QCOMPARE(ReadWholeFile(Connections()),
+                 std::string("[Sales]\nDriverName=Sqlite\nDatabase=/tmp/new.db\n\n"
+                             "[Archive]\nDriverName=MySQL\nHostName=elsewhere\nPassword=secret\n\n"
+                             "[Added]\nDriverName=Sqlite\n\n"));
+    }
+
     void cancelReadsTheConnectionsFileAgain() {
         Open();
         Select("lbAlias", "Sales");

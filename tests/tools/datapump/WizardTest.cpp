@@ -16,6 +16,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -304,6 +306,28 @@ private slots:
         // A second run's ClearReport empties it.
         w.ClearReport();
         QCOMPARE(w.cdsReport->RecordCount(), 0);
+    }
+
+    // A report file name that another user planted as a link (to a file of
+    // the user running the pump) is refused with an error; the linked file
+    // keeps its content.
+    void theReportIsNotSavedThroughALinkOfAnotherUser() {
+        if (::geteuid() != 0) QSKIP("needs root to give a link another owner");
+        TfmWizardPump w;
+        w.ClearReport();
+        w.AddReportLine("items", "APPEND", "failed\r\n");
+        const std::string victim = FDir->File("victim.ini"), link = FDir->File("planted.xml");
+        Testing::WriteWholeFile(victim, "[Alias]\nPassword=secret\n");
+        Testing::MakeSymlink(victim, link, Testing::OtherUserId);
+        w.PageControl->setCurrentIndex(4);
+        w.ActionList->UpdateActions();
+        FDialogs->Answer(mrOk, QString::fromStdString(link));
+        FDialogs->Answer(mrOk);  // the error
+        w.SaveReportAction->trigger();
+        QCOMPARE(FDialogs->Questions().back().Type, mtError);
+        QVERIFY2(FDialogs->Questions().back().Text.contains("another user"),
+                 qPrintable(FDialogs->Questions().back().Text));
+        QCOMPARE(ReadAll(victim), std::string("[Alias]\nPassword=secret\n"));
     }
 
     // The mapping rows as the page edits them: the radio group sets the

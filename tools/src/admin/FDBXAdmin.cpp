@@ -1095,7 +1095,9 @@ void TfmDBXAdmin::actnDeleteExecute() {
 
 void TfmDBXAdmin::WriteCopy(Rtl::TMemIniFile& Ini) {
     try {
-        Ini.UpdateFile();
+        // Only the sections edited here: what another program or Administrator
+        // wrote to the file meanwhile stays.
+        Ini.UpdateChangedSections();
     } catch (const Rtl::EIniFileException& E) {
         // Shown as the platform's file-creation error: the path and the reason.
         QString reason = QString::fromUtf8(E.what());
