@@ -53,7 +53,7 @@ std::vector<Alias> Aliases(const std::string& Folder) {
     const std::string unique = std::to_string(::getpid());
     return {
         {"Lite", [=] { return std::vector<std::pair<std::string, std::string>>{
-                           {"DriverName", "Sqlite"}, {"Database", Folder + "/installed.db"}}; }},
+                           {"DriverName", "Sqlite"}, {"Database", Folder + "/installed.db"}, {"CreateDatabase", "True"}}; }},
         {"Fire", [=] {
              return std::vector<std::pair<std::string, std::string>>{
                  {"DriverName", "Firebird"},
