@@ -38,7 +38,7 @@ protected:
     // the server stores it, quoted.
     std::string TableAsStored(const std::string& Written) const {
         const Dbx::TDriverConnection& dialect = *Db->SQLConnection()->DriverConnection();
-        return dialect.QuoteIdentifier(dialect.Folded(Written));
+        return dialect.QuoteIdentifier(dialect.StoredNameParts(Written).back());
     }
 
     std::unique_ptr<TZAVOTable> OpenTable(const std::string& Name, bool Cached) {
@@ -80,6 +80,26 @@ TEST_P(SqlNamesTest, LiveEditsReachTheServer) {
     Change(*table);
     EXPECT_EQ(Rows(Source), Changed);
     EXPECT_FALSE(table->UpdatesPending());
+}
+
+// The generated statements alone, on a table of a plain name: a name the
+// server would fold to another case, or with a leading '$', is quoted.
+TEST_P(SqlNamesTest, LiveStatementsQuoteFoldedAndDollarNames) {
+    CreateTable("ZV_NAMES", "ID INTEGER NOT NULL PRIMARY KEY, " + Q("camelName") + " VARCHAR(20), " + Q("$x") +
+                                " VARCHAR(20)");
+    Exec(*Db, "INSERT INTO ZV_NAMES VALUES (1, 'c1', 'x1')");
+    auto ds = MakeEditDataSet("Srv", "ZV_NAMES");
+    ds->Open();
+    ds->Edit();
+    ds->FieldByName("camelName")->SetAsString("c2");
+    ds->FieldByName("$x")->SetAsString("x2");
+    ds->Post();
+    ds->Append();
+    ds->FieldByName("ID")->SetAsInteger(2);
+    ds->FieldByName("camelName")->SetAsString("c3");
+    ds->FieldByName("$x")->SetAsString("x3");
+    ds->Post();
+    EXPECT_EQ(Rows("ZV_NAMES"), "1,c2,x2|2,c3,x3");
 }
 
 TEST_P(SqlNamesTest, CachedUpdatesApply) {
