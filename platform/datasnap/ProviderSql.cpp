@@ -22,7 +22,7 @@ TUpdateStatements::TUpdateStatements(const TSqlBuilder& Sql, const std::string& 
     for (TField* f : *Delta.Fields()) {
         if (f->FieldKind() != fkData || f->FieldNo() <= 0) continue;
         const int i = static_cast<int>(FColumns.size());
-        FColumns.push_back({f, Sql.Quote(f->FieldName()), ComparableType(f->DataType()) && !f->IsBlob(),
+        FColumns.push_back({f, Sql.Quote(f->FieldName()), CanStandInWhere(*f),
                             f->DataType() == ftAutoInc});
         if (FColumns.back().AutoInc && autoInc < 0) autoInc = i;
         if (f->ProviderFlags().Contains(pfInKey)) {

@@ -15,14 +15,6 @@
 
 namespace Zavolant::Db {
 
-namespace {
-bool IsNameChar(char c) { return IsSqlNameChar(c); }
-size_t SkipQuoted(const std::string& S, size_t i, bool BackslashEscapes = false) {
-    return SkipSqlQuoted(S, i, BackslashEscapes);
-}
-size_t SkipComment(const std::string& S, size_t i) { return SkipSqlComment(S, i); }
-}  // namespace
-
 bool IsSqlNameChar(char C) {
     auto u = static_cast<unsigned char>(C);
     return std::isalnum(u) || C == '_' || C == '$' || C == '@' || u >= 0x80;
@@ -68,12 +60,12 @@ std::string TParams::ParseSQL(const std::string& SQL, bool DoCreate, std::vector
     while (i < SQL.size()) {
         char c = SQL[i];
         if (c == '\'' || c == '"' || c == '`') {
-            size_t end = SkipQuoted(SQL, i, BackslashEscapes);
+            size_t end = SkipSqlQuoted(SQL, i, BackslashEscapes);
             out.append(SQL, i, end - i);
             i = end;
             continue;
         }
-        if (size_t end = SkipComment(SQL, i); end != i) {
+        if (size_t end = SkipSqlComment(SQL, i); end != i) {
             out.append(SQL, i, end - i);
             i = end;
             continue;
@@ -98,13 +90,13 @@ std::string TParams::ParseSQL(const std::string& SQL, bool DoCreate, std::vector
         std::string name;
         size_t next = i + 1;
         if (next < SQL.size() && SQL[next] == '"') {
-            size_t end = SkipQuoted(SQL, next);
+            size_t end = SkipSqlQuoted(SQL, next);
             if (end <= SQL.size() && end > next + 1 && SQL[end - 1] == '"') {
                 name = Rtl::StringReplace(SQL.substr(next + 1, end - next - 2), "\"\"", "\"");
                 next = end;
             }
         } else {
-            while (next < SQL.size() && IsNameChar(SQL[next])) ++next;
+            while (next < SQL.size() && IsSqlNameChar(SQL[next])) ++next;
             name = SQL.substr(i + 1, next - i - 1);
         }
         if (name.empty()) {
@@ -128,7 +120,7 @@ std::string GetTableNameFromSQL(const std::string& SQL) {
     size_t i = 0;
     while (i < SQL.size()) {
         char c = SQL[i];
-        if (size_t end = SkipComment(SQL, i); end != i) {
+        if (size_t end = SkipSqlComment(SQL, i); end != i) {
             i = end;
             continue;
         }
@@ -140,17 +132,17 @@ std::string GetTableNameFromSQL(const std::string& SQL) {
         if (c == ')') { --depth; ++i; continue; }
         size_t start = i;
         if (c == '\'') {
-            i = SkipQuoted(SQL, i);
+            i = SkipSqlQuoted(SQL, i);
             if (depth == 0) tokens.push_back("'");
             continue;
         }
-        if (c == '"' || c == '`' || c == '[' || IsNameChar(c)) {
+        if (c == '"' || c == '`' || c == '[' || IsSqlNameChar(c)) {
             // A (possibly dotted) name, each part plain or quoted.
             while (i < SQL.size()) {
                 char d = SQL[i];
-                if (d == '"' || d == '`') i = SkipQuoted(SQL, i);
+                if (d == '"' || d == '`') i = SkipSqlQuoted(SQL, i);
                 else if (d == '[') { size_t e = SQL.find(']', i); i = e == std::string::npos ? SQL.size() : e + 1; }
-                else if (IsNameChar(d)) { while (i < SQL.size() && IsNameChar(SQL[i])) ++i; }
+                else if (IsSqlNameChar(d)) { while (i < SQL.size() && IsSqlNameChar(SQL[i])) ++i; }
                 else break;
                 if (i < SQL.size() && SQL[i] == '.') ++i; else break;
             }
@@ -172,11 +164,11 @@ std::string GetTableNameFromSQL(const std::string& SQL) {
         if (!Rtl::SameText(tokens[k], "FROM")) continue;
         if (k + 1 >= tokens.size()) return "";
         const std::string& table = tokens[k + 1];
-        if (!IsNameChar(table[0]) && table[0] != '"' && table[0] != '`' && table[0] != '[') return "";
+        if (!IsSqlNameChar(table[0]) && table[0] != '"' && table[0] != '`' && table[0] != '[') return "";
         size_t m = k + 2;
         if (m < tokens.size() && Rtl::SameText(tokens[m], "AS")) ++m;
         if (m < tokens.size() && !isAny(tokens[m], stop) && !isAny(tokens[m], joins) && tokens[m] != "," &&
-            tokens[m] != ";" && IsNameChar(tokens[m][0]))
+            tokens[m] != ";" && IsSqlNameChar(tokens[m][0]))
             ++m;  // alias
         if (m < tokens.size() && (tokens[m] == "," || isAny(tokens[m], joins))) return "";
         return table;

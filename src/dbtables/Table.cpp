@@ -158,9 +158,7 @@ void TZAVOTable::SetInternalSQLStatement(const std::string& Text) {
 }
 
 std::string TZAVOTable::BuildInternalSQLStatement() {
-    std::string t = Db::SqlSelect("*", SQLTableName());
-    const std::string w = GetMasterDetailWhereClause();
-    if (!w.empty()) t += " where " + w;
+    std::string t = Db::SqlSelect("*", SQLTableName(), GetMasterDetailWhereClause());
     if (!FIndexFieldNames.empty()) {
         std::string order;
         for (int i = 0; i < FDetailKeyFields->Count(); ++i)
