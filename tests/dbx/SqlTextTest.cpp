@@ -27,6 +27,15 @@ struct TextCase {
     const char* Expected[3];  // SQLite, Firebird, MariaDB
 };
 
+// Write(dialect, name) against each case's text for each dialect.
+template <std::size_t N, typename F>
+void ExpectOnEachDialect(const TextCase (&Cases)[N], F Write) {
+    for (int d = 0; d < 3; ++d) {
+        const auto dialect = DialectOf(Drivers[d]);
+        for (const TextCase& c : Cases) EXPECT_EQ(Write(*dialect, c.Name), c.Expected[d]) << Drivers[d] << " " << c.Name;
+    }
+}
+
 TEST(SqlTextTest, NamesAreQuotedWhereTheServerWouldNotReadThemBackAsStored) {
     const TextCase cases[] = {
         {"NAME", {"NAME", "NAME", "NAME"}},
@@ -47,11 +56,7 @@ TEST(SqlTextTest, NamesAreQuotedWhereTheServerWouldNotReadThemBackAsStored) {
         {"a;b", {"\"a;b\"", "\"a;b\"", "`a;b`"}},
         {"gr\xC3\xB6\xC3\x9F" "e", {"\"gr\xC3\xB6\xC3\x9F" "e\"", "\"gr\xC3\xB6\xC3\x9F" "e\"", "`gr\xC3\xB6\xC3\x9F" "e`"}},
     };
-    for (int d = 0; d < 3; ++d) {
-        const auto dialect = DialectOf(Drivers[d]);
-        for (const TextCase& c : cases)
-            EXPECT_EQ(dialect->WriteName(c.Name), c.Expected[d]) << Drivers[d] << " " << c.Name;
-    }
+    ExpectOnEachDialect(cases, [](const TDriverConnection& D, const char* Name) { return D.WriteName(Name); });
 }
 
 TEST(SqlTextTest, TableNamesAsWrittenReachTheStatementUnchangedOrQuoted) {
@@ -72,11 +77,7 @@ TEST(SqlTextTest, TableNamesAsWrittenReachTheStatementUnchangedOrQuoted) {
         {"\"a\"b", {"\"\"\"a\"\"b\"", "\"\"\"a\"\"b\"", "`\"a\"b`"}},
         {"a.", {"\"a.\"", "\"a.\"", "`a.`"}},
     };
-    for (int d = 0; d < 3; ++d) {
-        const auto dialect = DialectOf(Drivers[d]);
-        for (const TextCase& c : cases)
-            EXPECT_EQ(dialect->WriteTableName(c.Name), c.Expected[d]) << Drivers[d] << " " << c.Name;
-    }
+    ExpectOnEachDialect(cases, [](const TDriverConnection& D, const char* Name) { return D.WriteTableName(Name); });
 }
 
 TEST(SqlTextTest, StatementBuildersAndTheMillisecondRule) {
