@@ -7,6 +7,7 @@
 
 #include "db/SqlText.h"
 
+#include "db/DBError.h"
 #include "db/Field.h"
 #include "db/FieldTypeFacts.h"
 #include "db/Params.h"
@@ -232,6 +233,11 @@ bool IsSqlReservedWord(std::string_view Name) {
 std::string TSqlDialect::ReturningClause(std::string_view KeyColumn) const {
     if (GeneratedKeyStyle() != TGeneratedKeyStyle::Returning) return "";
     return " RETURNING " + QuoteIdentifier(KeyColumn);
+}
+
+TSqlDialect::TProcedureCall TSqlDialect::ProcedureCall(std::string_view, const std::vector<TParamDirection>&,
+                                                       TProcedureUse) {
+    DatabaseError("This server has no stored procedures");
 }
 
 std::string TSqlDialect::QuoteIdentifier(std::string_view Name) const {

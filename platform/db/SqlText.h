@@ -42,6 +42,9 @@ enum class TGeneratedKeyStyle {
     Returning,  // an insert yields its key only through a returning clause it carries
 };
 
+// A stored procedure's parameter as the call sees it.
+enum class TParamDirection { Input = 1, Output = 2, InputOutput = 3, Result = 4 };
+
 // Name between Quote characters, embedded ones doubled; Name itself when
 // Quote is empty.
 std::string QuoteSQLName(std::string_view Name, std::string_view Quote);
@@ -79,6 +82,28 @@ public:
     // with the Returning style, else "". KeyColumn is the stored name.
     virtual TGeneratedKeyStyle GeneratedKeyStyle() const { return TGeneratedKeyStyle::None; }
     virtual std::string ReturningClause(std::string_view KeyColumn) const;
+
+    // The statement that calls Procedure (written as in SQL) with parameters
+    // of the given directions, in order (a function result is not among
+    // them), to run it once for its outputs (Execute) or to read the rows it
+    // yields as a result set (Rows). Text has one "?" for each Input
+    // parameter and, unless InputQuery is given, each InputOutput parameter,
+    // in order; InputQuery, when given, runs right before the call with one
+    // "?" for each InputOutput parameter, in order. Outputs (and the values
+    // the InputOutput parameters come back with) come back as the row the
+    // call yields, or, where OutputQuery is not empty, as the one row of that
+    // query run right after the call. The only text here that may need a
+    // connection (to read the procedure's kind). The default raises
+    // EDatabaseError: no stored procedures.
+    enum class TProcedureUse { Execute, Rows };
+    struct TProcedureCall {
+        std::string Text;
+        std::string OutputQuery;
+        std::string InputQuery;
+    };
+    virtual TProcedureCall ProcedureCall(std::string_view Procedure, const std::vector<TParamDirection>& Params,
+                                         TProcedureUse Use);
+    virtual bool SupportsStoredProcedures() const { return false; }
 
     // Name as the catalog stores it, between quote characters, embedded quote
     // characters doubled: "o'na""me" for o'na"me.

@@ -160,7 +160,7 @@ public:
 enum class TSchemaKind { Tables, SysTables, Columns, Indexes, Procedures, ProcedureParams };
 enum TIndexTypeBits { itNonUnique = 1, itUnique = 2, itPrimary = 4 };
 enum class TProcedureType { Executable = 1, Selectable = 2 };
-enum class TParamDirection { Input = 1, Output = 2, InputOutput = 3, Result = 4 };
+using TParamDirection = Db::TParamDirection;
 
 using TNameCase = Db::TNameCase;
 using TGeneratedKeyStyle = Db::TGeneratedKeyStyle;
@@ -219,26 +219,10 @@ public:
     // schema is the database answers its "Database" parameter.
     virtual std::string DefaultSchemaName(const TDriverParams& Params) const { return Params.Value("User_Name"); }
 
-    // The statement that calls Procedure (written as in SQL) with parameters
-    // of the given directions, in order (a function result is not among
-    // them), to run it once for its outputs (Execute) or to read the rows it
-    // yields as a result set (Rows). Text has one "?" for each Input
-    // parameter and, unless InputQuery is given, each InputOutput parameter,
-    // in order; InputQuery, when given, runs right before the call with one
-    // "?" for each InputOutput parameter, in order. Outputs (and the values
-    // the InputOutput parameters come back with) come back as the row the
-    // call yields, or, where OutputQuery is not empty, as the one row of that
-    // query run right after the call. The default raises EDriverError: no
-    // stored procedures.
-    enum class TProcedureUse { Execute, Rows };
-    struct TProcedureCall {
-        std::string Text;
-        std::string OutputQuery;
-        std::string InputQuery;
-    };
-    virtual TProcedureCall ProcedureCall(std::string_view Procedure, const std::vector<TParamDirection>& Params,
-                                         TProcedureUse Use);
-    virtual bool SupportsStoredProcedures() const { return false; }
+    // ProcedureCall and SupportsStoredProcedures come from Db::TSqlDialect;
+    // a driver without procedures raises EDriverError from ProcedureCall.
+    TProcedureCall ProcedureCall(std::string_view Procedure, const std::vector<TParamDirection>& Params,
+                                 TProcedureUse Use) override;
 
     // How the server yields a key it generated for an insert (identity,
     // auto-increment, trigger), and the clause an insert must end with to
