@@ -64,7 +64,7 @@ Dbx::TDBXConnection& DBXConnectionOf(TZAVODatabase& Database) {
     return *connection;
 }
 
-const Dbx::TDriverConnection& DialectOf(TZAVODatabase& Database) {
+const Db::TSqlDialect& DialectOf(TZAVODatabase& Database) {
     const Dbx::TDriverConnection* dialect = Database.SQLConnection()->Dialect();
     if (!dialect) Db::DatabaseError(Dbx::SDatabaseClosed);
     return *dialect;
@@ -198,7 +198,7 @@ void SetIndexFieldAt(Db::TIndexDef& Def, const std::string& Column, int Position
     Def.SetFields(JoinFields(fields));
 }
 
-std::pair<std::string, std::string> CatalogTableName(const Dbx::TDriverConnection& Dialect,
+std::pair<std::string, std::string> CatalogTableName(const Db::TSqlDialect& Dialect,
                                                      const std::string& SchemaName, const std::string& TableName) {
     std::string schema = SchemaName.empty() ? "" : Dialect.StoredNameParts(SchemaName).back();
     if (FramedInQuotes(TableName)) {
