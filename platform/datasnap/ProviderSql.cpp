@@ -3,6 +3,7 @@
 #include "db/Field.h"
 #include "db/FieldClasses.h"
 #include "db/FieldTypeFacts.h"
+#include "db/SqlText.h"
 #include "db/WhereMatch.h"
 #include "datasnap/DataSnapConsts.h"
 
@@ -21,7 +22,7 @@ TUpdateStatements::TUpdateStatements(const TSqlBuilder& Sql, const std::string& 
     for (TField* f : *Delta.Fields()) {
         if (f->FieldKind() != fkData || f->FieldNo() <= 0) continue;
         const int i = static_cast<int>(FColumns.size());
-        FColumns.push_back({f, Sql.Quote(f->FieldName()), ComparableType(f->DataType()) && !f->IsBlob(),
+        FColumns.push_back({f, Sql.Quote(f->FieldName()), CanStandInWhere(*f),
                             f->DataType() == ftAutoInc});
         if (FColumns.back().AutoInc && autoInc < 0) autoInc = i;
         if (f->ProviderFlags().Contains(pfInKey)) {
@@ -138,41 +139,38 @@ std::unique_ptr<TUpdateStatements::TStatement> TUpdateStatements::Build() const 
     };
     // Values are bound in this order: the written ones, then the compared ones.
     const bool insert = FKey[0] == 'I';
-    std::string written, marks, where;  // "a, b" and "?, ?" to insert; "a = ?, b = ?" to update
+    TSqlList written, marks;  // "a, b" and "?, ?" to insert; "a = ?, b = ?" to update
     for (std::size_t i = 0; i < FColumns.size(); ++i) {
         if (!(FKey[i + 1] & uSet)) continue;
-        if (!written.empty()) {
-            written += ", ";
-            marks += ", ";
+        if (insert) {
+            written.Add(FColumns[i].Quoted);
+            marks.Add("?");
+        } else {
+            written.Add(FColumns[i].Quoted + " = ?");
         }
-        written += FColumns[i].Quoted;
-        if (insert)
-            marks += "?";
-        else
-            written += " = ?";
         param(FColumns[i]);
     }
+    TSqlWhere where;
     for (std::size_t i = 0; i < FColumns.size(); ++i) {
         const char use = FKey[i + 1];
         if (!(use & (uMatch | uIsNull))) continue;
-        if (!where.empty()) where += " and ";
         const TColumn& c = FColumns[i];
-        if (use & uIsNull) {
-            where += c.Quoted + " is null";
-            continue;
-        }
-        where += WhereMatch(c.Field->DataType(), c.Quoted, "?", "?");
-        param(c);
-        if (MatchesMillisecond(c.Field->DataType())) param(c);
+        if (use & uIsNull)
+            where.AddIsNull(c.Quoted);
+        else
+            where.AddMatch(c.Quoted, c.Field->DataType(), [&](bool) {
+                param(c);
+                return std::string("?");
+            });
     }
     switch (FKey[0]) {
         case 'I':
-            st->Text = "insert into " + FTable + " (" + written + ") values (" + marks + ")";
+            st->Text = SqlInsert(FTable, written.Text(), marks.Text());
             // Only an insert that leaves the key to the server asks for it.
             if (FKeyColumn >= 0 && !(FKey[static_cast<std::size_t>(FKeyColumn) + 1] & uSet)) st->Text += FReturning;
             break;
-        case 'M': st->Text = "update " + FTable + " set " + written + " where " + where; break;
-        default: st->Text = "delete from " + FTable + " where " + where; break;
+        case 'M': st->Text = SqlUpdate(FTable, written.Text(), where.Text()); break;
+        default: st->Text = SqlDelete(FTable, where.Text()); break;
     }
     return st;
 }
@@ -181,35 +179,33 @@ std::string TSqlBuilder::RefreshStatement(const std::string& Table, const TDataP
     bool anyKey = false;
     for (const TPacketField& f : Row.Fields())
         if (f.ProviderFlags.Contains(pfInKey)) anyKey = true;
-    std::string cols, where;
+    TSqlList cols;
+    TSqlWhere where;
     for (int i = 0; i < Row.FieldCount(); ++i) {
         const TPacketField& f = Row.Field(i);
-        if (!cols.empty()) cols += ", ";
-        cols += Quote(f.Name);
+        const std::string column = Quote(f.Name);
+        cols.Add(column);
         bool use = anyKey ? f.ProviderFlags.Contains(pfInKey)
                           : f.ProviderFlags.Contains(pfInWhere) && ComparableType(f.DataType);
         if (!use) continue;
-        if (!where.empty()) where += " and ";
         const Variant& v = Row.Value(0, i);
         // A key is always bound, null or not: a source that knows the key
         // the server just generated for a new row fills it in there.
         if (!anyKey && (v.IsNull() || v.IsEmpty())) {
-            where += Quote(f.Name) + " is null";
+            where.AddIsNull(column);
             continue;
         }
-        where += WhereMatch(f.DataType, Quote(f.Name), "?", "?");
-        auto bind = [&](const Variant& Value) {
+        where.AddMatch(column, f.DataType, [&](bool Upper) {
             TParam* p = Params.AddParameter();
             p->SetName(f.Name);
             p->SetParamType(ptInput);
             p->SetDataType(f.DataType);
-            p->SetValue(Value);
-        };
-        bind(v);
-        if (MatchesMillisecond(f.DataType)) bind(NextMillisecond(v));
+            p->SetValue(Upper ? NextMillisecond(v) : v);
+            return std::string("?");
+        });
     }
-    if (where.empty()) DatabaseError(SNoKeySpecified);
-    return "select " + cols + " from " + QuoteTable(Table) + " where " + where;
+    if (where.Empty()) DatabaseError(SNoKeySpecified);
+    return SqlSelect(cols.Text(), QuoteTable(Table), where.Text());
 }
 
 }  // namespace Zavolant::DataSnap

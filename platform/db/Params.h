@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/FieldTypes.h"
+#include "db/SqlText.h"
 #include "rtl/Component.h"
 #include "rtl/TypInfo.h"
 #include "rtl/Variant.h"
@@ -168,13 +169,5 @@ private:
 // outside quotes and parentheses followed by a single table reference.
 std::string GetTableNameFromSQL(const std::string& SQL);
 
-// Name between Quote characters, embedded ones doubled; Name itself when
-// Quote is empty. The one spelling of a quoted identifier: the drivers'
-// dialects and the provider's statements without a driver both use it.
-std::string QuoteSQLName(std::string_view Name, std::string_view Quote);
-
-// Letters, digits, "_" and "$", not starting with a digit or "$": a name
-// every server takes unquoted.
-bool IsPlainSQLName(std::string_view Name);
 
 }  // namespace Zavolant::Db

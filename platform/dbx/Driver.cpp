@@ -99,68 +99,10 @@ std::int64_t TDriverConnection::ExecuteDirect(const std::string& Sql) {
     return rows;
 }
 
-// --- dialect defaults
-
-std::string TDriverConnection::QuoteIdentifier(std::string_view Name) const {
-    const char q = QuoteChar();
-    return Db::QuoteSQLName(Name, std::string_view(&q, 1));
-}
-
-std::vector<std::string> TDriverConnection::StoredNameParts(std::string_view Written) const {
-    const char q = QuoteChar();
-    const TNameCase folding = UnquotedNameCase();
-    std::vector<std::string> parts;
-    std::size_t i = 0;
-    while (true) {
-        std::string part;
-        if (i < Written.size() && Written[i] == q) {
-            // Quoted: up to the closing quote; a doubled quote is one character.
-            for (++i; i < Written.size(); ++i) {
-                if (Written[i] != q) {
-                    part += Written[i];
-                } else if (i + 1 < Written.size() && Written[i + 1] == q) {
-                    part += q;
-                    ++i;
-                } else {
-                    ++i;
-                    break;
-                }
-            }
-            // Anything between the closing quote and the next dot stays with the part.
-            for (; i < Written.size() && Written[i] != '.'; ++i) part += Written[i];
-        } else {
-            for (; i < Written.size() && Written[i] != '.'; ++i) part += Written[i];
-            switch (folding) {
-                case TNameCase::Upper: part = Rtl::UpperCase(part); break;
-                case TNameCase::Lower: part = Rtl::LowerCase(part); break;
-                case TNameCase::AsWritten: break;
-            }
-        }
-        parts.push_back(std::move(part));
-        if (i >= Written.size()) break;
-        ++i;  // the dot
-    }
-    return parts;
-}
-
-std::string TDriverConnection::QuoteTableName(std::string_view Written) const {
-    std::string result;
-    for (const std::string& part : StoredNameParts(Written)) {
-        if (!result.empty()) result += '.';
-        result += QuoteIdentifier(part);
-    }
-    return result;
-}
-
 TDriverConnection::TProcedureCall TDriverConnection::ProcedureCall(std::string_view,
                                                                    const std::vector<TParamDirection>&,
                                                                    TProcedureUse) {
     throw EDriverError(Rtl::Format("Driver %s has no stored procedures", {FDriverName}));
-}
-
-std::string TDriverConnection::ReturningClause(std::string_view KeyColumn) const {
-    if (GeneratedKeyStyle() != TGeneratedKeyStyle::Returning) return "";
-    return " RETURNING " + QuoteIdentifier(KeyColumn);
 }
 
 std::int64_t TDriverConnection::LastGeneratedKey() {

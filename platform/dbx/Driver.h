@@ -15,6 +15,7 @@
 
 #include "db/DBError.h"
 #include "db/FieldValueRef.h"
+#include "db/SqlText.h"
 #include "rtl/Variant.h"
 
 namespace Zavolant::Dbx {
@@ -159,18 +160,14 @@ public:
 enum class TSchemaKind { Tables, SysTables, Columns, Indexes, Procedures, ProcedureParams };
 enum TIndexTypeBits { itNonUnique = 1, itUnique = 2, itPrimary = 4 };
 enum class TProcedureType { Executable = 1, Selectable = 2 };
-enum class TParamDirection { Input = 1, Output = 2, InputOutput = 3, Result = 4 };
+using TParamDirection = Db::TParamDirection;
 
-// How a server stores a name written without quotes.
-enum class TNameCase { AsWritten, Upper, Lower };
+using TNameCase = Db::TNameCase;
+using TGeneratedKeyStyle = Db::TGeneratedKeyStyle;
 
-enum class TGeneratedKeyStyle {
-    None,       // the server yields no generated key
-    Reported,   // the server reports the key of the latest insert afterwards
-    Returning,  // an insert yields its key only through a returning clause it carries
-};
-
-class TDriverConnection {
+// A connection is its server's SQL dialect (Db::TSqlDialect): callers above
+// the drivers ask it how names are spelled and keys come back.
+class TDriverConnection : public Db::TSqlDialect {
 public:
     virtual ~TDriverConnection() = default;
 
@@ -213,26 +210,8 @@ public:
     // helpers are built on the virtuals, so a wrapper forwards only those.
     // Everything here but ProcedureCall answers without a connection.
 
-    // The character that quotes an identifier.
-    virtual char QuoteChar() const { return '"'; }
-    // How the server stores a name written without quotes.
-    virtual TNameCase UnquotedNameCase() const { return TNameCase::AsWritten; }
-    // Whether a backslash inside a quoted text escapes the next character
-    // (so that 'it\'s' is one text), which decides where a text ends when
-    // parameter markers are looked for.
-    virtual bool BackslashEscapes() const { return false; }
-    // Name as the catalog stores it, between quote characters, embedded quote
-    // characters doubled: "o'na""me" for o'na"me.
-    std::string QuoteIdentifier(std::string_view Name) const;
-    // A table or procedure name as written in SQL, possibly qualified
-    // ("schema.table"; dots inside quotes belong to the part). Each part
-    // written unquoted is folded as the server folds it; a part already
-    // between this server's quote characters is taken as quoted (it keeps
-    // its case, its doubled quotes are undone). StoredNameParts gives each
-    // part as the catalog stores it, QuoteTableName the name with every part
-    // quoted, so a name is never pasted into a statement raw.
-    std::vector<std::string> StoredNameParts(std::string_view Written) const;
-    std::string QuoteTableName(std::string_view Written) const;
+    // QuoteChar, UnquotedNameCase, BackslashEscapes and the name helpers
+    // come from Db::TSqlDialect.
     // The schema that holds the objects a login reaches without naming a
     // schema, as the schema lists name it, from the connection's parameters.
     // The default is the login ("User_Name"), for servers whose schemas
@@ -240,33 +219,15 @@ public:
     // schema is the database answers its "Database" parameter.
     virtual std::string DefaultSchemaName(const TDriverParams& Params) const { return Params.Value("User_Name"); }
 
-    // The statement that calls Procedure (written as in SQL) with parameters
-    // of the given directions, in order (a function result is not among
-    // them), to run it once for its outputs (Execute) or to read the rows it
-    // yields as a result set (Rows). Text has one "?" for each Input
-    // parameter and, unless InputQuery is given, each InputOutput parameter,
-    // in order; InputQuery, when given, runs right before the call with one
-    // "?" for each InputOutput parameter, in order. Outputs (and the values
-    // the InputOutput parameters come back with) come back as the row the
-    // call yields, or, where OutputQuery is not empty, as the one row of that
-    // query run right after the call. The default raises EDriverError: no
-    // stored procedures.
-    enum class TProcedureUse { Execute, Rows };
-    struct TProcedureCall {
-        std::string Text;
-        std::string OutputQuery;
-        std::string InputQuery;
-    };
-    virtual TProcedureCall ProcedureCall(std::string_view Procedure, const std::vector<TParamDirection>& Params,
-                                         TProcedureUse Use);
-    virtual bool SupportsStoredProcedures() const { return false; }
+    // ProcedureCall and SupportsStoredProcedures come from Db::TSqlDialect;
+    // a driver without procedures raises EDriverError from ProcedureCall.
+    TProcedureCall ProcedureCall(std::string_view Procedure, const std::vector<TParamDirection>& Params,
+                                 TProcedureUse Use) override;
 
     // How the server yields a key it generated for an insert (identity,
     // auto-increment, trigger), and the clause an insert must end with to
     // yield it: " RETURNING <column>" with the Returning style, else "".
     // KeyColumn is the column's stored name.
-    virtual TGeneratedKeyStyle GeneratedKeyStyle() const { return TGeneratedKeyStyle::None; }
-    virtual std::string ReturningClause(std::string_view KeyColumn) const;
     bool SupportsLastGeneratedKey() const { return GeneratedKeyStyle() != TGeneratedKeyStyle::None; }
     // The key the latest insert on this connection generated, taken from
     // that insert alone: the server's report (Reported), or what the insert's

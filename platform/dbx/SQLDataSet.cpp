@@ -209,7 +209,7 @@ std::string TCustomSQLDataSet::NativeCommand(TProcedureUse Use) {
     switch (FCommandType) {
         // A table command is a name, never SQL: quoted by the server's rule, so
         // that "t; delete from t" names a table that does not exist.
-        case ctTable: return "select * from " + CheckConnection().DriverConnection()->QuoteTableName(FCommandText);
+        case ctTable: return Db::SqlSelect("*", CheckConnection().DriverConnection()->QuoteTableName(FCommandText));
         case ctStoredProc: return StoredProcCall(Use);
         case ctQuery: break;
     }

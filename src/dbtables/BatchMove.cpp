@@ -18,6 +18,7 @@
 #include "db/Field.h"
 #include "db/FieldClasses.h"
 #include "db/Params.h"
+#include "db/SqlText.h"
 #include "dbtables/DBDataSet.h"
 #include "dbtables/Database.h"
 #include "dbtables/Query.h"
@@ -438,31 +439,36 @@ void TZAVOBatchMove::PrepareFieldMap() {
     if (FFieldMapReady) return;
     // The fields of both stay for the run: looked up once.
     FFieldMap.clear();
-    for (Db::TField* field : *FDestination->Fields())
+    FListedNames.clear();
+    for (Db::TField* field : *FDestination->Fields()) {
         FFieldMap.emplace_back(field, FSource->FindField(GetMapFieldName(field->FieldName())));
+        // The list reads the same for every server: standard quotes, only
+        // where a statement would need them.
+        FListedNames.push_back(Db::StandardSqlDialect().WriteName(field->FieldName()));
+    }
     FFieldMapReady = true;
 }
 
 void TZAVOBatchMove::DescribeRecord() {
     FRecordValueList->Clear();
     PrepareFieldMap();
-    for (const auto& [target, from] : FFieldMap)
-        FRecordValueList->Add(FDestination->QualifiedFieldName(target->FieldName()) + ": " +
-                              (from ? Rtl::VarToStr(from->Value()) : std::string()));
+    for (std::size_t i = 0; i < FFieldMap.size(); ++i) {
+        const Db::TField* from = FFieldMap[i].second;
+        FRecordValueList->Add(FListedNames[i] + ": " + (from ? Rtl::VarToStr(from->Value()) : std::string()));
+    }
 }
 
 void TZAVOBatchMove::SetFieldsValues() {
     FRecordValueList->Clear();
-    TZAVODBDataSet* destination = FDestination;
     PrepareFieldMap();
     Db::TField* tooLong = nullptr;
-    for (const auto& [target, from] : FFieldMap) {
+    for (std::size_t i = 0; i < FFieldMap.size(); ++i) {
+        const auto& [target, from] = FFieldMap[i];
         if (from)
             target->SetValue(from->Value());
         else
             target->Clear();
-        FRecordValueList->Add(destination->QualifiedFieldName(target->FieldName()) + ": " +
-                              Rtl::VarToStr(target->Value()));
+        FRecordValueList->Add(FListedNames[i] + ": " + Rtl::VarToStr(target->Value()));
         // A string field keeps only Size characters: a longer value fails its
         // record (after the whole record is listed), never a shortened copy.
         if (!tooLong && from && !from->IsNull() && dynamic_cast<Db::TStringField*>(target) &&

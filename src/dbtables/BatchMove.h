@@ -184,6 +184,8 @@ private:
     // The dataset way: destination field -> source field (or nullptr), made
     // at the first record of a run.
     std::vector<std::pair<Db::TField*, Db::TField*>> FFieldMap;
+    // Each destination field's name as the record-value list writes it.
+    std::vector<std::string> FListedNames;
     bool FFieldMapReady = false;
 };
 

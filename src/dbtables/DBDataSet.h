@@ -165,16 +165,20 @@ public:
 
     // --- live editing (DBDataSetLive.cpp)
     // A field name as generated statements write it: unchanged, or between
-    // the server's quote characters (embedded ones doubled) when it is not a
-    // plain name (ASCII letters, digits, '_', '$') or is one of ADMIN,
-    // UPDATE, INSERT, DELETE, USER, DESC, ORDER, WHERE (any case).
+    // the server's quote characters (embedded ones doubled) when the server
+    // would not read it back as itself: not a plain name (ASCII letters,
+    // digits, '_', '$', not starting with a digit or '$'), a reserved word
+    // (ADMIN, UPDATE, INSERT, DELETE, USER, DESC, ORDER, WHERE among them,
+    // any case), or written in a case the server folds to another.
     std::string QualifiedFieldName(const std::string& FieldName) const;
     // The parameter name of a field in generated statements: every character
     // but ASCII letters, digits and '_' becomes an underscore; ADMIN (any
     // case) gets an at sign in front.
     std::string QualifiedParamName(const std::string& FieldName) const;
-    // The identifier quote of the server the dataset is bound to ('"' unbound).
-    char ServerQuoteChar() const;
+    // The server's SQL dialect; the standard one while no driver is named.
+    const Db::TSqlDialect& SqlDialect() const;
+    // The table name as the generated statements write it.
+    std::string StatementTableName();
     // Where a parameter of a generated statement takes its value: a field's
     // current value, or its value when the edit or delete began; with Next,
     // the end of that value's millisecond (a time stamp's upper bound).

@@ -15,6 +15,7 @@
 
 #include "db/DBScreen.h"
 #include "db/FieldClasses.h"
+#include "db/SqlText.h"
 #include "db/WhereMatch.h"
 #include "dbtables/DBDataSet.h"
 #include "dbtables/Database.h"
@@ -31,77 +32,6 @@ const char* const SNoKeySpecified = "Cannot update or delete record - no key spe
 const char* const SUpdateFailed = "Update failed. Record changed or deleted by another user.";
 const char* const SDeleteFailed = "Delete failed. Record deleted by another user.";
 
-// A name a statement can hold as it is: ASCII letters, digits, '_' and '$',
-// not starting with a digit.
-bool IsPlainName(std::string_view Name) {
-    if (Name.empty() || std::isdigit(static_cast<unsigned char>(Name[0]))) return false;
-    for (char c : Name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || !(std::isalnum(u) || c == '_' || c == '$')) return false;
-    }
-    return true;
-}
-
-std::string QuoteName(const std::string& Name, char Quote) {
-    std::string quoted(1, Quote);
-    for (char c : Name) {
-        quoted += c;
-        if (c == Quote) quoted += c;
-    }
-    quoted += Quote;
-    return quoted;
-}
-
-// The table name as a generated statement writes it: kept when each
-// dot-separated part is a plain name or one quoted name, else quoted whole,
-// so that no name (a quote, a semicolon, a blank) can add SQL of its own.
-std::string StatementTableName(const std::string& Name, char Quote) {
-    std::size_t i = 0;
-    for (;;) {
-        const std::size_t start = i;
-        if (i < Name.size() && Name[i] == Quote) {
-            for (++i;; ++i) {
-                if (i >= Name.size()) return QuoteName(Name, Quote);
-                if (Name[i] != Quote) continue;
-                if (i + 1 < Name.size() && Name[i + 1] == Quote) {
-                    ++i;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-        } else {
-            while (i < Name.size() && Name[i] != '.') ++i;
-            if (!IsPlainName(std::string_view(Name).substr(start, i - start))) return QuoteName(Name, Quote);
-        }
-        if (i == Name.size()) return Name;
-        if (Name[i] != '.') return QuoteName(Name, Quote);
-        ++i;
-    }
-}
-
-// Names a generated statement writes between quote characters.
-bool NeedsQuotes(const std::string& Name) {
-    if (!IsPlainName(Name)) return true;
-    for (const char* word : {"ADMIN", "UPDATE", "INSERT", "DELETE", "USER", "DESC", "ORDER", "WHERE"})
-        if (Rtl::SameText(Name, word)) return true;
-    return false;
-}
-
-// Types that never stand in a generated statement's set list.
-bool ExcludedFromUpdate(Db::TFieldType Type) {
-    switch (Type) {
-        case Db::ftUnknown: case Db::ftBytes: case Db::ftAutoInc: case Db::ftCursor: case Db::ftADT:
-        case Db::ftArray: case Db::ftReference: case Db::ftDataSet: return true;
-        default: return false;
-    }
-}
-
-// Types that never stand in a generated statement's where clause.
-bool ExcludedFromWhere(Db::TFieldType Type) {
-    return Type != Db::ftAutoInc && ExcludedFromUpdate(Type);
-}
-
 bool Differs(const Rtl::Variant& Current, const Rtl::Variant& Stored) { return !(Current == Stored); }
 
 }  // namespace
@@ -109,16 +39,17 @@ bool Differs(const Rtl::Variant& Current, const Rtl::Variant& Stored) { return !
 // --- names
 
 std::string TZAVODBDataSet::QualifiedFieldName(const std::string& FieldName) const {
-    if (!NeedsQuotes(FieldName)) return FieldName;
-    // The server's own quote character: a double quotation mark is a text
+    // Quoted when the server would not read the name back as it is stored
+    // (not plain, a reserved word, or folded to another case), with the
+    // server's own quote character: a double quotation mark is a text
     // delimiter on some servers.
-    return QuoteName(FieldName, ServerQuoteChar());
+    return SqlDialect().WriteName(FieldName);
 }
 
-char TZAVODBDataSet::ServerQuoteChar() const {
+const Db::TSqlDialect& TZAVODBDataSet::SqlDialect() const {
     if (Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection())
-        if (Dbx::TDriverConnection* driver = connection->DriverConnection()) return driver->QuoteChar();
-    return '"';
+        if (const Dbx::TDriverConnection* dialect = connection->Dialect()) return *dialect;
+    return Db::StandardSqlDialect();
 }
 
 std::string TZAVODBDataSet::QualifiedParamName(const std::string& FieldName) const {
@@ -162,13 +93,13 @@ void TZAVODBDataSet::DoBeforeDelete() {
 bool TZAVODBDataSet::UseFieldInUpdate(Db::TField* Field, const Rtl::Variant& Stored) const {
     const Db::TProviderFlags flags = Field->ProviderFlags();
     if (!flags.Contains(Db::pfInUpdate) || flags.Contains(Db::pfHidden)) return false;
-    if (ExcludedFromUpdate(Field->DataType()) || Field->ReadOnly() || Field->FieldKind() != Db::fkData) return false;
+    if (!Db::CanStandInSetList(Field->DataType()) || Field->ReadOnly() || Field->FieldKind() != Db::fkData) return false;
     // A graphic is always sent: its content may change without its value comparing different.
     return Field->DataType() == Db::ftGraphic || Differs(Field->Value(), Stored);
 }
 
 bool TZAVODBDataSet::UseFieldInWhere(Db::TField* Field, Db::TUpdateMode Mode, const Rtl::Variant& Stored) const {
-    if (ExcludedFromWhere(Field->DataType()) || Field->IsBlob() || Field->FieldKind() != Db::fkData) return false;
+    if (!Db::CanStandInWhere(*Field)) return false;
     const Db::TProviderFlags flags = Field->ProviderFlags();
     switch (Mode) {
         case Db::upWhereAll: return flags.Contains(Db::pfInWhere);
@@ -200,50 +131,49 @@ std::string AddParam(std::map<std::string, TZAVODBDataSet::TParamSource>& Params
 // --- statement texts
 
 std::string TZAVODBDataSet::GetUpdateSQLClause() {
-    std::string clause;
+    Db::TSqlList set;
     for (Db::TField* field : *Fields()) {
         if (!UseFieldInUpdate(field, StoredValue(field))) continue;
-        clause += clause.empty() ? "set " : ", ";
         const std::string param = AddParam(FBuildingParams, QualifiedParamName(field->FieldName()), {field->Index(), false});
-        clause += QualifiedFieldName(field->FieldName()) + " = :" + param;
+        set.Add(QualifiedFieldName(field->FieldName()) + " = :" + param);
     }
-    return clause;
+    return set.Empty() ? std::string() : "set " + set.Text();
 }
 
 std::string TZAVODBDataSet::GetUpdateWhereSQLClause(const std::string& ParamPrefix, Db::TUpdateMode Mode) {
-    std::string clause;
+    Db::TSqlWhere where;
     for (Db::TField* field : *Fields()) {
         const Rtl::Variant& stored = StoredValue(field);
         if (!UseFieldInWhere(field, Mode, stored)) continue;
-        if (!clause.empty()) clause += " and ";
         const std::string column = QualifiedFieldName(field->FieldName());
         if (stored.IsNull()) {
-            clause += column + " is null";
+            where.AddIsNull(column);
             continue;
         }
         const std::string name = ParamPrefix + QualifiedParamName(field->FieldName());
         const bool old = !ParamPrefix.empty();
-        const std::string marker = ":" + AddParam(FBuildingParams, name, {field->Index(), old});
         // A time stamp's millisecond ends at a parameter of its own.
-        std::string upper;
-        if (Db::MatchesMillisecond(field->DataType()))
-            upper = ":" + AddParam(FBuildingParams, name + "_NEXT", {field->Index(), old, true});
-        clause += Db::WhereMatch(field->DataType(), column, marker, upper);
+        where.AddMatch(column, field->DataType(), [&](bool Upper) {
+            return ":" + (Upper ? AddParam(FBuildingParams, name + "_NEXT", {field->Index(), old, true})
+                                : AddParam(FBuildingParams, name, {field->Index(), old}));
+        });
     }
-    if (clause.empty()) Db::DatabaseError(SNoKeySpecified);
-    return clause;
+    if (where.Empty()) Db::DatabaseError(SNoKeySpecified);
+    return where.Text();
 }
+
+std::string TZAVODBDataSet::StatementTableName() { return SqlDialect().WriteTableName(GetTableName()); }
 
 std::string TZAVODBDataSet::GetLiveModifySQL() {
     FBuildingParams.clear();
     const std::string set = GetUpdateSQLClause();
     if (set.empty()) return "";
-    return "update " + StatementTableName(GetTableName(), ServerQuoteChar()) + " " + set + " where " + GetUpdateWhereSQLClause("OLD_", UpdateMode());
+    return Db::SqlUpdate(StatementTableName(), std::string_view(set).substr(4), GetUpdateWhereSQLClause("OLD_", UpdateMode()));
 }
 
 std::string TZAVODBDataSet::GetLiveDeleteSQL() {
     FBuildingParams.clear();
-    return "delete from " + StatementTableName(GetTableName(), ServerQuoteChar()) + " where " + GetUpdateWhereSQLClause("", Db::upWhereKeyOnly);
+    return Db::SqlDelete(StatementTableName(), GetUpdateWhereSQLClause("", Db::upWhereKeyOnly));
 }
 
 bool TZAVODBDataSet::LeavesKeyToServer() const {
@@ -252,26 +182,19 @@ bool TZAVODBDataSet::LeavesKeyToServer() const {
 
 std::string TZAVODBDataSet::GetLiveInsertSQL() {
     FBuildingParams.clear();
-    std::string columns, values;
+    Db::TSqlList columns, values;
     for (Db::TField* field : *Fields()) {
         if (field->FieldKind() != Db::fkData || field->IsNull()) continue;
         // The auto-increment field is the server's to fill; a 64-bit one
         // that the application gave a value is written with it.
         if (field == FAutoIncField && field->DataType() == Db::ftAutoInc) continue;
-        if (!columns.empty()) {
-            columns += ", ";
-            values += ", ";
-        }
-        columns += QualifiedFieldName(field->FieldName());
-        values += ":" + AddParam(FBuildingParams, QualifiedParamName(field->FieldName()), {field->Index(), false});
+        columns.Add(QualifiedFieldName(field->FieldName()));
+        values.Add(":" + AddParam(FBuildingParams, QualifiedParamName(field->FieldName()), {field->Index(), false}));
     }
-    std::string text = "insert into " + StatementTableName(GetTableName(), ServerQuoteChar()) + " (" + columns + ") values (" + values + ")";
+    std::string text = Db::SqlInsert(StatementTableName(), columns.Text(), values.Text());
     // Where the server yields a generated key only to the insert that asks
     // for it, the insert asks.
-    if (FAutoIncField && LeavesKeyToServer())
-        if (Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection())
-            if (Dbx::TDriverConnection* driver = connection->DriverConnection())
-                text += driver->ReturningClause(FAutoIncField->FieldName());
+    if (FAutoIncField && LeavesKeyToServer()) text += SqlDialect().ReturningClause(FAutoIncField->FieldName());
     return text;
 }
 

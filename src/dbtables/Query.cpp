@@ -5,7 +5,7 @@
 
 #include "db/DBError.h"
 #include "dbtables/Database.h"
-#include "dbx/Driver.h"
+#include "db/SqlText.h"
 #include "dbx/SQLDataSet.h"
 #include "rtl/SysUtils.h"
 #include "dbtables/PublishedEnums.h"
@@ -20,44 +20,7 @@ namespace {
 constexpr const char* SDatabaseNameMissing = "Database name missing";
 constexpr const char* SDesktopExtension = ".DBF";
 
-bool IsNameChar(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalnum(u) || c == '_' || c == '$' || c == '@' || u >= 0x80;
-}
-
-// Index just past the quoted run that starts at i: a doubled closing
-// character stays inside, and with BackslashEscapes a backslash in a text
-// takes the next character along.
-std::size_t SkipQuoted(const std::string& S, std::size_t i, bool BackslashEscapes) {
-    const char close = S[i] == '[' ? ']' : S[i];
-    const bool escapes = BackslashEscapes && (S[i] == '\'' || S[i] == '"');
-    for (std::size_t j = i + 1; j < S.size(); ++j) {
-        if (escapes && S[j] == '\\') {
-            ++j;
-            continue;
-        }
-        if (S[j] != close) continue;
-        if (j + 1 < S.size() && S[j + 1] == close) {
-            ++j;
-            continue;
-        }
-        return j + 1;
-    }
-    return S.size();
-}
-
-// Index just past a comment that starts at i, or i when none starts there.
-std::size_t SkipComment(const std::string& S, std::size_t i) {
-    if (S.compare(i, 2, "--") == 0) {
-        const std::size_t nl = S.find('\n', i);
-        return nl == std::string::npos ? S.size() : nl;
-    }
-    if (S.compare(i, 2, "/*") == 0) {
-        const std::size_t end = S.find("*/", i + 2);
-        return end == std::string::npos ? S.size() : end + 2;
-    }
-    return i;
-}
+using Db::IsSqlNameChar;
 
 std::string StripExtensions(const std::string& Text, bool BackslashEscapes) {
     const std::size_t length = std::char_traits<char>::length(SDesktopExtension);
@@ -67,18 +30,18 @@ std::string StripExtensions(const std::string& Text, bool BackslashEscapes) {
     while (i < Text.size()) {
         const char c = Text[i];
         if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            i = SkipQuoted(Text, i, BackslashEscapes);
+            i = Db::SkipSqlQuoted(Text, i, BackslashEscapes);
             continue;
         }
-        if (const std::size_t end = SkipComment(Text, i); end != i) {
+        if (const std::size_t end = Db::SkipSqlComment(Text, i); end != i) {
             i = end;
             continue;
         }
         // An extension ends a plain name: a name character before it, and
         // neither a name character nor a further name part after it.
-        if (c == '.' && i > 0 && IsNameChar(Text[i - 1]) && i + length <= Text.size() &&
+        if (c == '.' && i > 0 && IsSqlNameChar(Text[i - 1]) && i + length <= Text.size() &&
             Rtl::SameText(Text.substr(i, length), SDesktopExtension) &&
-            (i + length == Text.size() || (!IsNameChar(Text[i + length]) && Text[i + length] != '.'))) {
+            (i + length == Text.size() || (!IsSqlNameChar(Text[i + length]) && Text[i + length] != '.'))) {
             found.push_back(i);
             if (Text.compare(i, length, SDesktopExtension) == 0) upper = true;
             i += length;
@@ -180,11 +143,8 @@ std::string TZAVOQuery::GetTableName() { return Db::GetTableNameFromSQL(SQL()->T
 void TZAVOQuery::OpenCursor(bool InfoQuery) {
     if (RemoveTableNameExt) {
         // The server's text rule decides where a quoted text ends.
-        bool escapes = false;
-        if (Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection())
-            if (const Dbx::TDriverConnection* dialect = connection->Dialect()) escapes = dialect->BackslashEscapes();
         const std::string text = SQL()->Text();
-        const std::string stripped = StripExtensions(text, escapes);
+        const std::string stripped = StripExtensions(text, SqlDialect().BackslashEscapes());
         // The new text runs the base's change handling: command text and
         // parameters follow, values of same-named parameters kept.
         if (stripped != text) SQL()->SetText(stripped);

@@ -8,6 +8,7 @@
 #include "db/DBError.h"
 #include "db/Field.h"
 #include "db/Params.h"
+#include "db/SqlText.h"
 #include "dbtables/Database.h"
 #include "dbx/Driver.h"
 #include "dbx/SQLConnection.h"
@@ -27,9 +28,6 @@ constexpr const char* SMasterDetailDefinition =
     "Error in master/detail definition: insufficient IndexFieldNames information";
 constexpr const char* SErrorOpeningTable = "Error opening table \"%s\" of Module \"%s\": \"%s\"";
 
-// What every server takes unquoted.
-bool IsPlainIdentifier(const std::string& Name) { return Db::IsPlainSQLName(Name); }
-
 // Name without a trailing Extension (compared ignoring case).
 std::string WithoutTrailing(const std::string& Name, const std::string& Extension) {
     if (Name.size() < Extension.size()) return Name;
@@ -40,47 +38,6 @@ std::string WithoutTrailing(const std::string& Name, const std::string& Extensio
 
 std::string WithoutExtensions(const std::string& Name) {
     return WithoutTrailing(WithoutTrailing(Name, ".DBF"), ".DB");
-}
-
-struct TNamePart {
-    std::string Text;
-    bool Quoted = false;
-};
-
-// Splits a (possibly qualified) table name at the dots outside quotes; a part
-// framed in double quotes or in Quote is taken as quoted (doubled quotes
-// undone). False when the name does not split cleanly (text after a closing
-// quote, an empty part).
-bool SplitTableName(const std::string& Name, char Quote, std::vector<TNamePart>& Parts) {
-    std::size_t i = 0;
-    while (true) {
-        TNamePart part;
-        if (i < Name.size() && (Name[i] == '"' || Name[i] == Quote)) {
-            const char q = Name[i];
-            bool closed = false;
-            for (++i; i < Name.size(); ++i) {
-                if (Name[i] != q) {
-                    part.Text += Name[i];
-                } else if (i + 1 < Name.size() && Name[i + 1] == q) {
-                    part.Text += q;
-                    ++i;
-                } else {
-                    ++i;
-                    closed = true;
-                    break;
-                }
-            }
-            if (!closed || (i < Name.size() && Name[i] != '.')) return false;
-            part.Quoted = true;
-        } else {
-            for (; i < Name.size() && Name[i] != '.'; ++i) part.Text += Name[i];
-        }
-        if (part.Text.empty()) return false;
-        Parts.push_back(std::move(part));
-        if (i >= Name.size()) return true;
-        ++i;  // the dot
-        if (i >= Name.size()) return false;
-    }
 }
 
 }  // namespace
@@ -155,32 +112,13 @@ void TZAVOTable::SetTableName(const std::string& Value) {
 
 std::string TZAVOTable::TableNameNoExt() const { return WithoutExtensions(Rtl::UpperCase(FTableName)); }
 
-std::string TZAVOTable::QuoteName(const std::string& Name) const {
-    Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection();
-    const Dbx::TDriverConnection* dialect = connection ? connection->Dialect() : nullptr;
-    // Unbound, the standard quote; the statement is built again at open,
-    // bound, with the server's.
-    return dialect ? dialect->QuoteIdentifier(Name) : Db::QuoteSQLName(Name, "\"");
-}
-
 std::string TZAVOTable::SQLTableName() const {
-    std::string name = AdjustedTableName(ServerTableName());
-    Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection();
-    const Dbx::TDriverConnection* dialect = connection ? connection->Dialect() : nullptr;
-    std::vector<TNamePart> parts;
-    if (!SplitTableName(name, dialect ? dialect->QuoteChar() : '"', parts)) return QuoteName(name);
-    std::string result;
-    for (const TNamePart& part : parts) {
-        if (!result.empty()) result += '.';
-        result += (!part.Quoted && IsPlainIdentifier(part.Text)) ? part.Text : QuoteName(part.Text);
-    }
-    return result;
+    return SqlDialect().WriteTableName(AdjustedTableName(ServerTableName()));
 }
 
 std::string TZAVOTable::SQLFieldName(const std::string& Name) const {
     // Blanks around a list entry ("A; B") are not part of the name.
-    const std::string name = Rtl::Trim(Name);
-    return IsPlainIdentifier(name) ? name : QuoteName(name);
+    return SqlDialect().WriteAsWritten(Rtl::Trim(Name));
 }
 
 // --- the statement
@@ -220,9 +158,7 @@ void TZAVOTable::SetInternalSQLStatement(const std::string& Text) {
 }
 
 std::string TZAVOTable::BuildInternalSQLStatement() {
-    std::string t = "select * from " + SQLTableName();
-    const std::string w = GetMasterDetailWhereClause();
-    if (!w.empty()) t += " where " + w;
+    std::string t = Db::SqlSelect("*", SQLTableName(), GetMasterDetailWhereClause());
     if (!FIndexFieldNames.empty()) {
         std::string order;
         for (int i = 0; i < FDetailKeyFields->Count(); ++i)
@@ -288,7 +224,7 @@ std::string TZAVOTable::GetMasterDetailWhereClause() {
         // value until the master opens (which reopens this table).
         Db::TField* field = master->Active() ? master->FieldByName(m) : master->FindField(m);
         // A name that is no plain identifier is a quoted parameter marker.
-        const std::string parameter = IsPlainIdentifier(m) ? m : Db::QuoteSQLName(m, "\"");
+        const std::string parameter = Db::IsPlainSQLName(m) ? m : Db::QuoteSQLName(m, "\"");
         const std::string term = field && field->IsNull() ? "  " + table + "." + SQLFieldName(d) + " is null"
                                                           : "  " + table + "." + SQLFieldName(d) + " = :" + parameter;
         result += (i ? " and \r\n" : "") + term;
@@ -416,7 +352,7 @@ void TZAVOTable::EmptyTable() {
         // The provider's cursor is read to its end first, so that no packet
         // brings deleted rows afterwards and the server has no open result.
         DataSnap::TCustomClientDataSet::FetchAll();
-        GetDatabase()->Execute("delete from " + SQLTableName(), nullptr);
+        GetDatabase()->Execute(Db::SqlDelete(SQLTableName()), nullptr);
         // The rows in memory go too: the table shows what the server holds.
         EmptyDataSet();
         ClearBuffers();
@@ -427,7 +363,7 @@ void TZAVOTable::EmptyTable() {
     TZAVODatabase* database = GetDatabase();
     if (!database) return;
     // Bound now: the name is written with the server's quote.
-    database->Execute("delete from " + SQLTableName(), nullptr);
+    database->Execute(Db::SqlDelete(SQLTableName()), nullptr);
 }
 
 // --- the older interface

@@ -142,14 +142,13 @@ private:
     // unquoted names keep their case (MariaDB's table names follow the file
     // system's case), else the upper-cased name.
     const std::string& ServerTableName() const;
-    // The table name as the statement writes it: each part as stored when it
-    // is a plain identifier, else quoted with the server's quote.
+    // The table name as the statement writes it: each plain part as it
+    // stands, a reserved word or any other name quoted with the server's quote.
     std::string SQLTableName() const;
     // A field name as the statement writes it (same rule).
     std::string SQLFieldName(const std::string& Name) const;
     // The order-by list of one index definition.
     std::string GetIndexOrderByClause(const Db::TIndexDef* IndexDef) const;
-    std::string QuoteName(const std::string& Name) const;
     // The select statement the settings make (reads index definitions from
     // the server where the order needs them).
     std::string BuildInternalSQLStatement();

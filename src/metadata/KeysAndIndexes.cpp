@@ -9,6 +9,7 @@
 #include "ZAVODbTables.h"
 #include "ZAVOMetadata.h"
 #include "db/Field.h"
+#include "db/SqlText.h"
 #include "dbx/SQLDataSet.h"
 #include "metadata/MetadataDetail.h"
 #include "rtl/Exceptions.h"
@@ -32,14 +33,7 @@ bool FramedInQuotes(const std::string& Name) {
 
 // Name between double quotes, inner quotes doubled: read back by the
 // metadata request as exactly Name.
-std::string Framed(const std::string& Name) {
-    std::string out = "\"";
-    for (char c : Name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
+std::string Framed(const std::string& Name) { return Db::QuoteSQLName(Name, "\""); }
 
 std::vector<std::string> SplitFields(const std::string& Fields) {
     std::vector<std::string> out;
@@ -70,7 +64,7 @@ Dbx::TDBXConnection& DBXConnectionOf(TZAVODatabase& Database) {
     return *connection;
 }
 
-const Dbx::TDriverConnection& DialectOf(TZAVODatabase& Database) {
+const Db::TSqlDialect& DialectOf(TZAVODatabase& Database) {
     const Dbx::TDriverConnection* dialect = Database.SQLConnection()->Dialect();
     if (!dialect) Db::DatabaseError(Dbx::SDatabaseClosed);
     return *dialect;
@@ -204,16 +198,11 @@ void SetIndexFieldAt(Db::TIndexDef& Def, const std::string& Column, int Position
     Def.SetFields(JoinFields(fields));
 }
 
-std::pair<std::string, std::string> CatalogTableName(const Dbx::TDriverConnection& Dialect,
+std::pair<std::string, std::string> CatalogTableName(const Db::TSqlDialect& Dialect,
                                                      const std::string& SchemaName, const std::string& TableName) {
     std::string schema = SchemaName.empty() ? "" : Dialect.StoredNameParts(SchemaName).back();
     if (FramedInQuotes(TableName)) {
-        std::string table;
-        for (size_t i = 1; i + 1 < TableName.size(); ++i) {
-            table += TableName[i];
-            if (TableName[i] == '"' && i + 2 < TableName.size() && TableName[i + 1] == '"') ++i;
-        }
-        return {schema, table};
+        return {schema, Db::UnquoteSQLName(TableName)};
     }
     const std::vector<std::string> parts = Dialect.StoredNameParts(TableName);
     if (schema.empty() && parts.size() > 1) schema = parts[parts.size() - 2];

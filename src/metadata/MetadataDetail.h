@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "ZAVOMetadata.h"
-#include "dbx/Driver.h"
+#include "db/SqlText.h"
 #include "rtl/Export.h"
 
 namespace Zavolant {
@@ -33,7 +33,7 @@ void SetIndexFieldAt(Db::TIndexDef& Def, const std::string& Column, int Position
 // carries. A name framed in double quotes is one identifier taken exactly
 // (its doubled quotes undone); any other name is read as the server reads a
 // name written in SQL.
-std::pair<std::string, std::string> CatalogTableName(const Dbx::TDriverConnection& Dialect,
+std::pair<std::string, std::string> CatalogTableName(const Db::TSqlDialect& Dialect,
                                                      const std::string& SchemaName, const std::string& TableName);
 
 }  // namespace MetadataDetail

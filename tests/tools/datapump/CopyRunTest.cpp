@@ -79,6 +79,32 @@ private slots:
         QCOMPARE(RowsOf("DbxTarget", "PEOPLE").size(), 5);
     }
 
+    // The source query names the table as a name, whatever it holds.
+    void aTableWhoseNameHoldsABlankIsCopied_data() { Drivers(); }
+    void aTableWhoseNameHoldsABlankIsCopied() {
+        QFETCH(QString, driver);
+        FDriver = driver.toStdString();
+        MakeDatabases();
+        const std::string table = "ORDER ITEMS";
+        for (const char* alias : {"Source", "Target"}) {
+            TZAVODatabase db(nullptr);
+            db.SetName(std::string("Prep") + alias);
+            db.SetAliasName(alias);
+            db.SetDatabaseName(std::string("Prep") + alias);
+            db.Open();
+            const std::string quoted = db.SQLConnection()->DriverConnection()->QuoteIdentifier(table);
+            ExecEach(db, {"DROP TABLE " + quoted});
+            Testing::Exec(db, "CREATE TABLE " + quoted + " (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), QTY INTEGER)");
+            if (std::string(alias) == "Source") Testing::Exec(db, "INSERT INTO " + quoted + " VALUES (1, 'one', 10)");
+        }
+        TfmWizardPump w;
+        ToMappings(w, {QString::fromStdString(table)});
+        w.RunUpsize();
+        QCOMPARE(w.cdsReport->RecordCount(), 0);
+        QCOMPARE(RowsOf("DbxTarget", Dbx::FindDriver(FDriver)->CreateConnection()->QuoteIdentifier(table)),
+                 (QStringList{"1|one|10"}));
+    }
+
     void aMissingTargetTableEndsTheRunOnTheReportPage() {
         FDriver = "Sqlite";
         MakeDatabases();

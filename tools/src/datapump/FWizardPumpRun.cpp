@@ -9,6 +9,7 @@
 #include "FWizardPump.h"
 #include "PumpConsts.h"
 #include "ZAVODbTables.h"
+#include "db/SqlText.h"
 #include "gui/Dialogs.h"
 #include "rtl/SysUtils.h"
 
@@ -19,6 +20,14 @@ namespace Zavolant {
 
 namespace {
 std::string S(const QString& Q) { return Q.toStdString(); }
+
+// The source server's dialect, from the query's database (opened by then).
+const Db::TSqlDialect& SourceDialect(TZAVOQuery& Query) {
+    if (TZAVODatabase* database = Query.GetDatabase())
+        if (Dbx::TSQLConnection* connection = database->SQLConnection())
+            if (const Db::TSqlDialect* dialect = connection->Dialect()) return *dialect;
+    return Db::StandardSqlDialect();
+}
 }  // namespace
 
 void TfmWizardPump::CreateBatchMove() {
@@ -107,7 +116,8 @@ void TfmWizardPump::RunUpsize() {
         }
         const std::string tableName = cdsMappings->FieldByName("TABLENAME")->AsString();
         query->Close();
-        query->SQL()->SetText("select * from " + tableName);
+        // The name is a table's, never SQL of its own: quoted where it must be.
+        query->SQL()->SetText(Db::SqlSelect("*", SourceDialect(*query).WriteTableName(tableName)));
         table->Close();
         table->SetTableName(tableName);
         table->SetPacketRecords(0);
