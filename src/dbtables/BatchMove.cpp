@@ -9,7 +9,8 @@
 // failure escapes the statement way, the batch is rolled back. A cached
 // destination's batch is its change log, cancelled on any failure. Either
 // way the records of an undone batch leave MovedCount and are reported one
-// by one, so that a caller keeping a report (the Data Pump) misses none.
+// by one, so that a caller keeping a report (the Data Pump) misses none. A
+// batch whose commit answer was lost is reported as of unknown outcome.
 #include "dbtables/BatchMove.h"
 
 #include <exception>
@@ -185,7 +186,7 @@ void TZAVOBatchMove::Run() {
             // handed over last: that one is reported with the batch.
             if (handedOver) FRecordValueList->Clear();
             DoUnsespectedError(message);
-            ReportUndone(undone, message);
+            ReportUndone(undone, message, OutcomeUnknown(E));
             if (!handedOver)
                 source->Next();
             else if (atLimit)
@@ -204,7 +205,7 @@ void TZAVOBatchMove::CommitAtEnd() {
         const std::vector<std::string> undone = UndoBatch();
         FRecordValueList->Clear();
         DoUnsespectedError(message);
-        ReportUndone(undone, message);
+        ReportUndone(undone, message, OutcomeUnknown(E));
     }
 }
 
@@ -269,10 +270,20 @@ void TZAVOBatchMove::RecordWritten() {
     if (OnUnespectedError) FPending.push_back(FRecordValueList->Text());
 }
 
-void TZAVOBatchMove::ReportUndone(const std::vector<std::string>& Undone, const std::string& Cause) {
+// A commit point whose answer was lost with the connection: the server may
+// hold the batch or not. Its records are reported as such, never as undone,
+// and leave MovedCount all the same (no one can count them moved); there is
+// nothing to roll back, the transaction went with the connection.
+bool TZAVOBatchMove::OutcomeUnknown(const std::exception& Error) {
+    return Db::ErrorKindOf(Error) == Db::TDBErrorKind::CommitOutcomeUnknown;
+}
+
+void TZAVOBatchMove::ReportUndone(const std::vector<std::string>& Undone, const std::string& Cause,
+                                  bool Unknown) {
     if (Undone.empty()) return;
     const std::string failing = FRecordValueList->Text();
-    const std::string message = Rtl::Format(SBatchRecordUndone, {Cause});
+    const std::string message =
+        Rtl::Format(Unknown ? SBatchRecordOutcomeUnknown : SBatchRecordUndone, {Cause});
     for (const std::string& values : Undone) {
         FRecordValueList->SetText(values);
         DoUnsespectedError(message);

@@ -153,7 +153,9 @@ private:
     // MovedCount; returns their value lists for reporting (a failed rollback
     // reports them itself, then raises).
     std::vector<std::string> UndoBatch();
-    void ReportUndone(const std::vector<std::string>& Undone, const std::string& Cause);
+    void ReportUndone(const std::vector<std::string>& Undone, const std::string& Cause,
+                      bool Unknown = false);
+    static bool OutcomeUnknown(const std::exception& Error);
 
     Rtl::TComponentRef<TZAVODBDataSet> FDestination{this};
     Rtl::TComponentRef<Db::TDataSet> FSource{this};

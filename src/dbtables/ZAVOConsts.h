@@ -22,6 +22,8 @@ inline constexpr const char* SBatchRecordNotFound = "Record not found";
 // Each record of a batch that a failure rolled back or cancelled (the
 // argument: the failure's message).
 inline constexpr const char* SBatchRecordUndone = "Undone with its batch: %s";
+// A batch whose commit answer was lost: the server may hold it or not.
+inline constexpr const char* SBatchRecordOutcomeUnknown = "Outcome unknown with its batch (check the server): %s";
 // A source value that the destination's string field would cut short.
 inline constexpr const char* SBatchValueTooLong = "Value of field '%s' is longer than its %d characters";
 

@@ -37,11 +37,37 @@ bool ConnectionLost(unsigned Code) {
            Code == ER_CONNECTION_KILLED || Code == ER_SERVER_SHUTDOWN;
 }
 
+Db::TDBErrorKind KindOf(unsigned Code) {
+    using Db::TDBErrorKind;
+    if (ConnectionLost(Code)) return TDBErrorKind::ConnectionLost;
+    switch (Code) {
+        case ER_DUP_ENTRY:
+        case ER_DUP_KEY:
+        case ER_NO_REFERENCED_ROW:
+        case ER_NO_REFERENCED_ROW_2:
+        case ER_ROW_IS_REFERENCED:
+        case ER_ROW_IS_REFERENCED_2:
+        case ER_BAD_NULL_ERROR:
+        case ER_CONSTRAINT_FAILED: return TDBErrorKind::ConstraintViolation;
+        case ER_LOCK_DEADLOCK: return TDBErrorKind::TransactionEnded;
+        case ER_LOCK_WAIT_TIMEOUT:
+        case ER_STATEMENT_TIMEOUT: return TDBErrorKind::Timeout;
+        case ER_NO_SUCH_TABLE:
+        case ER_BAD_TABLE_ERROR:
+        case ER_BAD_FIELD_ERROR:
+        case ER_BAD_DB_ERROR:
+        case ER_SP_DOES_NOT_EXIST: return TDBErrorKind::NotFound;
+        case ER_PARSE_ERROR:
+        case ER_SYNTAX_ERROR: return TDBErrorKind::Syntax;
+        default: return TDBErrorKind::Other;
+    }
+}
+
 }  // namespace
 
 EDriverError TMySqlConnection::Error(const char* Text, unsigned Code) const {
     if (ConnectionLost(Code)) FLost = true;
-    return EDriverError(HideSecret(Text, FPassword), static_cast<int>(Code));
+    return EDriverError(HideSecret(Text, FPassword), static_cast<int>(Code), KindOf(Code));
 }
 
 // The server ends a transaction by itself on some errors: a deadlock victim
@@ -101,7 +127,8 @@ void TMySqlConnection::Connect(const TDriverParams& Params) {
     if (!mysql_real_connect(m, host.c_str(), user.c_str(), FPassword.c_str(),
                             database.empty() || create ? nullptr : database.c_str(), port,
                             socket.empty() ? nullptr : socket.c_str(), flags)) {
-        throw EDriverError(HideSecret(mysql_error(m), FPassword), static_cast<int>(mysql_errno(m)));
+        throw EDriverError(HideSecret(mysql_error(m), FPassword), static_cast<int>(mysql_errno(m)),
+                           KindOf(mysql_errno(m)));
     }
     FMySql = std::move(m);
     FLost = false;

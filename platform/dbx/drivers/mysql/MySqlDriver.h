@@ -36,6 +36,7 @@ public:
     void Rollback() override;
     bool InTransaction() const override;
     bool TransactionAborted() const override { return FWatch.Aborted(); }
+    bool Lost() const override { return FLost; }
     std::unique_ptr<TDriverStatement> CreateStatement() override;
     std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
                                                  const std::string& ObjectName, const std::string& Pattern) override;
