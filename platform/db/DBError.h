@@ -32,6 +32,10 @@ public:
     EDatabaseError(std::string Message, TDBErrorKind Kind) : Rtl::Exception(std::move(Message)), FKind(Kind) {}
     TDBErrorKind Kind() const { return FKind; }
     void SetKind(TDBErrorKind Kind) { FKind = Kind; }
+    // The server's or client library's own code; 0 when none.
+    virtual int NativeCode() const { return 0; }
+    // A copy of the error as it is (its own class), to keep beside another.
+    virtual std::shared_ptr<EDatabaseError> Clone() const { return std::make_shared<EDatabaseError>(*this); }
 
 private:
     TDBErrorKind FKind = TDBErrorKind::Other;

@@ -71,6 +71,8 @@ public:
     EDriverError(std::string Message, int ErrorCode = 0, Db::TDBErrorKind Kind = Db::TDBErrorKind::Other)
         : Db::EDatabaseError(std::move(Message), Kind), FErrorCode(ErrorCode) {}
     int ErrorCode() const { return FErrorCode; }
+    int NativeCode() const override { return FErrorCode; }
+    std::shared_ptr<Db::EDatabaseError> Clone() const override { return std::make_shared<EDriverError>(*this); }
 
 private:
     int FErrorCode;

@@ -34,18 +34,13 @@ namespace Zavolant {
 ZV_IMPLEMENT_CLASS(TZAVOBatchMove, Rtl::TComponent)
 ZV_IMPLEMENT_CLASS(TBatchMove, TZAVOBatchMove)
 
-namespace {
-constexpr const char* SOldPrefix = "OLD_";
-constexpr std::size_t OldPrefixLength = 4;
-constexpr const char* SDatabaseNameMissing = "Database name missing";
-}  // namespace
-
 TZAVOBatchMove::TZAVOBatchMove(Rtl::TComponent* AOwner)
     : Rtl::TComponent(AOwner),
       FMappings(std::make_unique<Rtl::TStringList>()),
       FRecordValueList(std::make_unique<Rtl::TStringList>()) {}
 
 TZAVOBatchMove::~TZAVOBatchMove() {
+    FBatch.reset();
     FMappings.reset();
     FRecordValueList.reset();
 }
@@ -106,7 +101,7 @@ void TZAVOBatchMove::Execute() {
         // A batch still open when the run ends by an exception is undone;
         // the exception tells the caller, MovedCount what stays.
         try {
-            if (FPendingCount > 0 || FBatchStarted) UndoBatch();
+            if (FPendingCount > 0 || FBatch) UndoBatch();
         } catch (...) {
         }
     }
@@ -130,10 +125,10 @@ void TZAVOBatchMove::Run() {
     std::int32_t sinceCommit = 0;
     std::int32_t taken = 0;
     FMovedCount = 0;
-    FBatchStarted = false;
+    FBatch.reset();
     const TZAVOBatchMode mode = FMode;
     while (!source->Eof()) {
-        if (UsesTransactions() && sinceCommit == 0 && !FBatchStarted) StartBatch();
+        if (UsesTransactions() && sinceCommit == 0 && !FBatch) StartBatch();
         bool handedOver = false;
         bool advancing = false;
         bool atLimit = false;
@@ -194,7 +189,7 @@ void TZAVOBatchMove::Run() {
         }
     }
     // The last records may have followed a failure that kept the batch open.
-    if (FBatchStarted) CommitAtEnd();
+    if (FBatch) CommitAtEnd();
 }
 
 void TZAVOBatchMove::CommitAtEnd() {
@@ -213,7 +208,7 @@ void TZAVOBatchMove::StartBatch() {
     TZAVODatabase* database = DestinationDatabase();
     // A transaction the caller holds serves as the first batch's.
     if (!database->InTransaction()) database->StartTransaction();
-    FBatchStarted = true;
+    FBatch.emplace([this] { DestinationDatabase()->Commit(); }, [this] { DestinationDatabase()->Rollback(); });
 }
 
 void TZAVOBatchMove::CommitBatch() {
@@ -222,9 +217,9 @@ void TZAVOBatchMove::CommitBatch() {
         // cancel drops only what is not on the server.
         FDestination->ApplyUpdates();
         FDestination->CommitUpdates();
-    } else if (FBatchStarted) {
-        DestinationDatabase()->Commit();
-        FBatchStarted = false;
+    } else if (FBatch) {
+        FBatch->Commit();
+        FBatch.reset();
     }
     FPending.clear();
     FPendingCount = 0;
@@ -241,14 +236,16 @@ std::vector<std::string> TZAVOBatchMove::UndoBatch() {
             if (FDestination->HasReconcileData()) FDestination->CommitUpdates();
             FDestination->CancelUpdates();
         }
-    } else if (FBatchStarted) {
-        FBatchStarted = false;
+    } else if (FBatch) {
         try {
-            DestinationDatabase()->Rollback();
+            FBatch->Rollback();
+            FBatch.reset();
         } catch (const Rtl::Exception& E) {
             // The run ends with this error; the records of the batch, which
             // are not committed, are told first, since no caller gets them.
+            // Letting the scope go tries the rollback once more, quietly.
             ReportUndone(undone, E.Message());
+            FBatch.reset();
             throw;
         }
     }
@@ -256,7 +253,7 @@ std::vector<std::string> TZAVOBatchMove::UndoBatch() {
 }
 
 bool TZAVOBatchMove::BatchTransactionLost() const {
-    if (!FBatchStarted || !FDestination) return false;
+    if (!FBatch || !FDestination) return false;
     TZAVODatabase* database = FDestination->Database();
     if (!database || !database->InTransaction()) return true;
     TZAVOSQLConnection* connection = database->SQLConnection();

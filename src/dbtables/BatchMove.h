@@ -29,10 +29,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/DataSet.h"
+#include "db/ScopedTransaction.h"
 #include "db/FieldTypes.h"
 #include "rtl/Classes.h"
 #include "rtl/ComponentRef.h"
@@ -175,8 +177,8 @@ private:
     bool FCachedDestination = false;
     // Whether the last record handed over reached the destination.
     bool FWritten = false;
-    // Whether this run holds the destination database's transaction.
-    bool FBatchStarted = false;
+    // The destination database's transaction while this run holds it.
+    std::optional<Db::TScopedTransaction> FBatch;
     // The records written since the last commit point, and their value
     // lists (kept only while OnUnespectedError is assigned).
     std::int32_t FPendingCount = 0;

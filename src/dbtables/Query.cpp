@@ -1,15 +1,16 @@
 #include "dbtables/Query.h"
+#include "dbtables/ZAVOConsts.h"
 
 #include <cctype>
 #include <vector>
 
 #include "db/DBError.h"
 #include "dbtables/Database.h"
+#include "dbtables/PublishedEnums.h"
+#include "dbtables/UpdateSQL.h"
 #include "dbx/Driver.h"
 #include "dbx/SQLDataSet.h"
 #include "rtl/SysUtils.h"
-#include "dbtables/PublishedEnums.h"
-#include "dbtables/UpdateSQL.h"
 
 namespace Zavolant {
 
@@ -17,7 +18,6 @@ ZV_IMPLEMENT_CLASS(TZAVOQuery, TZAVODBDataSet)
 
 namespace {
 
-constexpr const char* SDatabaseNameMissing = "Database name missing";
 constexpr const char* SDesktopExtension = ".DBF";
 
 bool IsNameChar(char c) {

@@ -1,4 +1,5 @@
 #include "dbtables/StoredProc.h"
+#include "dbtables/ZAVOConsts.h"
 
 #include "db/DataSource.h"
 #include "dbtables/Database.h"
@@ -13,7 +14,6 @@ ZV_IMPLEMENT_CLASS(TZAVOStoredProc, TZAVODBDataSet)
 
 namespace {
 constexpr const char* Unit = "ZAVODbTables";
-constexpr const char* SDatabaseNameMissing = "Database name missing";
 }  // namespace
 
 TZAVOStoredProc::TZAVOStoredProc(Rtl::TComponent* AOwner) : TZAVODBDataSet(AOwner) {

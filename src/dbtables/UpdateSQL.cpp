@@ -1,4 +1,5 @@
 #include "dbtables/UpdateSQL.h"
+#include "dbtables/ZAVOConsts.h"
 
 #include "db/DBError.h"
 #include "db/Field.h"
@@ -14,9 +15,6 @@ ZV_IMPLEMENT_CLASS(TZAVOUpdateSQL, Rtl::TComponent)
 
 namespace {
 constexpr const char* Unit = "ZAVODbTables";
-constexpr const char* SUpdateFailed = "Update failed. Record changed or deleted by another user.";
-constexpr const char* SOldPrefix = "OLD_";
-constexpr std::size_t OldPrefixLength = 4;
 
 std::size_t IndexOf(Db::TUpdateKind UpdateKind) { return static_cast<std::size_t>(UpdateKind); }
 }  // namespace
