@@ -3,6 +3,8 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include "dbx/drivers/Drivers.h"
@@ -132,6 +134,7 @@ void TMySqlConnection::Connect(const TDriverParams& Params) {
     }
     FMySql = std::move(m);
     FLost = false;
+    FPacketLimit = 0;
     if (create) {
         ExecuteDirect("CREATE DATABASE IF NOT EXISTS " + QuoteIdentifier(database) + " CHARACTER SET utf8mb4");
         if (mysql_select_db(FMySql, database.c_str()) != 0) RaiseError();
@@ -158,6 +161,17 @@ std::string TMySqlConnection::ServerVersion() const { return FMySql ? mysql_get_
 
 void TMySqlConnection::Query(const char* Sql) {
     if (mysql_query(Handle(), Sql) != 0) RaiseError();
+}
+
+std::uint64_t TMySqlConnection::PacketLimit() {
+    if (FPacketLimit != 0) return FPacketLimit;
+    Query("SELECT @@max_allowed_packet");
+    TResultHandle result(mysql_store_result(FMySql));
+    if (!result) RaiseError();
+    MYSQL_ROW row = mysql_fetch_row(result);
+    FPacketLimit = row && row[0] ? std::strtoull(row[0], nullptr, 10) : 0;
+    if (FPacketLimit == 0) FPacketLimit = UINT64_MAX;  // not told: no check
+    return FPacketLimit;
 }
 
 void TMySqlConnection::StartTransaction(TIsolationLevel Level) {
