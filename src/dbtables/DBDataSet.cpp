@@ -1,17 +1,17 @@
 #include "dbtables/DBDataSet.h"
-#include "dbtables/ZAVOConsts.h"
 
 #include "ZAVOMetadata.h"
 #include "db/DBConsts.h"
 #include "dbtables/Database.h"
 #include "dbtables/FieldClasses.h"
-#include "dbtables/PublishedEnums.h"
 #include "dbtables/Session.h"
 #include "dbtables/UnitState.h"
 #include "dbtables/UpdateSQL.h"
 #include "dbx/SQLDataSet.h"
 #include "rtl/Streaming.h"
 #include "rtl/SysUtils.h"
+#include "dbtables/PublishedEnums.h"
+#include "dbtables/ZAVOConsts.h"
 
 namespace Zavolant {
 

@@ -1,16 +1,16 @@
 #include "dbtables/Query.h"
-#include "dbtables/ZAVOConsts.h"
 
 #include <cctype>
 #include <vector>
 
 #include "db/DBError.h"
 #include "dbtables/Database.h"
-#include "dbtables/PublishedEnums.h"
-#include "dbtables/UpdateSQL.h"
 #include "dbx/Driver.h"
 #include "dbx/SQLDataSet.h"
 #include "rtl/SysUtils.h"
+#include "dbtables/PublishedEnums.h"
+#include "dbtables/UpdateSQL.h"
+#include "dbtables/ZAVOConsts.h"
 
 namespace Zavolant {
 

@@ -1,9 +1,9 @@
 #include "dbtables/StoredProc.h"
-#include "dbtables/ZAVOConsts.h"
 
 #include "db/DataSource.h"
 #include "dbtables/Database.h"
 #include "dbtables/SQLConnection.h"
+#include "dbtables/ZAVOConsts.h"
 #include "dbx/DBXCommon.h"
 #include "rtl/Exceptions.h"
 #include "rtl/TypInfo.h"

@@ -1,10 +1,10 @@
 #include "dbtables/UpdateSQL.h"
-#include "dbtables/ZAVOConsts.h"
 
 #include "db/DBError.h"
 #include "db/Field.h"
 #include "dbtables/DBDataSet.h"
 #include "dbtables/Query.h"
+#include "dbtables/ZAVOConsts.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"

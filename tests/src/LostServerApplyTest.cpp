@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "EditFixture.h"
 #include "fixtures/FaultDriver.h"
@@ -69,16 +67,8 @@ protected:
         Server.reset();
     }
 
-    // A server just started may open its port before it takes logins.
     std::unique_ptr<Dbx::TDriverConnection> ConnectWhenUp(const Dbx::TDriverParams& P) {
-        for (int attempt = 1;; ++attempt) {
-            try {
-                return Dbx::FindDriver(GetParam())->Connect(P);
-            } catch (const Dbx::EDriverError&) {
-                if (attempt == 100) throw;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        }
+        return Testing::ConnectWhenUp(GetParam(), P);
     }
     void RestartServer() {
         Server->Start();
