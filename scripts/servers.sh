@@ -135,9 +135,11 @@ _zv_mariadb_cleanup() {
 }
 
 # A data folder in $1/data; root reaches the server through the socket only.
+# Temporary files go in $1 too: in a /tmp shared with other machines' (or
+# containers') servers, their names (made of a process id) can collide.
 _zv_mariadb_install() {
   mariadb-install-db --no-defaults --user=root --datadir="$1/data" --auth-root-authentication-method=socket \
-    --skip-test-db >"$1/install.log" 2>&1 || { _zv_log "mariadb-install-db failed:"; cat "$1/install.log" >&2; return 1; }
+    --skip-test-db --tmpdir="$1" >"$1/install.log" 2>&1 || { _zv_log "mariadb-install-db failed:"; cat "$1/install.log" >&2; return 1; }
 }
 
 # The server's command line for folder $1 and port $2, further options after
@@ -146,7 +148,7 @@ _zv_mariadb_command() {
   local dir=$1 port=$2; shift 2
   _zv_mariadb_cmd=("$(command -v mariadbd || echo /usr/sbin/mariadbd)" --no-defaults --user=root --datadir="$dir/data"
     --socket="$dir/mysqld.sock" --port="$port" --bind-address=127.0.0.1 --skip-name-resolve
-    --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --innodb-buffer-pool-size=64M
+    --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --tmpdir="$dir" --innodb-buffer-pool-size=64M
     --max-allowed-packet=64M "$@")
 }
 

@@ -58,12 +58,14 @@ protected:
             }
         }
     }
+    // Also after a SetUp that failed part way (a server that did not start).
     void TearDown() override {
-        Plan->OnCall = nullptr;
-        Plan->AfterCommit = nullptr;
+        if (Plan) {
+            Plan->OnCall = nullptr;
+            Plan->AfterCommit = nullptr;
+        }
         DataSets.clear();
         Db.reset();
-        if (!Server->Running()) Server->Start();
         Server.reset();
     }
 
