@@ -135,9 +135,11 @@ _zv_mariadb_cleanup() {
 }
 
 # A data folder in $1/data; root reaches the server through the socket only.
+# Temporary files go in $1 too: in a /tmp shared with other machines' (or
+# containers') servers, their names (made of a process id) can collide.
 _zv_mariadb_install() {
   mariadb-install-db --no-defaults --user=root --datadir="$1/data" --auth-root-authentication-method=socket \
-    --skip-test-db >"$1/install.log" 2>&1 || { _zv_log "mariadb-install-db failed:"; cat "$1/install.log" >&2; return 1; }
+    --skip-test-db --tmpdir="$1" >"$1/install.log" 2>&1 || { _zv_log "mariadb-install-db failed:"; cat "$1/install.log" >&2; return 1; }
 }
 
 # The server's command line for folder $1 and port $2, further options after

@@ -9,6 +9,7 @@ inline constexpr const char* STooManyRecordVersions = "Too many record versions 
 inline constexpr const char* SUpdateResultsMismatch = "The update results do not match the pending changes";
 inline constexpr const char* SSourceClosedWhileReading =
     "The dataset was closed while its rows were being read; close and open the client to read them again";
+inline constexpr const char* SRecordChanged = "Record not found or changed by another user";
 inline constexpr const char* SNoKeySpecified = "Cannot update or delete record - no key specified";
 
 }  // namespace Zavolant::DataSnap

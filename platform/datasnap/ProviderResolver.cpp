@@ -1,9 +1,10 @@
 // TDataSetProvider: applying a delta to the source, record by record.
 #include "datasnap/ClientDataSet.h"
+#include "datasnap/DataSnapConsts.h"
 #include "datasnap/Provider.h"
 #include "datasnap/ProviderSql.h"
 #include "db/Params.h"
-#include "dbx/Driver.h"
+#include "db/ScopedTransaction.h"
 
 namespace Zavolant::DataSnap {
 
@@ -20,14 +21,17 @@ TUpdateKind KindOf(TUpdateStatus Status) {
     }
 }
 
-// Any failure of one record, as the update error the events see.
+// Any failure of one record, as the update error the events see, of the
+// kind of the failure.
 EUpdateError ToUpdateError(const std::exception_ptr& Error) {
     try {
         std::rethrow_exception(Error);
     } catch (const EUpdateError& E) {
         return E;
-    } catch (const Dbx::EDriverError& E) {
-        return EUpdateError(E.Message(), "", E.ErrorCode(), 0, std::make_shared<Dbx::EDriverError>(E));
+    } catch (const EDatabaseError& E) {
+        EUpdateError update(E.Message(), "", E.NativeCode(), 0, E.Clone());
+        update.SetKind(E.Kind());
+        return update;
     } catch (const Rtl::Exception& E) {
         return EUpdateError(E.Message(), "", 0, 0, std::make_shared<Rtl::Exception>(E));
     }
@@ -52,7 +56,7 @@ struct TDataSetProvider::Resolver {
         TUpdateStatements::TStatement* statement = Statements->ForRecord(Kind, Provider.FUpdateMode);
         if (!statement) return;  // nothing changed
         int rows = Source.PSExecuteStatement(statement->Text, &statement->Params);
-        if (Kind != ukInsert && rows != 1) throw EUpdateError("Record not found or changed by another user");
+        if (Kind != ukInsert && rows != 1) throw EUpdateError(SRecordChanged);
     }
 
     void Attempt(TUpdateKind Kind) {
@@ -75,18 +79,22 @@ struct TDataSetProvider::Resolver {
         bool retried = false;
         while (true) {
             std::exception_ptr failure;
+            TDBErrorKind kind = TDBErrorKind::Other;
             try {
                 Attempt(Kind);
                 rr.State = TResolveState::Applied;
                 break;
-            } catch (const Rtl::Exception&) {
+            } catch (const Rtl::Exception& E) {
                 failure = std::current_exception();
+                kind = ErrorKindOf(E);
             }
             // The server ended the transaction on this error (a deadlock
             // victim, a lost connection): the records before it went with
-            // it, and the ones after would commit on their own. The apply
-            // is over; its error is the server's.
-            if (Transacted && !Source.PSInTransaction()) std::rethrow_exception(failure);
+            // it, and the ones after would commit on their own. Without a
+            // connection no record after it can reach the server either.
+            // The apply is over; its error is the server's.
+            if ((Transacted && !Source.PSInTransaction()) || kind == TDBErrorKind::ConnectionLost)
+                std::rethrow_exception(failure);
             EUpdateError e = ToUpdateError(failure);
             TResolverResponse response = rrSkip;
             if (Provider.OnUpdateError) Provider.OnUpdateError(&Provider, &Delta, e, Kind, response);
@@ -125,10 +133,15 @@ TApplyResult TDataSetProvider::ApplyUpdates(const TDataPacket& DeltaPacket, int 
     result.Assigned = true;
     result.Records.resize(static_cast<std::size_t>(delta.RecordCount()));
     Resolver resolver(*this, *source, delta);
-    bool ownTransaction = !source->PSInTransaction();
+    // A transaction the caller holds is the caller's to end. A scope left by
+    // an exception ends its own also when the server has ended it already:
+    // the source lets go of it then without a word to the server.
+    const bool ownTransaction = !source->PSInTransaction();
     if (ownTransaction) source->PSStartTransaction();
     resolver.Transacted = source->PSInTransaction();
-    try {
+    {
+        TScopedTransaction scope([source] { source->PSEndTransaction(true); },
+                                 [source] { source->PSEndTransaction(false); }, ownTransaction);
         std::size_t i = 0;
         bool stop = false;
         for (delta.First(); !delta.Eof() && !stop && i < result.Records.size(); delta.Next(), ++i) {
@@ -138,8 +151,11 @@ TApplyResult TDataSetProvider::ApplyUpdates(const TDataPacket& DeltaPacket, int 
                 if (MaxErrors >= 0 && ErrorCount > MaxErrors) stop = true;
             }
         }
-        bool commit = MaxErrors < 0 || ErrorCount <= MaxErrors;
-        if (ownTransaction) source->PSEndTransaction(commit);
+        const bool commit = MaxErrors < 0 || ErrorCount <= MaxErrors;
+        if (commit)
+            scope.Commit();
+        else
+            scope.Rollback();
         if (ownTransaction && !commit) {
             // Rolled back: nothing of this call reached the server.
             for (TResolvedRecord& rr : result.Records)
@@ -148,16 +164,6 @@ TApplyResult TDataSetProvider::ApplyUpdates(const TDataPacket& DeltaPacket, int 
                     rr.NewValues.clear();
                 }
         }
-    } catch (...) {
-        // Also when the server has ended the transaction already: the
-        // source lets go of it then without a word to the server.
-        if (ownTransaction) {
-            try {
-                source->PSEndTransaction(false);
-            } catch (...) {
-            }
-        }
-        throw;
     }
     result.ErrorCount = ErrorCount;
     if (AfterApplyUpdates) AfterApplyUpdates(this, OwnerData);

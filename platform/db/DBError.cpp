@@ -12,4 +12,9 @@ void DatabaseErrorFmt(const std::string& Message, std::initializer_list<Rtl::For
     DatabaseError(Rtl::Format(Message, Args), Component);
 }
 
+TDBErrorKind ErrorKindOf(const std::exception& Error) {
+    const auto* database = dynamic_cast<const EDatabaseError*>(&Error);
+    return database ? database->Kind() : TDBErrorKind::Other;
+}
+
 }  // namespace Zavolant::Db

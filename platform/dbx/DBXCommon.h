@@ -27,6 +27,9 @@ inline constexpr const char* SUnknownConnectionName = "Unknown connection name %
 inline constexpr const char* SMissingSQLConnection = "SQLConnection property required for this operation";
 inline constexpr const char* SNoActiveTransaction = "No transaction is active";
 inline constexpr const char* STransactionActive = "A transaction is already active";
+inline constexpr const char* SCommitOutcomeUnknown =
+    "The connection was lost before the server answered the commit (%s): the server may have committed "
+    "the changes. Check what it holds before applying them again";
 inline constexpr const char* SNoCursor = "Cursor not returned from Query";
 inline constexpr const char* SNoStoredProcedures = "Driver %s does not support stored procedures";
 inline constexpr const char* SEmptySQLStatement = "No SQL statement available";

@@ -65,11 +65,15 @@ struct TColumnDesc {
     bool AutoIncrement = false;
 };
 
-// A server's or client library's failure: its own text and its native code.
+// A server's or client library's failure: its own text, its native code and
+// the kind the driver reads from that code.
 class EDriverError : public Db::EDatabaseError {
 public:
-    EDriverError(std::string Message, int ErrorCode = 0) : Db::EDatabaseError(std::move(Message)), FErrorCode(ErrorCode) {}
+    EDriverError(std::string Message, int ErrorCode = 0, Db::TDBErrorKind Kind = Db::TDBErrorKind::Other)
+        : Db::EDatabaseError(std::move(Message), Kind), FErrorCode(ErrorCode) {}
     int ErrorCode() const { return FErrorCode; }
+    int NativeCode() const override { return FErrorCode; }
+    std::shared_ptr<Db::EDatabaseError> Clone() const override { return std::make_shared<EDriverError>(*this); }
 
 private:
     int FErrorCode;
@@ -191,6 +195,10 @@ public:
     // instead of the cause); Rollback only forgets it. A driver whose server
     // keeps its transaction over every error keeps the default.
     virtual bool TransactionAborted() const { return false; }
+    // Whether this connection met an error that told it the server is gone
+    // (then no transaction can be pending on it any more): the SQL layer
+    // connects afresh at the next call that needs the server.
+    virtual bool Lost() const { return false; }
     // From the "<DriverName> TransIsolation" parameter read at Connect.
     TIsolationLevel DefaultIsolation() const { return FDefaultIsolation; }
 

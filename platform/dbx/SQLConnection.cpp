@@ -101,7 +101,27 @@ void TSQLConnection::LoadParamsFromIniFile(const std::string& FileName) {
 TDriverConnection& TSQLConnection::ConnectedDriver() {
     if (!Connected()) Open();
     if (!FDriver) Db::DatabaseError(SDatabaseClosed, this);
+    // A transaction the lost session ended is still the program's to end
+    // (its commit raises why it ended): only then is the session replaced.
+    if (FDriver->Lost() && !FDriver->TransactionAborted()) ReopenLost();
     return *FDriver;
+}
+
+// The lost session stays until a new one is made, so that a server still
+// down leaves the component as it was, to be tried again.
+void TSQLConnection::ReopenLost() {
+    auto fresh = ConnectDriver();
+    for (int i = SQLDataSetCount() - 1; i >= 0; --i) SQLDataSets(i)->ConnectionClosing();
+    FStatements.clear();
+    EndTransactionObjects();
+    FDBXConnection.reset();
+    auto lost = std::move(FDriver);
+    try {
+        lost->Disconnect();
+    } catch (const Rtl::Exception&) {
+        // Nothing reaches a lost server; the handles go with the object.
+    }
+    Attach(std::move(fresh));
 }
 
 std::string TSQLConnection::MetaDataVersion() const {
@@ -129,7 +149,9 @@ TDriverParams TSQLConnection::ConnectParams() {
     return params;
 }
 
-void TSQLConnection::DoConnect() {
+void TSQLConnection::DoConnect() { Attach(ConnectDriver()); }
+
+std::unique_ptr<TDriverConnection> TSQLConnection::ConnectDriver() {
     if (FLoadParamsOnConnect) {
         FParamsLoaded = false;
         LoadParamsFromIniFile();
@@ -145,9 +167,13 @@ void TSQLConnection::DoConnect() {
         e.SetMessage(HideSecret(e.Message(), password));
         throw;
     }
-    std::string version = params.Value(MetaDataVersionParam);
+    return connection;
+}
+
+void TSQLConnection::Attach(std::unique_ptr<TDriverConnection> Driver) {
+    std::string version = TDriverParams::FromLines(FParams->ToVector()).Value(MetaDataVersionParam);
     if (version.empty()) version = DefaultMetaDataVersion;
-    FDriver = std::move(connection);
+    FDriver = std::move(Driver);
     FDBXConnection = std::make_unique<TDBXConnection>(*this, *FDriver, version);
 }
 
@@ -193,12 +219,29 @@ bool TSQLConnection::TransactionAborted() const { return FDriver && FDriver->Tra
 void TSQLConnection::Commit(const TTransactionDesc&) {
     if (!InTransaction() && !TransactionAborted()) Db::DatabaseError(SNoActiveTransaction, this);
     try {
-        FDriver->Commit();
+        CommitDriver();
     } catch (...) {
         if (!InTransaction()) EndTransactionObjects();
         throw;
     }
     EndTransactionObjects();
+}
+
+// A transaction the server ended before raises the error that ended it:
+// nothing of it was committed. Otherwise a session lost while the commit
+// was under way took the answer with it, and the server may have committed
+// or not; the caller must not take that for a failed commit and apply again.
+void TSQLConnection::CommitDriver() {
+    if (FDriver->TransactionAborted()) {
+        FDriver->Commit();
+        return;
+    }
+    try {
+        FDriver->Commit();
+    } catch (const Db::EDatabaseError& E) {
+        if (E.Kind() != Db::TDBErrorKind::ConnectionLost) throw;
+        throw Db::ECommitOutcomeUnknown(Rtl::Format(SCommitOutcomeUnknown, {E.Message()}));
+    }
 }
 
 void TSQLConnection::Rollback(const TTransactionDesc&) {
@@ -223,7 +266,7 @@ void TSQLConnection::CommitFreeAndNil(TDBXTransaction*& Transaction) {
                            [&](const auto& t) { return t.get() == Transaction; });
     if (!Transaction || it == FTransactions.end() || !Transaction->Active())
         Db::DatabaseError(SNoActiveTransaction, this);
-    FDriver->Commit();
+    CommitDriver();
     FTransactions.erase(it);
     Transaction = nullptr;
 }

@@ -66,7 +66,10 @@ public:
     // --- the back end, while connected (nullptr when closed)
     TDBXConnection* DBXConnection() const { return FDBXConnection.get(); }
     TDriverConnection* DriverConnection() const { return FDriver.get(); }
-    // Opens the connection when it is closed and returns its driver connection.
+    // Opens the connection when it is closed and returns its driver
+    // connection. One the driver found lost, with no transaction left to
+    // end on it, is replaced by a fresh one first: its datasets' statements
+    // go with the old session, and the component stays open.
     TDriverConnection& ConnectedDriver();
     // The driver's dialect answers (quoting, folding, text rules) also while
     // closed: the open driver connection, else an unconnected one of
@@ -132,6 +135,11 @@ protected:
 private:
     friend class TCustomSQLDataSet;
     TDriverParams ConnectParams();
+    std::unique_ptr<TDriverConnection> ConnectDriver();
+    void Attach(std::unique_ptr<TDriverConnection> Driver);
+    void ReopenLost();
+    // The driver's commit; a lost answer raises ECommitOutcomeUnknown.
+    void CommitDriver();
     void EndTransactionObjects();
     TDriverStatement& CachedStatement(const std::string& SQL);
     void CheckNoTransaction();

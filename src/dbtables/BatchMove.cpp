@@ -9,7 +9,8 @@
 // failure escapes the statement way, the batch is rolled back. A cached
 // destination's batch is its change log, cancelled on any failure. Either
 // way the records of an undone batch leave MovedCount and are reported one
-// by one, so that a caller keeping a report (the Data Pump) misses none.
+// by one, so that a caller keeping a report (the Data Pump) misses none. A
+// batch whose commit answer was lost is reported as of unknown outcome.
 #include "dbtables/BatchMove.h"
 
 #include <exception>
@@ -34,18 +35,13 @@ namespace Zavolant {
 ZV_IMPLEMENT_CLASS(TZAVOBatchMove, Rtl::TComponent)
 ZV_IMPLEMENT_CLASS(TBatchMove, TZAVOBatchMove)
 
-namespace {
-constexpr const char* SOldPrefix = "OLD_";
-constexpr std::size_t OldPrefixLength = 4;
-constexpr const char* SDatabaseNameMissing = "Database name missing";
-}  // namespace
-
 TZAVOBatchMove::TZAVOBatchMove(Rtl::TComponent* AOwner)
     : Rtl::TComponent(AOwner),
       FMappings(std::make_unique<Rtl::TStringList>()),
       FRecordValueList(std::make_unique<Rtl::TStringList>()) {}
 
 TZAVOBatchMove::~TZAVOBatchMove() {
+    FBatch.reset();
     FMappings.reset();
     FRecordValueList.reset();
 }
@@ -106,7 +102,7 @@ void TZAVOBatchMove::Execute() {
         // A batch still open when the run ends by an exception is undone;
         // the exception tells the caller, MovedCount what stays.
         try {
-            if (FPendingCount > 0 || FBatchStarted) UndoBatch();
+            if (FPendingCount > 0 || FBatch) UndoBatch();
         } catch (...) {
         }
     }
@@ -130,10 +126,10 @@ void TZAVOBatchMove::Run() {
     std::int32_t sinceCommit = 0;
     std::int32_t taken = 0;
     FMovedCount = 0;
-    FBatchStarted = false;
+    FBatch.reset();
     const TZAVOBatchMode mode = FMode;
     while (!source->Eof()) {
-        if (UsesTransactions() && sinceCommit == 0 && !FBatchStarted) StartBatch();
+        if (UsesTransactions() && sinceCommit == 0 && !FBatch) StartBatch();
         bool handedOver = false;
         bool advancing = false;
         bool atLimit = false;
@@ -186,7 +182,7 @@ void TZAVOBatchMove::Run() {
             // handed over last: that one is reported with the batch.
             if (handedOver) FRecordValueList->Clear();
             DoUnsespectedError(message);
-            ReportUndone(undone, message);
+            ReportUndone(undone, message, OutcomeUnknown(E));
             if (!handedOver)
                 source->Next();
             else if (atLimit)
@@ -194,7 +190,7 @@ void TZAVOBatchMove::Run() {
         }
     }
     // The last records may have followed a failure that kept the batch open.
-    if (FBatchStarted) CommitAtEnd();
+    if (FBatch) CommitAtEnd();
 }
 
 void TZAVOBatchMove::CommitAtEnd() {
@@ -205,7 +201,7 @@ void TZAVOBatchMove::CommitAtEnd() {
         const std::vector<std::string> undone = UndoBatch();
         FRecordValueList->Clear();
         DoUnsespectedError(message);
-        ReportUndone(undone, message);
+        ReportUndone(undone, message, OutcomeUnknown(E));
     }
 }
 
@@ -213,7 +209,7 @@ void TZAVOBatchMove::StartBatch() {
     TZAVODatabase* database = DestinationDatabase();
     // A transaction the caller holds serves as the first batch's.
     if (!database->InTransaction()) database->StartTransaction();
-    FBatchStarted = true;
+    FBatch.emplace([this] { DestinationDatabase()->Commit(); }, [this] { DestinationDatabase()->Rollback(); });
 }
 
 void TZAVOBatchMove::CommitBatch() {
@@ -222,9 +218,9 @@ void TZAVOBatchMove::CommitBatch() {
         // cancel drops only what is not on the server.
         FDestination->ApplyUpdates();
         FDestination->CommitUpdates();
-    } else if (FBatchStarted) {
-        DestinationDatabase()->Commit();
-        FBatchStarted = false;
+    } else if (FBatch) {
+        FBatch->Commit();
+        FBatch.reset();
     }
     FPending.clear();
     FPendingCount = 0;
@@ -241,14 +237,16 @@ std::vector<std::string> TZAVOBatchMove::UndoBatch() {
             if (FDestination->HasReconcileData()) FDestination->CommitUpdates();
             FDestination->CancelUpdates();
         }
-    } else if (FBatchStarted) {
-        FBatchStarted = false;
+    } else if (FBatch) {
         try {
-            DestinationDatabase()->Rollback();
+            FBatch->Rollback();
+            FBatch.reset();
         } catch (const Rtl::Exception& E) {
             // The run ends with this error; the records of the batch, which
             // are not committed, are told first, since no caller gets them.
+            // Letting the scope go tries the rollback once more, quietly.
             ReportUndone(undone, E.Message());
+            FBatch.reset();
             throw;
         }
     }
@@ -256,7 +254,7 @@ std::vector<std::string> TZAVOBatchMove::UndoBatch() {
 }
 
 bool TZAVOBatchMove::BatchTransactionLost() const {
-    if (!FBatchStarted || !FDestination) return false;
+    if (!FBatch || !FDestination) return false;
     TZAVODatabase* database = FDestination->Database();
     if (!database || !database->InTransaction()) return true;
     TZAVOSQLConnection* connection = database->SQLConnection();
@@ -270,10 +268,20 @@ void TZAVOBatchMove::RecordWritten() {
     if (OnUnespectedError) FPending.push_back(FRecordValueList->Text());
 }
 
-void TZAVOBatchMove::ReportUndone(const std::vector<std::string>& Undone, const std::string& Cause) {
+// A commit point whose answer was lost with the connection: the server may
+// hold the batch or not. Its records are reported as such, never as undone,
+// and leave MovedCount all the same (no one can count them moved); there is
+// nothing to roll back, the transaction went with the connection.
+bool TZAVOBatchMove::OutcomeUnknown(const std::exception& Error) {
+    return Db::ErrorKindOf(Error) == Db::TDBErrorKind::CommitOutcomeUnknown;
+}
+
+void TZAVOBatchMove::ReportUndone(const std::vector<std::string>& Undone, const std::string& Cause,
+                                  bool Unknown) {
     if (Undone.empty()) return;
     const std::string failing = FRecordValueList->Text();
-    const std::string message = Rtl::Format(SBatchRecordUndone, {Cause});
+    const std::string message =
+        Rtl::Format(Unknown ? SBatchRecordOutcomeUnknown : SBatchRecordUndone, {Cause});
     for (const std::string& values : Undone) {
         FRecordValueList->SetText(values);
         DoUnsespectedError(message);

@@ -29,10 +29,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/DataSet.h"
+#include "db/ScopedTransaction.h"
 #include "db/FieldTypes.h"
 #include "dbtables/DBDataSet.h"
 #include "rtl/Classes.h"
@@ -153,7 +155,9 @@ private:
     // MovedCount; returns their value lists for reporting (a failed rollback
     // reports them itself, then raises).
     std::vector<std::string> UndoBatch();
-    void ReportUndone(const std::vector<std::string>& Undone, const std::string& Cause);
+    void ReportUndone(const std::vector<std::string>& Undone, const std::string& Cause,
+                      bool Unknown = false);
+    static bool OutcomeUnknown(const std::exception& Error);
 
     Rtl::TComponentRef<TZAVODBDataSet> FDestination{this};
     Rtl::TComponentRef<Db::TDataSet> FSource{this};
@@ -173,8 +177,8 @@ private:
     bool FCachedDestination = false;
     // Whether the last record handed over reached the destination.
     bool FWritten = false;
-    // Whether this run holds the destination database's transaction.
-    bool FBatchStarted = false;
+    // The destination database's transaction while this run holds it.
+    std::optional<Db::TScopedTransaction> FBatch;
     // The records written since the last commit point, and their value
     // lists (kept only while OnUnespectedError is assigned).
     std::int32_t FPendingCount = 0;

@@ -11,6 +11,7 @@
 #include "rtl/Streaming.h"
 #include "rtl/SysUtils.h"
 #include "dbtables/PublishedEnums.h"
+#include "dbtables/ZAVOConsts.h"
 
 namespace Zavolant {
 
@@ -29,9 +30,6 @@ void Set_RemoveTableNameExt(bool Value) {
     RemoveTableNameExt = Value;
 }
 
-namespace {
-constexpr const char* SDatabaseNameMissing = "Database name missing";
-}
 
 // --- construction
 

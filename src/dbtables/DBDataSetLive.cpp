@@ -15,10 +15,12 @@
 
 #include "db/DBScreen.h"
 #include "db/FieldClasses.h"
+#include "db/ScopedTransaction.h"
 #include "db/SqlText.h"
 #include "db/WhereMatch.h"
 #include "dbtables/DBDataSet.h"
 #include "dbtables/Database.h"
+#include "dbtables/ZAVOConsts.h"
 #include "dbx/SQLDataSet.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
@@ -28,9 +30,6 @@ namespace Zavolant {
 namespace {
 
 const char* const Unit = "ZAVODbTables";
-const char* const SNoKeySpecified = "Cannot update or delete record - no key specified";
-const char* const SUpdateFailed = "Update failed. Record changed or deleted by another user.";
-const char* const SDeleteFailed = "Delete failed. Record deleted by another user.";
 
 bool Differs(const Rtl::Variant& Current, const Rtl::Variant& Stored) { return !(Current == Stored); }
 
@@ -317,20 +316,10 @@ void InOwnTransaction(Dbx::TSQLConnection& Connection, F Work) {
         return;
     }
     Dbx::TDBXTransaction* own = Connection.BeginTransaction();
-    try {
-        Work();
-        // A commit that fails leaves the transaction open: it is rolled back
-        // like any other failure, or the next statement would run inside it
-        // and never be committed.
-        Connection.CommitFreeAndNil(own);
-    } catch (...) {
-        try {
-            if (own) Connection.RollbackFreeAndNil(own);
-        } catch (...) {
-            // The statement's own error says more.
-        }
-        throw;
-    }
+    Db::TScopedTransaction scope([&] { Connection.CommitFreeAndNil(own); },
+                                 [&] { Connection.RollbackFreeAndNil(own); });
+    Work();
+    scope.Commit();
 }
 
 }  // namespace

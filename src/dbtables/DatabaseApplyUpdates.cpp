@@ -2,6 +2,7 @@
 // transaction; their change logs are cleared only once it has committed.
 #include <exception>
 
+#include "db/ScopedTransaction.h"
 #include "dbtables/DBDataSet.h"
 #include "dbtables/Database.h"
 
@@ -9,20 +10,16 @@ namespace Zavolant {
 
 void TZAVODatabase::ApplyUpdates(const std::vector<TZAVODBDataSet*>& DataSets) {
     StartTransaction();
-    try {
+    {
+        Db::TScopedTransaction scope([this] { Commit(); }, [this] { Rollback(); });
         for (TZAVODBDataSet* dataSet : DataSets) {
             if (dataSet->Database() != this)
                 Db::DatabaseErrorFmt("Cannot update, %s is not owned by %s", {dataSet->Name(), Name()});
             dataSet->ApplyUpdates();
         }
-        Commit();
-    } catch (...) {
-        try {
-            Rollback();
-        } catch (...) {
-            // The first error is the one to report.
-        }
-        throw;
+        // A commit whose answer was lost (ECommitOutcomeUnknown) leaves the
+        // logs as they are too: the program checks the server first.
+        scope.Commit();
     }
     // Every dataset clears what is committed now, also when one of them
     // fails to: a log left full would be sent again by the next apply.

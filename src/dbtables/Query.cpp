@@ -10,6 +10,7 @@
 #include "rtl/SysUtils.h"
 #include "dbtables/PublishedEnums.h"
 #include "dbtables/UpdateSQL.h"
+#include "dbtables/ZAVOConsts.h"
 
 namespace Zavolant {
 
@@ -17,7 +18,6 @@ ZV_IMPLEMENT_CLASS(TZAVOQuery, TZAVODBDataSet)
 
 namespace {
 
-constexpr const char* SDatabaseNameMissing = "Database name missing";
 constexpr const char* SDesktopExtension = ".DBF";
 
 using Db::IsSqlNameChar;

@@ -3,6 +3,7 @@
 #include "db/DataSource.h"
 #include "dbtables/Database.h"
 #include "dbtables/SQLConnection.h"
+#include "dbtables/ZAVOConsts.h"
 #include "dbx/DBXCommon.h"
 #include "rtl/Exceptions.h"
 #include "rtl/TypInfo.h"
@@ -13,7 +14,6 @@ ZV_IMPLEMENT_CLASS(TZAVOStoredProc, TZAVODBDataSet)
 
 namespace {
 constexpr const char* Unit = "ZAVODbTables";
-constexpr const char* SDatabaseNameMissing = "Database name missing";
 }  // namespace
 
 TZAVOStoredProc::TZAVOStoredProc(Rtl::TComponent* AOwner) : TZAVODBDataSet(AOwner) {

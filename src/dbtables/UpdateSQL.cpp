@@ -4,6 +4,7 @@
 #include "db/Field.h"
 #include "dbtables/DBDataSet.h"
 #include "dbtables/Query.h"
+#include "dbtables/ZAVOConsts.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
@@ -14,9 +15,6 @@ ZV_IMPLEMENT_CLASS(TZAVOUpdateSQL, Rtl::TComponent)
 
 namespace {
 constexpr const char* Unit = "ZAVODbTables";
-constexpr const char* SUpdateFailed = "Update failed. Record changed or deleted by another user.";
-constexpr const char* SOldPrefix = "OLD_";
-constexpr std::size_t OldPrefixLength = 4;
 
 std::size_t IndexOf(Db::TUpdateKind UpdateKind) { return static_cast<std::size_t>(UpdateKind); }
 }  // namespace

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "dbx/Driver.h"
 #include "dbx/drivers/Drivers.h"
 #include "fixtures/PrivateServer.h"
@@ -38,16 +36,8 @@ protected:
         ConnectWhenUp(create)->ExecuteDirect("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
     }
 
-    // A server just started may open its port before it takes logins.
     std::unique_ptr<Dbx::TDriverConnection> ConnectWhenUp(const TDriverParams& P) {
-        for (int attempt = 1;; ++attempt) {
-            try {
-                return Dbx::FindDriver(GetParam())->Connect(P);
-            } catch (const Dbx::EDriverError&) {
-                if (attempt == 100) throw;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        }
+        return Testing::ConnectWhenUp(GetParam(), P);
     }
 
     std::unique_ptr<Testing::TPrivateServer> Server;

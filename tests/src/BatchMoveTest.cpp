@@ -110,6 +110,7 @@ protected:
                 Messages.push_back(Msg);
                 std::string kind = Kind;
                 if (Kind == "unexpected" && StartsWith(Msg, "Undone with its batch: ")) kind = "undone";
+                if (Kind == "unexpected" && StartsWith(Msg, "Outcome unknown with its batch")) kind = "unknown";
                 if (Kind != "unexpected") kind += Msg.find(" failed:\r\n") != std::string::npos ? " failed" : " error";
                 Events.push_back(kind + "[" + Joined(*Move->RecordValueList()) + "]");
             };
@@ -582,6 +583,43 @@ TEST_P(BatchMoveFaultTest, AFailedRollbackEndsTheRunAfterReportingItsBatch) {
         ASSERT_EQ(undone.size(), 100u);
         EXPECT_EQ(undone.front(), "undone[ID: 101;NAME: n101]");
         EXPECT_EQ(undone.back(), "undone[ID: 200;NAME: n200]");
+    }
+}
+
+// The second commit point's answer is lost after the server committed (the
+// wrapper raises the client library's lost-connection error then): its
+// records are on the server, so they are reported as of unknown outcome,
+// never as undone, and counted as moved neither; the next batch goes on.
+TEST_P(BatchMoveFaultTest, ABatchWhoseCommitAnswerIsLostHasAnUnknownOutcome) {
+    for (TWay way : {TWay::Live, TWay::Cached, TWay::Statements}) {
+        SCOPED_TRACE(way == TWay::Live ? "live" : way == TWay::Cached ? "cached" : "statements");
+        StartOver(way);
+        if (way == TWay::Cached) UseWay(way);
+        Events.clear();
+        Messages.clear();
+        Watch();
+        Src->Open();
+        Src->FetchAll();
+        int commits = 0;
+        Plan->AfterCommit = [&](Dbx::TDriverConnection&) {
+            if (++commits == 2)
+                throw Dbx::EDriverError("Lost connection to server during query", 2013,
+                                        Db::TDBErrorKind::ConnectionLost);
+        };
+        const std::string error = ErrorOf([&] { Move->Execute(); });
+        Plan->AfterCommit = nullptr;
+        Src->Close();
+        EXPECT_EQ(error, "");
+        EXPECT_FALSE(Faulty->InTransaction());
+        EXPECT_EQ(CountOf(*Other, "select count(*) from ZV_BDST"), 250);
+        EXPECT_EQ(Move->MovedCount(), 150);
+        ASSERT_EQ(Events.size(), 101u) << (Messages.empty() ? "" : Messages[0]);
+        EXPECT_EQ(Events.front(), "unexpected[]");
+        EXPECT_NE(Messages.front().find("may have committed"), std::string::npos) << Messages.front();
+        EXPECT_EQ(Events[1], "unknown[ID: 101;NAME: n101]");
+        EXPECT_EQ(Events.back(), "unknown[ID: 200;NAME: n200]");
+        EXPECT_EQ(std::count_if(Events.begin(), Events.end(), [](const std::string& e) { return StartsWith(e, "unknown["); }),
+                  100);
     }
 }
 

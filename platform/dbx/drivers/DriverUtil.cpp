@@ -31,7 +31,7 @@ EDriverError TConnectTimer::Reword(const std::string& DriverName, const EDriverE
                             " did not answer within " + std::to_string(FSeconds) + (FSeconds == 1 ? " second" : " seconds") +
                             " (ConnectTimeout) - " +
                             Error.Message(),
-                        Error.ErrorCode());
+                        Error.ErrorCode(), Db::TDBErrorKind::Timeout);
 }
 
 const TColumnDesc& TColumnsStatement::Column(int Index) const {

@@ -68,6 +68,36 @@ bool ConnectionLost(const intptr_t* Errors) {
     return false;
 }
 
+// The kind of the first code of a status vector that tells one: the
+// vector names the general failure first and its cause after it.
+Db::TDBErrorKind KindOf(const intptr_t* Errors) {
+    using Db::TDBErrorKind;
+    if (ConnectionLost(Errors)) return TDBErrorKind::ConnectionLost;
+    for (const intptr_t* e = Errors; e && *e != isc_arg_end; e += 2) {
+        if (*e == isc_arg_gds) {
+            switch (e[1]) {
+                case isc_unique_key_violation:
+                case isc_no_dup:
+                case isc_foreign_key:
+                case isc_check_constraint:
+                case isc_not_valid: return TDBErrorKind::ConstraintViolation;
+                case isc_lock_timeout: return TDBErrorKind::Timeout;
+                case isc_dsql_relation_err:
+                case isc_dsql_field_err:
+                case isc_dsql_procedure_err:
+                case isc_dsql_table_not_found:
+                case isc_dsql_column_pos_err: return TDBErrorKind::NotFound;
+                case isc_dsql_token_unk_err:
+                case isc_command_end_err: return TDBErrorKind::Syntax;
+                default: break;
+            }
+        } else if (*e == isc_arg_cstring) {
+            ++e;
+        }
+    }
+    return TDBErrorKind::Other;
+}
+
 }  // namespace
 
 void TFbConnection::Raise(const FbException& Error) const {
@@ -75,7 +105,7 @@ void TFbConnection::Raise(const FbException& Error) const {
     FUtil->formatStatus(text, sizeof text, Error.getStatus());
     const intptr_t* errors = Error.getStatus()->getErrors();
     const int code = errors && errors[0] == isc_arg_gds ? static_cast<int>(errors[1]) : 0;
-    EDriverError error(HideSecret(text, FPassword), code);
+    EDriverError error(HideSecret(text, FPassword), code, KindOf(errors));
     if (FAttachment && ConnectionLost(errors)) {
         if (FTransaction && !FLost) FAbort = error;
         FLost = true;

@@ -41,6 +41,7 @@ public:
     // A lost connection takes the server's transaction with it (see Raise).
     bool InTransaction() const override { return FTransaction.Get() != nullptr && !FAbort; }
     bool TransactionAborted() const override { return FAbort.has_value(); }
+    bool Lost() const override { return FLost; }
     std::unique_ptr<TDriverStatement> CreateStatement() override;
     std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
                                                  const std::string& ObjectName, const std::string& Pattern) override;

@@ -3,6 +3,8 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include "dbx/drivers/DriverUtil.h"
@@ -38,11 +40,37 @@ bool ConnectionLost(unsigned Code) {
            Code == ER_CONNECTION_KILLED || Code == ER_SERVER_SHUTDOWN;
 }
 
+Db::TDBErrorKind KindOf(unsigned Code) {
+    using Db::TDBErrorKind;
+    if (ConnectionLost(Code)) return TDBErrorKind::ConnectionLost;
+    switch (Code) {
+        case ER_DUP_ENTRY:
+        case ER_DUP_KEY:
+        case ER_NO_REFERENCED_ROW:
+        case ER_NO_REFERENCED_ROW_2:
+        case ER_ROW_IS_REFERENCED:
+        case ER_ROW_IS_REFERENCED_2:
+        case ER_BAD_NULL_ERROR:
+        case ER_CONSTRAINT_FAILED: return TDBErrorKind::ConstraintViolation;
+        case ER_LOCK_DEADLOCK: return TDBErrorKind::TransactionEnded;
+        case ER_LOCK_WAIT_TIMEOUT:
+        case ER_STATEMENT_TIMEOUT: return TDBErrorKind::Timeout;
+        case ER_NO_SUCH_TABLE:
+        case ER_BAD_TABLE_ERROR:
+        case ER_BAD_FIELD_ERROR:
+        case ER_BAD_DB_ERROR:
+        case ER_SP_DOES_NOT_EXIST: return TDBErrorKind::NotFound;
+        case ER_PARSE_ERROR:
+        case ER_SYNTAX_ERROR: return TDBErrorKind::Syntax;
+        default: return TDBErrorKind::Other;
+    }
+}
+
 }  // namespace
 
 EDriverError TMySqlConnection::Error(const char* Text, unsigned Code) const {
     if (ConnectionLost(Code)) FLost = true;
-    return EDriverError(HideSecret(Text, FPassword), static_cast<int>(Code));
+    return EDriverError(HideSecret(Text, FPassword), static_cast<int>(Code), KindOf(Code));
 }
 
 // The server ends a transaction by itself on some errors: a deadlock victim
@@ -104,10 +132,11 @@ void TMySqlConnection::Connect(const TDriverParams& Params) {
                             database.empty() || create ? nullptr : database.c_str(), port,
                             socket.empty() ? nullptr : socket.c_str(), flags)) {
         throw timer.Reword(DriverName(), EDriverError(HideSecret(mysql_error(m), FPassword),
-                                                      static_cast<int>(mysql_errno(m))));
+                                                      static_cast<int>(mysql_errno(m)), KindOf(mysql_errno(m))));
     }
     FMySql = std::move(m);
     FLost = false;
+    FPacketLimit = 0;
     if (create) {
         ExecuteDirect("CREATE DATABASE IF NOT EXISTS " + QuoteIdentifier(database) + " CHARACTER SET utf8mb4");
         if (mysql_select_db(FMySql, database.c_str()) != 0) RaiseError();
@@ -134,6 +163,17 @@ std::string TMySqlConnection::ServerVersion() const { return FMySql ? mysql_get_
 
 void TMySqlConnection::Query(const char* Sql) {
     if (mysql_query(Handle(), Sql) != 0) RaiseError();
+}
+
+std::uint64_t TMySqlConnection::PacketLimit() {
+    if (FPacketLimit != 0) return FPacketLimit;
+    Query("SELECT @@max_allowed_packet");
+    TResultHandle result(mysql_store_result(FMySql));
+    if (!result) RaiseError();
+    MYSQL_ROW row = mysql_fetch_row(result);
+    FPacketLimit = row && row[0] ? std::strtoull(row[0], nullptr, 10) : 0;
+    if (FPacketLimit == 0) FPacketLimit = UINT64_MAX;  // not told: no check
+    return FPacketLimit;
 }
 
 void TMySqlConnection::StartTransaction(TIsolationLevel Level) {

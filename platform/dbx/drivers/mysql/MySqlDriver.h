@@ -36,6 +36,7 @@ public:
     void Rollback() override;
     bool InTransaction() const override;
     bool TransactionAborted() const override { return FWatch.Aborted(); }
+    bool Lost() const override { return FLost; }
     std::unique_ptr<TDriverStatement> CreateStatement() override;
     std::unique_ptr<TDriverStatement> OpenSchema(TSchemaKind Kind, const std::string& SchemaName,
                                                  const std::string& ObjectName, const std::string& Pattern) override;
@@ -66,6 +67,9 @@ public:
     [[noreturn]] void RaiseError(MYSQL_STMT* Stmt) const;
     void Query(const char* Sql);
     void SetLastKey(std::int64_t Key) { FLastKey = Key; }
+    // The server's max_allowed_packet: asked once per connection, when a
+    // statement first sends more than the smallest limit a server takes.
+    std::uint64_t PacketLimit();
 
 private:
     EDriverError Error(const char* Text, unsigned Code) const;
@@ -74,6 +78,7 @@ private:
     TMySqlHandle FMySql;
     std::string FPassword;
     std::int64_t FLastKey = 0;
+    std::uint64_t FPacketLimit = 0;  // 0: not asked yet
     // Noted by the const RaiseError: the connection found gone, and the
     // transaction the server ended.
     mutable bool FLost = false;
@@ -108,6 +113,7 @@ private:
     };
 
     void Describe();
+    void CheckPacketSize();
     void BindResult();
     void DecodeRow();
     void FetchLongValues();

@@ -1,4 +1,6 @@
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "MySqlDriver.h"
 #include "dbx/drivers/DriverUtil.h"
@@ -114,7 +116,7 @@ void TMySqlStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
     auto& buf = FParams[static_cast<std::size_t>(Index)];
     auto& b = FParamBinds[static_cast<std::size_t>(Index)];
     b = MYSQL_BIND{};
-    auto text = [&](enum_field_types type, const std::string& s) {
+    auto text = [&](enum_field_types type, std::string_view s) {
         // Never a null buffer: the client would send an empty text as NULL.
         buf.Bytes.assign(s.begin(), s.end());
         buf.Bytes.push_back('\0');
@@ -168,16 +170,37 @@ void TMySqlStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
         }
         case Rtl::TVarType::Bytes: {
             const auto bytes = Value.AsBytes();
-            text(MYSQL_TYPE_BLOB, std::string(bytes.begin(), bytes.end()));
+            text(MYSQL_TYPE_BLOB, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             break;
         }
         default: text(MYSQL_TYPE_STRING, Value.AsString()); break;
     }
 }
 
+// The values of a statement travel in one packet, and a server that gets a
+// packet over its max_allowed_packet drops the connection ("Server has gone
+// away"), taking the session and its transaction along. A statement whose
+// values cannot fit is refused here, before anything is sent.
+void TMySqlStatement::CheckPacketSize() {
+    // The smallest limit a server takes: below it no need to ask.
+    constexpr std::uint64_t SmallestLimit = 1024;
+    // The packet's own header and the parameters' types, with room to spare.
+    constexpr std::uint64_t Overhead = 1024;
+    std::uint64_t bytes = 0;
+    for (const MYSQL_BIND& b : FParamBinds)
+        if (b.length) bytes += *b.length + 9;  // a length prefix takes at most nine bytes
+    if (bytes + Overhead <= SmallestLimit) return;
+    const std::uint64_t limit = FConnection.PacketLimit();
+    if (bytes + Overhead <= limit) return;
+    throw EDriverError(Rtl::Format("%s: the statement's values take %s bytes, more than the server's packet limit of "
+                                   "%s bytes (max_allowed_packet); nothing was sent",
+                                   {FConnection.DriverName(), std::to_string(bytes), std::to_string(limit)}));
+}
+
 void TMySqlStatement::Execute() {
     if (!FStmt) throw EDriverError(FConnection.DriverName() + DriverUtil::SStatementNotPrepared);
     Close();
+    CheckPacketSize();
     if (!FParamBinds.empty() && mysql_stmt_bind_param(FStmt, FParamBinds.data()) != 0) FConnection.RaiseError(FStmt);
     if (mysql_stmt_execute(FStmt) != 0) FConnection.RaiseError(FStmt);
     if (const auto id = mysql_stmt_insert_id(FStmt); id != 0) FConnection.SetLastKey(static_cast<std::int64_t>(id));

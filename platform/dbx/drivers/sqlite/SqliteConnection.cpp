@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string_view>
 
 #include "SqliteDriver.h"
 
@@ -62,12 +63,40 @@ sqlite3* TSqliteConnection::Handle() const {
     return FDb;
 }
 
+namespace {
+
+// SQLite tells a missing object or a misread statement only by its text,
+// under the one generic code.
+Db::TDBErrorKind KindOf(int Code, std::string_view Text) {
+    using Db::TDBErrorKind;
+    switch (Code & 0xFF) {
+        case SQLITE_CONSTRAINT: return TDBErrorKind::ConstraintViolation;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return TDBErrorKind::Timeout;
+        case SQLITE_ERROR:
+            if (Text.starts_with("no such ")) return TDBErrorKind::NotFound;
+            if (Text.find("syntax error") != std::string_view::npos) return TDBErrorKind::Syntax;
+            return TDBErrorKind::Other;
+        default: return TDBErrorKind::Other;
+    }
+}
+
+}  // namespace
+
+EDriverError TSqliteConnection::Error(int Code) const {
+    const char* text = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(Code);
+    return EDriverError(text, Code, KindOf(Code, text));
+}
+
 // SQLite rolls a whole transaction back by itself on some errors (a full
 // disk, an I/O error, a lock it could not get while spilling its cache, a
 // trigger's RAISE(ROLLBACK)); sqlite3_get_autocommit tells when it did.
 void TSqliteConnection::RaiseError(int Code) const {
-    EDriverError error(FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(Code), Code);
-    if (FWatch.Open() && FDb && sqlite3_get_autocommit(FDb) != 0) FWatch.Ended(error);
+    EDriverError error = Error(Code);
+    if (FWatch.Open() && FDb && sqlite3_get_autocommit(FDb) != 0) {
+        if (error.Kind() == Db::TDBErrorKind::Other) error.SetKind(Db::TDBErrorKind::TransactionEnded);
+        FWatch.Ended(error);
+    }
     throw error;
 }
 

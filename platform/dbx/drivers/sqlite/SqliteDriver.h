@@ -45,6 +45,8 @@ public:
 
     sqlite3* Handle() const;  // EDriverError when not connected
     [[noreturn]] void RaiseError(int Code) const;
+    // The error of Code with the connection's text, and its kind.
+    EDriverError Error(int Code) const;
     void Exec(const char* Sql);
 
 private:

@@ -154,7 +154,7 @@ void TSqliteStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
             break;
     }
     if (rc != SQLITE_OK) {
-        EDriverError error(sqlite3_errmsg(FConnection.Handle()), rc);
+        EDriverError error = FConnection.Error(rc);
         // Leave no binding that points at a buffer the next bind may free.
         sqlite3_bind_null(stmt, i);
         throw error;
