@@ -47,55 +47,60 @@ TFbConnection::~TFbConnection() {
 
 namespace {
 
-// Whether a status vector tells of a connection that is gone: the server
-// died or shut the attachment down, or the network failed.
-bool ConnectionLost(const intptr_t* Errors) {
+// The first answer Kind gives for an error code of a status vector, in
+// order (the vector names the general failure first and its cause after
+// it); Other where it gives none.
+template <class KindOfCode>
+Db::TDBErrorKind FirstKind(const intptr_t* Errors, KindOfCode Kind) {
     for (const intptr_t* e = Errors; e && *e != isc_arg_end; e += 2) {
         if (*e == isc_arg_gds) {
-            switch (e[1]) {
-                case isc_network_error:
-                case isc_net_read_err:
-                case isc_net_write_err:
-                case isc_lost_db_connection:
-                case isc_att_shutdown:
-                case isc_shutdown: return true;
-                default: break;
-            }
+            const Db::TDBErrorKind kind = Kind(e[1]);
+            if (kind != Db::TDBErrorKind::Other) return kind;
         } else if (*e == isc_arg_cstring) {
             ++e;  // a counted string takes one more slot
         }
     }
-    return false;
+    return Db::TDBErrorKind::Other;
 }
 
-// The kind of the first code of a status vector that tells one: the
-// vector names the general failure first and its cause after it.
+// Whether a status vector tells of a connection that is gone: the server
+// died or shut the attachment down, or the network failed.
+bool ConnectionLost(const intptr_t* Errors) {
+    return FirstKind(Errors, [](intptr_t Code) {
+               switch (Code) {
+                   case isc_network_error:
+                   case isc_net_read_err:
+                   case isc_net_write_err:
+                   case isc_lost_db_connection:
+                   case isc_att_shutdown:
+                   case isc_shutdown: return Db::TDBErrorKind::ConnectionLost;
+                   default: return Db::TDBErrorKind::Other;
+               }
+           }) == Db::TDBErrorKind::ConnectionLost;
+}
+
+// The kind of a status vector, for the error raised from it.
 Db::TDBErrorKind KindOf(const intptr_t* Errors) {
     using Db::TDBErrorKind;
     if (ConnectionLost(Errors)) return TDBErrorKind::ConnectionLost;
-    for (const intptr_t* e = Errors; e && *e != isc_arg_end; e += 2) {
-        if (*e == isc_arg_gds) {
-            switch (e[1]) {
-                case isc_unique_key_violation:
-                case isc_no_dup:
-                case isc_foreign_key:
-                case isc_check_constraint:
-                case isc_not_valid: return TDBErrorKind::ConstraintViolation;
-                case isc_lock_timeout: return TDBErrorKind::Timeout;
-                case isc_dsql_relation_err:
-                case isc_dsql_field_err:
-                case isc_dsql_procedure_err:
-                case isc_dsql_table_not_found:
-                case isc_dsql_column_pos_err: return TDBErrorKind::NotFound;
-                case isc_dsql_token_unk_err:
-                case isc_command_end_err: return TDBErrorKind::Syntax;
-                default: break;
-            }
-        } else if (*e == isc_arg_cstring) {
-            ++e;
+    return FirstKind(Errors, [](intptr_t Code) {
+        switch (Code) {
+            case isc_unique_key_violation:
+            case isc_no_dup:
+            case isc_foreign_key:
+            case isc_check_constraint:
+            case isc_not_valid: return TDBErrorKind::ConstraintViolation;
+            case isc_lock_timeout: return TDBErrorKind::Timeout;
+            case isc_dsql_relation_err:
+            case isc_dsql_field_err:
+            case isc_dsql_procedure_err:
+            case isc_dsql_table_not_found:
+            case isc_dsql_column_pos_err: return TDBErrorKind::NotFound;
+            case isc_dsql_token_unk_err:
+            case isc_command_end_err: return TDBErrorKind::Syntax;
+            default: return TDBErrorKind::Other;
         }
-    }
-    return TDBErrorKind::Other;
+    });
 }
 
 }  // namespace
