@@ -3,7 +3,7 @@
 #include "ZAVOMetadata.h"
 #include "db/DBConsts.h"
 #include "dbtables/Database.h"
-#include "dbtables/FieldClasses.h"
+#include "dbtables/ZAVOFieldClasses.h"
 #include "dbtables/Session.h"
 #include "dbtables/UnitState.h"
 #include "dbtables/UpdateSQL.h"

@@ -2,7 +2,7 @@
 
 #include "db/DataSource.h"
 #include "dbtables/Database.h"
-#include "dbtables/SQLConnection.h"
+#include "dbtables/ZAVOSQLConnection.h"
 #include "dbtables/ZAVOConsts.h"
 #include "dbx/DBXCommon.h"
 #include "rtl/Exceptions.h"
