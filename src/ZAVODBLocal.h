@@ -52,8 +52,13 @@ public:
     DataSnap::TProviderDataEvent& OnUpdateData() { return FProvider->OnUpdateData; }
     DataSnap::TResolverErrorEvent& OnUpdateError() { return FProvider->OnUpdateError; }
 
+    // The client dataset's remote events around an apply.
+    DataSnap::TRemoteEvent BeforeApplyUpdates, AfterApplyUpdates;
+
 protected:
     void CloseCursor() override;
+    void DoBeforeApplyUpdates(Rtl::Variant& OwnerData) override;
+    void DoAfterApplyUpdates(Rtl::Variant& OwnerData) override;
 
     // Made by the constructor (named the component's name, empty then,
     // followed by "Provider1"), owned, without owner component; a descendant

@@ -94,6 +94,10 @@ public:
     std::string META_SORT_ORDER() const override { return ""; }
 };
 
+// The two lookups by database component: this unit reads a connection and
+// never includes the component's unit (src/dbtables uses this one), so they
+// are defined beside the component (dbtables/DatabaseKeysAndIndexes.cpp).
+//
 // Appends the primary-key columns of TableName, in key order, to List (not
 // cleared first); the number appended, 0 for a table without key. Opens
 // Database when it is closed and leaves it connected.

@@ -29,6 +29,9 @@ TClientDataSet::~TClientDataSet() {
     SetMasterSource(nullptr);
 }
 
+void TClientDataSet::DoBeforeApplyUpdates(Variant& O) { if (BeforeApplyUpdates) BeforeApplyUpdates(this, O); }
+void TClientDataSet::DoAfterApplyUpdates(Variant& O) { if (AfterApplyUpdates) AfterApplyUpdates(this, O); }
+
 void TCustomClientDataSet::Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) {
     TDataSet::Notification(AComponent, Operation);
     if (Operation != Rtl::opRemove) return;
@@ -53,7 +56,7 @@ void TCustomClientDataSet::SetPacketRecords(int Value) {
 void TCustomClientDataSet::Execute() {
     if (!FProvider) DatabaseError(SMissingDataProvider, this);
     // The command runs on the closed source: rows still to come are read first.
-    if (Active() && MoreToFetch()) FetchAll();
+    if (Active() && MoreToFetch()) FetchRemaining();
     Variant owner;
     DoBeforeExecute(owner);
     FProvider->Execute(FCommandText, FParams.get(), owner);
@@ -217,15 +220,15 @@ int TCustomClientDataSet::GetNextPacket() {
     return static_cast<int>(FRows.OrderCount() - before);
 }
 
-void TCustomClientDataSet::FetchAll() {
+void TCustomClientDataSet::FetchAll() { FetchRemaining(); }
+
+void TCustomClientDataSet::FetchRemaining() {
     CheckActive();
     FetchPacket(-1);
 }
 
 // --- remote events
 
-void TCustomClientDataSet::DoBeforeApplyUpdates(Variant& O) { if (BeforeApplyUpdates) BeforeApplyUpdates(this, O); }
-void TCustomClientDataSet::DoAfterApplyUpdates(Variant& O) { if (AfterApplyUpdates) AfterApplyUpdates(this, O); }
 void TCustomClientDataSet::DoBeforeGetRecords(Variant& O) { if (BeforeGetRecords) BeforeGetRecords(this, O); }
 void TCustomClientDataSet::DoAfterGetRecords(Variant& O) { if (AfterGetRecords) AfterGetRecords(this, O); }
 void TCustomClientDataSet::DoBeforeRowRequest(Variant& O) { if (BeforeRowRequest) BeforeRowRequest(this, O); }

@@ -64,15 +64,17 @@ public:
     std::string ProviderName() const;
     const std::string& CommandText() const { return FCommandText; }
     void SetCommandText(const std::string& Value) { FCommandText = Value; }
-    // Rows per packet: 0 = metadata only, -1 = all at once.
+    // Rows per packet: 0 = metadata only, -1 = all at once. A subclass that
+    // manages its packet size itself may take other values.
     int PacketRecords() const { return FPacketRecords; }
-    void SetPacketRecords(int Value);
+    virtual void SetPacketRecords(int Value);
     bool FetchOnDemand() const { return FFetchOnDemand; }
     void SetFetchOnDemand(bool Value) { FFetchOnDemand = Value; }
     // Fetches the next packet; returns the rows it brought.
     int GetNextPacket();
-    // Fetches what the provider has left.
-    void FetchAll();
+    // Fetches what the provider has left. A subclass may read to the end
+    // otherwise; this class's own operations fetch through FetchRemaining.
+    virtual void FetchAll();
     Db::TParams* Params() const { return FParams.get(); }
     void SetParams(const Db::TParams& Value) { FParams->Assign(Value); }
     // Params and a non-empty CommandText go to the provider's source when
@@ -94,8 +96,8 @@ public:
     TDeltaBatch Delta() const;
     // Sends Delta to the provider and reconciles the answer; the number of records that failed.
     int ApplyUpdates(int MaxErrors);
-    // Sends Delta to the provider between the Before/AfterApplyUpdates events;
-    // the change log is left as it is until Reconcile.
+    // Sends Delta to the provider between DoBeforeApplyUpdates and
+    // DoAfterApplyUpdates; the change log is left as it is until Reconcile.
     virtual TApplyResult DoApplyUpdates(const TDataPacket& Delta, int MaxErrors, int& ErrorCount);
     // Pairs the provider's answer to Sent's packet with Sent's records.
     // Applied records leave the log (their values become the base, with
@@ -178,7 +180,7 @@ public:
     std::size_t MemoryUsage() const;
 
     TReconcileErrorEvent OnReconcileError;
-    TRemoteEvent BeforeApplyUpdates, AfterApplyUpdates, BeforeGetRecords, AfterGetRecords;
+    TRemoteEvent BeforeGetRecords, AfterGetRecords;
     TRemoteEvent BeforeRowRequest, AfterRowRequest, BeforeExecute, AfterExecute, BeforeGetParams, AfterGetParams;
 
 protected:
@@ -206,8 +208,11 @@ protected:
     Db::TDataSource* GetDataSource() const override { return MasterSource(); }
 
     // --- remote events (each fires its event)
-    virtual void DoBeforeApplyUpdates(Rtl::Variant& OwnerData);
-    virtual void DoAfterApplyUpdates(Rtl::Variant& OwnerData);
+    // Around an apply: nothing here. The events belong to the subclass that
+    // offers them (the remote events of TClientDataSet, or a library
+    // dataset's own events of the same names with another argument list).
+    virtual void DoBeforeApplyUpdates(Rtl::Variant& OwnerData) { (void)OwnerData; }
+    virtual void DoAfterApplyUpdates(Rtl::Variant& OwnerData) { (void)OwnerData; }
     virtual void DoBeforeGetRecords(Rtl::Variant& OwnerData);
     virtual void DoAfterGetRecords(Rtl::Variant& OwnerData);
     virtual void DoBeforeRowRequest(Rtl::Variant& OwnerData);
@@ -253,6 +258,8 @@ private:
 
     // --- fetching (ClientDataSet.cpp)
     void FetchPacket(int Count);
+    // What FetchAll does in this class.
+    void FetchRemaining();
     bool MoreToFetch() const { return FProvider && FFetchPending; }
     TDataPacket MetaPacket() const;
 
@@ -291,6 +298,12 @@ class TClientDataSet : public TCustomClientDataSet {
 public:
     explicit TClientDataSet(Rtl::TComponent* AOwner = nullptr);
     ~TClientDataSet() override;
+
+    TRemoteEvent BeforeApplyUpdates, AfterApplyUpdates;
+
+protected:
+    void DoBeforeApplyUpdates(Rtl::Variant& OwnerData) override;
+    void DoAfterApplyUpdates(Rtl::Variant& OwnerData) override;
 };
 
 // The client dataset through which a provider reads and answers a delta:

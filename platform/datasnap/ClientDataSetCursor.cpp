@@ -131,7 +131,7 @@ void TCustomClientDataSet::ApplyIndex() {
     if (!Active()) return;
     CheckBrowseMode();
     TRecId rec = OnRecord() ? CurrentRec() : NoRec;
-    FetchAll();
+    FetchRemaining();
     UpdateIndexColumns();
     RebuildView();
     if (rec != NoRec) FRows.KeepCursorOn(rec);
@@ -164,7 +164,7 @@ void TCustomClientDataSet::SetMasterFields(const std::string& Value) {
 void TCustomClientDataSet::MasterChanged() {
     if (!Active()) return;
     CheckBrowseMode();
-    FetchAll();
+    FetchRemaining();
     RebuildView();
     First();
 }

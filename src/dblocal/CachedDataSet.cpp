@@ -44,6 +44,14 @@ void TZAVOCustomCachedDataSet::CloseCursor() {
     if (FProvider) SetProvider(FProvider.get());
 }
 
+void TZAVOCustomCachedDataSet::DoBeforeApplyUpdates(Rtl::Variant& O) {
+    if (BeforeApplyUpdates) BeforeApplyUpdates(this, O);
+}
+
+void TZAVOCustomCachedDataSet::DoAfterApplyUpdates(Rtl::Variant& O) {
+    if (AfterApplyUpdates) AfterApplyUpdates(this, O);
+}
+
 void TZAVOCustomCachedDataSet::SetAggregates(const TAggregates& Value) {
     if (Active()) Db::DatabaseError(Db::SDataSetOpen, this);
     TCustomClientDataSet::SetAggregates(Value);

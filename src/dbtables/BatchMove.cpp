@@ -23,7 +23,7 @@
 #include "dbtables/DBDataSet.h"
 #include "dbtables/Database.h"
 #include "dbtables/Query.h"
-#include "dbtables/SQLConnection.h"
+#include "dbtables/ZAVOSQLConnection.h"
 #include "dbtables/Table.h"
 #include "dbtables/UpdateSQL.h"
 #include "dbtables/ZAVOConsts.h"

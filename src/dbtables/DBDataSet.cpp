@@ -3,7 +3,7 @@
 #include "ZAVOMetadata.h"
 #include "db/DBConsts.h"
 #include "dbtables/Database.h"
-#include "dbtables/FieldClasses.h"
+#include "dbtables/ZAVOFieldClasses.h"
 #include "dbtables/Session.h"
 #include "dbtables/UnitState.h"
 #include "dbtables/UpdateSQL.h"
@@ -107,7 +107,7 @@ void TZAVODBDataSet::SetDatabaseName(const std::string& Value) {
 }
 
 void TZAVODBDataSet::RefreshConnection() {
-    TZAVODatabase* bound = TZAVODatabaseClient::Database();
+    TZAVODatabase* bound = BoundDatabase();
     if (bound) bound->UnRegisterClient(this);
     if (FDatabaseName.empty()) {
         bound = nullptr;
@@ -122,8 +122,8 @@ void TZAVODBDataSet::RefreshConnection() {
 }
 
 TZAVODatabase* TZAVODBDataSet::GetDatabase() {
-    if (!TZAVODatabaseClient::Database()) RefreshConnection();
-    return TZAVODatabaseClient::Database();
+    if (!BoundDatabase()) RefreshConnection();
+    return BoundDatabase();
 }
 
 TZAVOSession* TZAVODBDataSet::GetSession() const { return ZAVOSession(); }
@@ -153,7 +153,7 @@ void TZAVODBDataSet::SetActive(bool Value) {
 void TZAVODBDataSet::OpenCursor(bool InfoQuery) {
     SetProvider(FProvider);
     if (!FInternalDataSet->SQLConnection()) RefreshConnection();
-    TZAVODatabase* database = TZAVODatabaseClient::Database();
+    TZAVODatabase* database = BoundDatabase();
     if (!database) Db::DatabaseError(SDatabaseNameMissing, this);
     SetParamsFromMaster();
     CheckParams();
@@ -354,12 +354,14 @@ bool TZAVODBDataSet::Locate(const std::string& KeyFields, const Rtl::Variant& Ke
     return DataSnap::TCustomClientDataSet::Locate(KeyFields, KeyValues, Options);
 }
 
-void TZAVODBDataSet::DoBeforeApplyUpdates(Rtl::Variant&) {
+void TZAVODBDataSet::DoBeforeApplyUpdates(Rtl::Variant& OwnerData) {
     if (BeforeApplyUpdates) BeforeApplyUpdates(this);
+    DataSnap::TCustomClientDataSet::DoBeforeApplyUpdates(OwnerData);
 }
 
-void TZAVODBDataSet::DoAfterApplyUpdates(Rtl::Variant&) {
+void TZAVODBDataSet::DoAfterApplyUpdates(Rtl::Variant& OwnerData) {
     if (AfterApplyUpdates) AfterApplyUpdates(this);
+    DataSnap::TCustomClientDataSet::DoAfterApplyUpdates(OwnerData);
 }
 
 // --- published properties

@@ -24,13 +24,16 @@
 // For subclasses: C++ constructors do not reach a subclass's overrides, so
 // the base constructor makes the provider, the internal dataset and the data
 // link with its own versions (no data link). A subclass with a master link
-// sets FDataLink in its own constructor; one that needs another internal
-// dataset class or command type adjusts InternalDataSet() there. A concrete
-// subclass's destructor calls Destroying() and then Close().
+// gives it with SetDataLink(CreateDataLink()) in its own constructor; one
+// that needs another internal dataset class or command type adjusts
+// InternalDataSet() there. A concrete subclass's destructor calls
+// Destroying() and then Close(). The state is the base's own: subclasses
+// reach it through the functions below.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datasnap/ClientDataSet.h"
@@ -80,8 +83,8 @@ public:
     const std::string& SessionName() const { return FSessionName; }
     void SetSessionName(const std::string& Value) { FSessionName = Value; }
     // The bound database component, binding first when unbound (nullptr when
-    // DatabaseName is empty).
-    TZAVODatabase* Database() { return GetDatabase(); }
+    // DatabaseName is empty). BoundDatabase() answers without binding.
+    TZAVODatabase* Database() override { return GetDatabase(); }
     TZAVODatabase* GetDatabase();
     TZAVOSession* GetSession() const;
     TZAVOSession* GetDBSession() const { return GetSession(); }
@@ -103,8 +106,9 @@ public:
     void SetAutoRefresh(bool Value);
     bool QualifiedFieldNames() const { return FQualifiedFieldNames; }
     void SetQualifiedFieldNames(bool Value) { FQualifiedFieldNames = Value; }
-    // Written to the client dataset's field directly (0: metadata only).
-    void SetPacketRecords(int Value) { FPacketRecords = Value; }
+    // Written to the client dataset's field directly, without its check
+    // (0: metadata only).
+    void SetPacketRecords(int Value) override { FPacketRecords = Value; }
     // True when the provider sends blobs with the rows.
     bool CacheBlobs() const { return GetCacheBlobs(); }
     bool GetCacheBlobs() const;
@@ -157,8 +161,9 @@ public:
     void SetDataSource(Db::TDataSource* Value) override;
 
     // --- navigation
-    // Unless at the end: CheckBrowseMode, then Last.
-    void FetchAll();
+    // Unless at the end: CheckBrowseMode, then Last (the client dataset's
+    // own operations still fetch without moving the cursor).
+    void FetchAll() override;
     bool Locate(const std::string& KeyFields, const Rtl::Variant& KeyValues, Db::TLocateOptions Options) override;
     Db::TFieldClass GetFieldClass(Db::TFieldType FieldType) const override;
     std::string PSGetTableName() override { return GetTableName(); }
@@ -192,8 +197,6 @@ public:
     using TParamMap = std::map<std::string, TParamSource>;
 
     // --- cached updates (DBDataSetCached.cpp)
-    // True while the change log holds a change.
-    bool UpdatesPending() const { return ChangeCount() > 0; }
     // Posts an open edit, then sends the change log through the provider,
     // record by record; raises "Update error: ..." with the messages of the
     // records that failed. The log stays until CommitUpdates.
@@ -223,8 +226,8 @@ public:
     TZAVODataSetProvider* InternalProvider() const { return FProvider; }
 
     // --- events
-    // The updates events of a plain dataset (the sender only); they take the
-    // place of the client dataset's events of the same names.
+    // The updates events of a plain dataset (the sender only), where the
+    // platform's TClientDataSet has remote events of the same names.
     Db::TDataSetNotifyEvent BeforeApplyUpdates, AfterApplyUpdates;
     // Stored, never fired.
     DataSnap::TUpdateErrorEvent OnUpdateError;
@@ -256,6 +259,10 @@ protected:
     virtual void UpdateReadOnly();
     // The master link; none here.
     virtual std::unique_ptr<Db::TDataLink> CreateDataLink() { return nullptr; }
+    // The master link in use (nullptr when none), and replacing it (nullptr
+    // frees it).
+    Db::TDataLink* DataLink() const { return FDataLink.get(); }
+    void SetDataLink(std::unique_ptr<Db::TDataLink> Value) { FDataLink = std::move(Value); }
     // The provider's OnUpdateError: the message goes to the error list and
     // the resolving stops (rrAbort).
     void ProviderUpdateError(Rtl::TObject* Sender, DataSnap::TCustomClientDataSet* DataSet, Db::EUpdateError& E,
@@ -319,6 +326,11 @@ protected:
     void DoBeforeApplyUpdates(Rtl::Variant& OwnerData) override;
     void DoAfterApplyUpdates(Rtl::Variant& OwnerData) override;
 
+private:
+    std::uint64_t CurrentTransaction() const;
+    // Drops the last answer when the rows it was for are gone (closed or read again).
+    void ForgetAnswerOfOtherRows();
+
     TZAVOInternalSQLDataSet* FInternalDataSet = nullptr;  // owned as a component
     TZAVODataSetProvider* FProvider = nullptr;            // owned as a component
     std::unique_ptr<Rtl::TStringList> FSQL;
@@ -340,9 +352,6 @@ protected:
     // provider's own, committed already).
     bool FReconcileInTransaction = false;
     std::uint64_t FReconcileTransaction = 0;  // which one (the connection's count)
-    std::uint64_t CurrentTransaction() const;
-    // Drops the last answer when the rows it was for are gone (closed or read again).
-    void ForgetAnswerOfOtherRows();
     std::unique_ptr<Dbx::TSQLQuery> FLiveDeleteQuery, FLiveInsertQuery, FLiveModifyQuery;
     TParamMap FLiveDeleteParams, FLiveInsertParams, FLiveModifyParams;
     TParamMap FBuildingParams;  // filled while a statement text is built

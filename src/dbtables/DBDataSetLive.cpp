@@ -451,7 +451,7 @@ void TZAVODBDataSet::StoreAutoincFieldReference() {
 
 void TZAVODBDataSet::SetAutoIncField(Db::TField* Field) {
     ZV_ASSERT(Field, Unit);
-    TZAVODatabase* database = TZAVODatabaseClient::Database();
+    TZAVODatabase* database = BoundDatabase();
     ZV_ASSERT(database, Unit);
     Dbx::TSQLConnection* connection = database->SQLConnection();
     ZV_ASSERT(connection, Unit);

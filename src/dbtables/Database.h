@@ -19,7 +19,7 @@
 
 #include "db/Connection.h"
 #include "db/Params.h"
-#include "dbtables/SQLConnection.h"
+#include "dbtables/ZAVOSQLConnection.h"
 #include "dbtables/Transaction.h"
 #include "rtl/Classes.h"
 #include "rtl/ComponentRef.h"

@@ -10,7 +10,7 @@
 //   - the concrete dataset's destructor closes it (Destroying() first, as
 //     every dataset does); this base then leaves the component.
 // When the component dies first, the dataset's Notification hears of it and
-// Database() becomes nullptr: no pointer outlives its component.
+// BoundDatabase() becomes nullptr: no pointer outlives its component.
 #include "db/DataSet.h"
 #include "rtl/ComponentRef.h"
 
@@ -23,14 +23,17 @@ public:
     TZAVODatabaseClient(const TZAVODatabaseClient&) = delete;
     TZAVODatabaseClient& operator=(const TZAVODatabaseClient&) = delete;
 
-    // The component this dataset belongs to, or nullptr.
-    TZAVODatabase* Database() const { return FDatabase; }
+    // The component this dataset belongs to, or nullptr. A dataset that
+    // finds its component by name binds first.
+    virtual TZAVODatabase* Database() { return FDatabase; }
+    // The component this dataset belongs to now, without binding.
+    TZAVODatabase* BoundDatabase() const { return FDatabase; }
 
 protected:
     // Self: the dataset that derives from this class (its `this`).
     explicit TZAVODatabaseClient(Db::TDataSet* Self) : FSelf(Self), FDatabase(Self) {}
     // Leaves the component; the dataset is closed already.
-    ~TZAVODatabaseClient();
+    virtual ~TZAVODatabaseClient();
 
     // Raises "Cannot perform this operation on an open dataset" while the
     // dataset is open: its cursor belongs to the former component.

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "db/FieldClasses.h"
-#include "dbtables/FieldClasses.h"
+#include "dbtables/ZAVOFieldClasses.h"
 #include "rtl/SysUtils.h"
 
 namespace Zavolant {

@@ -71,7 +71,7 @@ TZAVOQuery::TZAVOQuery(Rtl::TComponent* AOwner) : TZAVODBDataSet(AOwner) {
     FConstrained = false;
     FUniDirectional = false;
     // The base made no link: its constructor cannot reach this override.
-    FDataLink = CreateDataLink();
+    SetDataLink(CreateDataLink());
 }
 
 TZAVOQuery::~TZAVOQuery() {
@@ -83,7 +83,7 @@ std::unique_ptr<Db::TDataLink> TZAVOQuery::CreateDataLink() { return std::make_u
 
 std::int32_t TZAVOQuery::ExecSQL() {
     RefreshConnection();
-    TZAVODatabase* database = TZAVODatabaseClient::Database();
+    TZAVODatabase* database = BoundDatabase();
     if (!database) Db::DatabaseError(SDatabaseNameMissing, this);
     SetParamsFromMaster();
     CheckParams();
@@ -93,11 +93,11 @@ std::int32_t TZAVOQuery::ExecSQL() {
         // A statement never runs on a connection that the internal dataset
         // would open without the alias's parameters.
         if (!database->Connected()) database->Open();
-        CopyParamsPreservingParamType(*Params(), *FInternalDataSet->Params());
-        rows = FInternalDataSet->ExecSQL(false);
+        CopyParamsPreservingParamType(*Params(), *InternalDataSet()->Params());
+        rows = InternalDataSet()->ExecSQL(false);
         // A list bound by place has no names to take values back by: by
         // name, each value of an unnamed list would land on its first item.
-        if (!FInternalDataSet->ParamsByPosition()) Params()->AssignValues(*FInternalDataSet->Params());
+        if (!InternalDataSet()->ParamsByPosition()) Params()->AssignValues(*InternalDataSet()->Params());
     } catch (...) {
         database->HideSQLWait();
         throw;
@@ -108,25 +108,25 @@ std::int32_t TZAVOQuery::ExecSQL() {
 
 bool TZAVOQuery::GetPrepared() {
     RefreshConnection();
-    return FInternalDataSet->Prepared();
+    return InternalDataSet()->Prepared();
 }
 
 void TZAVOQuery::SetPrepared(bool Value) {
     RefreshConnection();
-    TZAVODatabase* database = TZAVODatabaseClient::Database();
+    TZAVODatabase* database = BoundDatabase();
     if (!database) {
         // Nothing is prepared without a database; releasing is harmless.
         if (!Value) {
-            FInternalDataSet->SetPrepared(false);
+            InternalDataSet()->SetPrepared(false);
             return;
         }
         Db::DatabaseError(SDatabaseNameMissing, this);
     }
     if (!database->Connected()) database->Open();
-    FInternalDataSet->SetPrepared(Value);
+    InternalDataSet()->SetPrepared(Value);
 }
 
-std::int32_t TZAVOQuery::GetRowsAffected() const { return FInternalDataSet->RowsAffected(); }
+std::int32_t TZAVOQuery::GetRowsAffected() const { return InternalDataSet()->RowsAffected(); }
 
 void TZAVOQuery::SetRequestLive(bool Value) {
     FRequestLive = Value;

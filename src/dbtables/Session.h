@@ -7,7 +7,7 @@
 // questions from the same file and leaves the databases to the default one.
 #include <string>
 
-#include "dbtables/SQLConnection.h"
+#include "dbtables/ZAVOSQLConnection.h"
 #include "rtl/Classes.h"
 #include "rtl/Sets.h"
 

@@ -2,7 +2,7 @@
 
 #include "db/DataSource.h"
 #include "dbtables/Database.h"
-#include "dbtables/SQLConnection.h"
+#include "dbtables/ZAVOSQLConnection.h"
 #include "dbtables/ZAVOConsts.h"
 #include "dbx/DBXCommon.h"
 #include "rtl/Exceptions.h"
@@ -19,8 +19,8 @@ constexpr const char* Unit = "ZAVODbTables";
 TZAVOStoredProc::TZAVOStoredProc(Rtl::TComponent* AOwner) : TZAVODBDataSet(AOwner) {
     // The base constructor made the internal dataset and the link with its
     // own versions; these are the procedure's.
-    FInternalDataSet->SetCommandType(Dbx::ctStoredProc);
-    FDataLink = CreateDataLink();
+    InternalDataSet()->SetCommandType(Dbx::ctStoredProc);
+    SetDataLink(CreateDataLink());
     FParamBindMode = pbByName;
     FOverload = 0;
     SetReadOnly(true);
@@ -33,7 +33,7 @@ TZAVOStoredProc::~TZAVOStoredProc() {
 
 void TZAVOStoredProc::CreateInternalDataSet() {
     TZAVODBDataSet::CreateInternalDataSet();
-    FInternalDataSet->SetCommandType(Dbx::ctStoredProc);
+    InternalDataSet()->SetCommandType(Dbx::ctStoredProc);
 }
 
 std::unique_ptr<Db::TDataLink> TZAVOStoredProc::CreateDataLink() { return std::make_unique<Db::TDetailDataLink>(); }
@@ -51,15 +51,15 @@ void TZAVOStoredProc::CheckProceduresSupported(TZAVODatabase& Database) {
 }
 
 void TZAVOStoredProc::DescribeParams() {
-    FInternalDataSet->Params()->Assign(*Params());
-    FInternalDataSet->SetCommandText(FStoredProcName);
-    Params()->Assign(*FInternalDataSet->Params());
+    InternalDataSet()->Params()->Assign(*Params());
+    InternalDataSet()->SetCommandText(FStoredProcName);
+    Params()->Assign(*InternalDataSet()->Params());
 }
 
 void TZAVOStoredProc::BringNameToInternal(bool TakeDescription) {
     // Described only on a connection: one the session freed since is found again.
-    if (!FInternalDataSet->SQLConnection()) RefreshConnection();
-    const std::string& current = FInternalDataSet->CommandText();
+    if (!InternalDataSet()->SQLConnection()) RefreshConnection();
+    const std::string& current = InternalDataSet()->CommandText();
     if (current == FStoredProcName) return;
     if (!current.empty()) {
         // Params may describe the earlier procedure: describe the one that
@@ -67,8 +67,8 @@ void TZAVOStoredProc::BringNameToInternal(bool TakeDescription) {
         DescribeParams();
         return;
     }
-    FInternalDataSet->SetCommandText(FStoredProcName);
-    if (TakeDescription) Params()->Assign(*FInternalDataSet->Params());
+    InternalDataSet()->SetCommandText(FStoredProcName);
+    if (TakeDescription) Params()->Assign(*InternalDataSet()->Params());
 }
 
 void TZAVOStoredProc::SetStoredProcName(const std::string& Value) {
@@ -114,8 +114,8 @@ void TZAVOStoredProc::ExecProc() {
         // outputs have parameters to come back in.
         BringNameToInternal(Params()->Count() == 0);
         PassParamsToInternal();
-        FInternalDataSet->ExecSQL(false);
-        Params()->AssignValues(*FInternalDataSet->Params());
+        InternalDataSet()->ExecSQL(false);
+        Params()->AssignValues(*InternalDataSet()->Params());
     } catch (...) {
         database->HideSQLWait();
         throw;
@@ -132,7 +132,7 @@ Db::TParam* TZAVOStoredProc::ParamByName(const std::string& Value) {
 
 bool TZAVOStoredProc::GetPrepared() {
     RefreshConnection();
-    return FInternalDataSet->Prepared();
+    return InternalDataSet()->Prepared();
 }
 
 void TZAVOStoredProc::SetPrepared(bool Value) {
@@ -143,7 +143,7 @@ void TZAVOStoredProc::SetPrepared(bool Value) {
         CheckProceduresSupported(*database);
         BringNameToInternal(true);
     }
-    FInternalDataSet->SetPrepared(Value);
+    InternalDataSet()->SetPrepared(Value);
 }
 
 void TZAVOStoredProc::CopyParams(Db::TParams* Value) {
@@ -163,25 +163,25 @@ void TZAVOStoredProc::CopyParams(Db::TParams* Value) {
 }
 
 void TZAVOStoredProc::OpenCursor(bool InfoQuery) {
-    if (FInternalDataSet->Active()) FInternalDataSet->Close();
-    if (!FInternalDataSet->SQLConnection()) RefreshConnection();
+    if (InternalDataSet()->Active()) InternalDataSet()->Close();
+    if (!InternalDataSet()->SQLConnection()) RefreshConnection();
     // A new name is described only on a connected database; described on a
     // closed one it would lose the values of Params.
-    TZAVODatabase* database = TZAVODatabaseClient::Database();
+    TZAVODatabase* database = BoundDatabase();
     if (database) {
         if (!database->Connected()) database->Open();
         CheckProceduresSupported(*database);
     }
-    FInternalDataSet->Params()->Assign(*Params());
-    FInternalDataSet->SetCommandText(FStoredProcName);
+    InternalDataSet()->Params()->Assign(*Params());
+    InternalDataSet()->SetCommandText(FStoredProcName);
     // Without a database the base's open says so.
     if (database) PassParamsToInternal();
     TZAVODBDataSet::OpenCursor(InfoQuery);
 }
 
 void TZAVOStoredProc::PassParamsToInternal() {
-    CopyParamsPreservingParamType(*Params(), *FInternalDataSet->Params());
-    if (FBindMode == pbByName) FInternalDataSet->DescribeProcedureParams();
+    CopyParamsPreservingParamType(*Params(), *InternalDataSet()->Params());
+    if (FBindMode == pbByName) InternalDataSet()->DescribeProcedureParams();
 }
 
 // --- published properties

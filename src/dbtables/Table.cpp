@@ -46,7 +46,7 @@ std::string WithoutExtensions(const std::string& Name) {
 
 TZAVOTable::TZAVOTable(Rtl::TComponent* AOwner) : TZAVODBDataSet(AOwner) {
     // The base constructor cannot reach this class's CreateDataLink.
-    FDataLink = CreateDataLink();
+    SetDataLink(CreateDataLink());
     FMasterKeyFields = std::make_unique<Rtl::TStringList>();
     FDetailKeyFields = std::make_unique<Rtl::TStringList>();
     FIndexFiles = std::make_unique<Rtl::TStringList>();
@@ -61,7 +61,7 @@ TZAVOTable::~TZAVOTable() {
     Destroying();
     Close();
     // The master link goes while the table is still whole.
-    FDataLink.reset();
+    SetDataLink(nullptr);
     FMasterKeyFields.reset();
     FDetailKeyFields.reset();
     FIndexFiles.reset();
@@ -90,7 +90,7 @@ std::string TZAVOTable::AdjustedTableName(const std::string& Name) {
 }
 
 const std::string& TZAVOTable::ServerTableName() const {
-    Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection();
+    Dbx::TSQLConnection* connection = InternalDataSet()->SQLConnection();
     const Dbx::TDriverConnection* dialect = connection ? connection->Dialect() : nullptr;
     return dialect && dialect->UnquotedNameCase() == Dbx::TNameCase::AsWritten ? FTableNameAsWritten : FTableName;
 }
@@ -125,7 +125,7 @@ std::string TZAVOTable::SQLFieldName(const std::string& Name) const {
 
 void TZAVOTable::UpdateInternalSQLStatement() {
     if (ComponentState().Contains(Rtl::csDestroying)) return;
-    if (FInternalDataSet->Active()) FInternalDataSet->Close();
+    if (InternalDataSet()->Active()) InternalDataSet()->Close();
     SetInternalSQLStatement(BuildInternalSQLStatement());
 }
 
@@ -137,24 +137,24 @@ void TZAVOTable::UpdateInternalSQLStatement() {
 // rest under the old order and takes the new one at the next open. A
 // statement that stays the same leaves the reading alone.
 void TZAVOTable::StatementSettingChanged() {
-    const bool reading = Active() && FInternalDataSet->Active() && !FProvider->SourceAtEnd();
+    const bool reading = Active() && InternalDataSet()->Active() && !InternalProvider()->SourceAtEnd();
     if (!reading || ComponentState().Contains(Rtl::csDestroying)) {
         UpdateInternalSQLStatement();
         return;
     }
     const std::string t = BuildInternalSQLStatement();
-    if (t == FInternalDataSet->CommandText()) return;
+    if (t == InternalDataSet()->CommandText()) return;
     const bool readAgain = State() == Db::dsBrowse && ChangeCount() == 0;
     if (!readAgain) DataSnap::TCustomClientDataSet::FetchAll();
-    FInternalDataSet->Close();
+    InternalDataSet()->Close();
     SetInternalSQLStatement(t);
     if (readAgain) CloseOpen();
 }
 
 void TZAVOTable::SetInternalSQLStatement(const std::string& Text) {
-    if (FInternalDataSet->CommandText() == Text) return;
+    if (InternalDataSet()->CommandText() == Text) return;
     UpdateInternalCommandText(Text);
-    Params()->Assign(*FInternalDataSet->Params());
+    Params()->Assign(*InternalDataSet()->Params());
 }
 
 std::string TZAVOTable::BuildInternalSQLStatement() {
@@ -235,7 +235,7 @@ std::string TZAVOTable::GetMasterDetailWhereClause() {
 // --- index definitions
 
 void TZAVOTable::UpdateIndexDefs() {
-    if (TZAVODatabaseClient::Database() && FInternalDataSet && !GetTableName().empty())
+    if (BoundDatabase() && InternalDataSet() && !GetTableName().empty())
         UpdateDataSetIndexDefs(GetDatabase(), GetTableName(), IndexDefs());
     IndexDefs()->SetUpdated(true);
 }
@@ -243,7 +243,7 @@ void TZAVOTable::UpdateIndexDefs() {
 void TZAVOTable::CheckIndexName() {
     if (GetIndexName().empty()) return;
     try {
-        if (!TZAVODatabaseClient::Database()) RefreshConnection();
+        if (!BoundDatabase()) RefreshConnection();
         IndexDefs()->Find(GetIndexName());
     } catch (const Db::EDatabaseError&) {
         UpdateIndexDefs();
@@ -289,7 +289,7 @@ void TZAVOTable::SetMasterFields(const std::string& Value) {
 }
 
 Db::TMasterDataLink* TZAVOTable::GetDataLink() const {
-    auto* link = dynamic_cast<Db::TMasterDataLink*>(FDataLink.get());
+    auto* link = dynamic_cast<Db::TMasterDataLink*>(DataLink());
     ZV_ASSERT(link, Unit);
     return link;
 }

@@ -1,15 +1,16 @@
-// Key fields and index definitions of a table, read over a database
-// component's shared connection. With the newer metadata interface they come
+// Key fields and index definitions of a table, read over an open connection
+// (the database component's lookups, beside that component, hand it theirs).
+// With the newer metadata interface they come
 // from "Dbx.MetaData" commands ("GetIndexes", "GetIndexColumns"); otherwise
 // from an index schema list opened on a SQL dataset, whose fields are found
 // through the older column-name set. Every command, reader, dataset and name
 // set made here is freed before the routine returns, also on failure.
 #include <vector>
 
-#include "ZAVODbTables.h"
 #include "ZAVOMetadata.h"
 #include "db/Field.h"
 #include "db/SqlText.h"
+#include "dbx/SQLConnection.h"
 #include "dbx/SQLDataSet.h"
 #include "metadata/MetadataDetail.h"
 #include "rtl/Exceptions.h"
@@ -20,8 +21,6 @@ namespace Zavolant {
 using namespace MetadataDetail;
 
 namespace {
-
-const char* const Unit = "ZAVOMetadata";
 
 // The "GetIndexes" reader's columns, and those of "GetIndexColumns".
 enum { ixIndexName = 3, ixIsPrimary = 5, ixIsUnique = 6, ixIsAscending = 7 };
@@ -58,22 +57,23 @@ std::string Appended(const std::string& List, const std::string& Name) {
     return List.empty() ? Name : List + ";" + Name;
 }
 
-Dbx::TDBXConnection& DBXConnectionOf(TZAVODatabase& Database) {
-    Dbx::TDBXConnection* connection = Database.SQLConnection()->DBXConnection();
+Dbx::TDBXConnection& DBXConnectionOf(Dbx::TSQLConnection& Connection) {
+    Dbx::TDBXConnection* connection = Connection.DBXConnection();
     if (!connection) Db::DatabaseError(Dbx::SDatabaseClosed);
     return *connection;
 }
 
-const Db::TSqlDialect& DialectOf(TZAVODatabase& Database) {
-    const Dbx::TDriverConnection* dialect = Database.SQLConnection()->Dialect();
+const Db::TSqlDialect& DialectOf(Dbx::TSQLConnection& Connection) {
+    const Dbx::TDriverConnection* dialect = Connection.Dialect();
     if (!dialect) Db::DatabaseError(Dbx::SDatabaseClosed);
     return *dialect;
 }
 
 // The table as a metadata request names it: each part framed in double
 // quotes, so that a blank, a dot or a quote inside a name cannot split it.
-std::string QualifiedTableName(TZAVODatabase& Database, const std::string& TableName) {
-    const auto [schema, table] = CatalogTableName(DialectOf(Database), Database.SchemaName(), TableName);
+std::string QualifiedTableName(Dbx::TSQLConnection& Connection, const std::string& SchemaName,
+                               const std::string& TableName) {
+    const auto [schema, table] = CatalogTableName(DialectOf(Connection), SchemaName, TableName);
     return schema.empty() ? Framed(table) : Framed(schema) + "." + Framed(table);
 }
 
@@ -85,19 +85,21 @@ std::unique_ptr<Dbx::TDBXReader> RunMetaData(const Dbx::TDBXConnection& Connecti
 }
 
 // The older road's index list of TableName, open.
-std::unique_ptr<Dbx::TSQLDataSet> OpenIndexList(TZAVODatabase& Database, const std::string& TableName) {
-    const auto [schema, table] = CatalogTableName(DialectOf(Database), Database.SchemaName(), TableName);
+std::unique_ptr<Dbx::TSQLDataSet> OpenIndexList(Dbx::TSQLConnection& Connection, const std::string& SchemaName,
+                                                const std::string& TableName) {
+    const auto [schema, table] = CatalogTableName(DialectOf(Connection), SchemaName, TableName);
     auto list = std::make_unique<Dbx::TSQLDataSet>(nullptr);
-    list->SetSQLConnection(Database.SQLConnection());
+    list->SetSQLConnection(&Connection);
     list->SetSchemaInfo(Dbx::stIndexes, table, "", "");
     list->SetSchemaName(schema);
     list->Open();
     return list;
 }
 
-int GetDBX4KeyFieldNames(TZAVODatabase& Database, const std::string& TableName, Rtl::TStrings& List) {
-    const Dbx::TDBXConnection& connection = DBXConnectionOf(Database);
-    const std::string table = QualifiedTableName(Database, TableName);
+int GetDBX4KeyFieldNames(Dbx::TSQLConnection& Connection, const std::string& SchemaName,
+                         const std::string& TableName, Rtl::TStrings& List) {
+    const Dbx::TDBXConnection& connection = DBXConnectionOf(Connection);
+    const std::string table = QualifiedTableName(Connection, SchemaName, TableName);
     auto indexes = RunMetaData(connection, "GetIndexes " + table);
     int count = 0;
     while (indexes->Next()) {
@@ -115,9 +117,10 @@ int GetDBX4KeyFieldNames(TZAVODatabase& Database, const std::string& TableName, 
     return count;
 }
 
-void UpdateDBX4IndexDefs(TZAVODatabase& Database, const std::string& TableName, Db::TIndexDefs& IndexDefs) {
-    const Dbx::TDBXConnection& connection = DBXConnectionOf(Database);
-    const std::string table = QualifiedTableName(Database, TableName);
+void UpdateDBX4IndexDefs(Dbx::TSQLConnection& Connection, const std::string& SchemaName,
+                         const std::string& TableName, Db::TIndexDefs& IndexDefs) {
+    const Dbx::TDBXConnection& connection = DBXConnectionOf(Connection);
+    const std::string table = QualifiedTableName(Connection, SchemaName, TableName);
     auto indexes = RunMetaData(connection, "GetIndexes " + table);
     IndexDefs.Clear();
     while (indexes->Next()) {
@@ -139,11 +142,13 @@ void UpdateDBX4IndexDefs(TZAVODatabase& Database, const std::string& TableName, 
     }
 }
 
-void UpdateOlderIndexDefs(TZAVODatabase& Database, const std::string& TableName, Db::TIndexDefs& IndexDefs) {
+void UpdateOlderIndexDefs(Dbx::TSQLConnection& Connection, const std::string& SchemaName,
+                          const std::string& TableName, Db::TIndexDefs& IndexDefs) {
     const auto names = CreateMetadataNames(false);
     // A name already framed in quotes names one table as it stands; framed
     // again, it would name none.
-    auto list = OpenIndexList(Database, FramedInQuotes(TableName) ? TableName : AdjustSchemaInfoObjName(TableName));
+    auto list = OpenIndexList(Connection, SchemaName,
+                              FramedInQuotes(TableName) ? TableName : AdjustSchemaInfoObjName(TableName));
     IndexDefs.Clear();
     Db::TField* indexName = list->FieldByName(names->META_INDEX_NAME());
     Db::TField* columnName = list->FieldByName(names->META_COLUMN_NAME());
@@ -218,39 +223,37 @@ std::string AdjustSchemaInfoObjName(const std::string& Name) {
     return Name;
 }
 
-int GetKeyFieldNames(TZAVODatabase* Database, const std::string& TableName, Rtl::TStrings* List) {
-    ZV_ASSERT(Database, Unit);
-    ZV_ASSERT(!TableName.empty(), Unit);
-    ZV_ASSERT(List, Unit);
-    if (!Database->Connected()) Database->Open();
-    if (Database->SQLConnection()->IsMetadataVersion40()) return GetDBX4KeyFieldNames(*Database, TableName, *List);
+namespace ZAVOLANT_HIDDEN MetadataDetail {
 
-    auto list = OpenIndexList(*Database, TableName);
+int ReadKeyFieldNames(Dbx::TSQLConnection& Connection, const std::string& SchemaName, const std::string& TableName,
+                      Rtl::TStrings& List) {
+    if (Connection.IsMetaDataVersion40()) return GetDBX4KeyFieldNames(Connection, SchemaName, TableName, List);
+
+    auto list = OpenIndexList(Connection, SchemaName, TableName);
     const auto names = CreateMetadataNames(false);
     Db::TField* kind = list->FieldByName(names->META_INDEX_TYPE());
     Db::TField* column = list->FieldByName(names->META_COLUMN_NAME());
     int count = 0;
     for (list->First(); !list->Eof(); list->Next()) {
         if (!(kind->AsInteger() & Dbx::itPrimary)) continue;
-        List->Add(column->AsString());
+        List.Add(column->AsString());
         ++count;
     }
     list->Close();
     return count;
 }
 
-void UpdateDataSetIndexDefs(TZAVODatabase* Database, const std::string& TableName, Db::TIndexDefs* IndexDefs) {
-    ZV_ASSERT(Database, Unit);
-    ZV_ASSERT(!TableName.empty(), Unit);
-    ZV_ASSERT(IndexDefs, Unit);
-    if (!Database->Connected()) Database->Open();
-    if (!Database->SQLConnection()->IsMetadataVersion40()) {
-        UpdateOlderIndexDefs(*Database, TableName, *IndexDefs);
+void ReadIndexDefs(Dbx::TSQLConnection& Connection, const std::string& SchemaName, const std::string& TableName,
+                   Db::TIndexDefs& IndexDefs) {
+    if (!Connection.IsMetaDataVersion40()) {
+        UpdateOlderIndexDefs(Connection, SchemaName, TableName, IndexDefs);
         return;
     }
-    UpdateDBX4IndexDefs(*Database, TableName, *IndexDefs);
+    UpdateDBX4IndexDefs(Connection, SchemaName, TableName, IndexDefs);
     // A server that keeps names as written may hold the table in upper case.
-    if (IndexDefs->Count() == 0) UpdateDBX4IndexDefs(*Database, Rtl::UpperCase(TableName), *IndexDefs);
+    if (IndexDefs.Count() == 0) UpdateDBX4IndexDefs(Connection, SchemaName, Rtl::UpperCase(TableName), IndexDefs);
 }
+
+}  // namespace MetadataDetail
 
 }  // namespace Zavolant

@@ -1,6 +1,8 @@
 #pragma once
 // The inner routines of unit ZAVOMetadata, declared apart so that the unit's
-// own tests reach them; nothing else includes this header.
+// own tests reach them and the database component's key and index lookups
+// (src/dbtables) reach what they read through; nothing else includes this
+// header.
 #include <memory>
 #include <string>
 #include <utility>
@@ -8,6 +10,8 @@
 #include "ZAVOMetadata.h"
 #include "db/SqlText.h"
 #include "rtl/Export.h"
+
+namespace Zavolant::Dbx { class TSQLConnection; }
 
 namespace Zavolant {
 // Only the library's own code (and its tests, which link it statically) uses these.
@@ -35,6 +39,14 @@ void SetIndexFieldAt(Db::TIndexDef& Def, const std::string& Column, int Position
 // name written in SQL.
 std::pair<std::string, std::string> CatalogTableName(const Db::TSqlDialect& Dialect,
                                                      const std::string& SchemaName, const std::string& TableName);
+
+// What GetKeyFieldNames and UpdateDataSetIndexDefs do once the database
+// component is open, over its connection (open) and with its SchemaName: the
+// schema of a table name that carries none.
+int ReadKeyFieldNames(Dbx::TSQLConnection& Connection, const std::string& SchemaName, const std::string& TableName,
+                      Rtl::TStrings& List);
+void ReadIndexDefs(Dbx::TSQLConnection& Connection, const std::string& SchemaName, const std::string& TableName,
+                   Db::TIndexDefs& IndexDefs);
 
 }  // namespace MetadataDetail
 }  // namespace Zavolant

@@ -24,7 +24,7 @@ namespace {
 class TTestDataSet : public TZAVODBDataSet {
 public:
     explicit TTestDataSet(Rtl::TComponent* AOwner = nullptr) : TZAVODBDataSet(AOwner) {
-        FDataLink = std::make_unique<Db::TDataLink>();
+        SetDataLink(std::make_unique<Db::TDataLink>());
     }
     ~TTestDataSet() override {
         Destroying();

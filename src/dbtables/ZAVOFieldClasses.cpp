@@ -1,4 +1,4 @@
-#include "dbtables/FieldClasses.h"
+#include "dbtables/ZAVOFieldClasses.h"
 
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"

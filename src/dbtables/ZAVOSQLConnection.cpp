@@ -1,4 +1,4 @@
-#include "dbtables/SQLConnection.h"
+#include "dbtables/ZAVOSQLConnection.h"
 
 #include "dbtables/ConfigFile.h"
 #include "dbtables/ZAVOConsts.h"
