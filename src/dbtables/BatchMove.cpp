@@ -513,12 +513,14 @@ void TZAVOBatchMove::SetFieldsValues() {
             target->SetValue(from->Value());
         else
             target->Clear();
-        FRecordValues.push_back(target->Value());
+        const Rtl::Variant& kept = FRecordValues.emplace_back(target->Value());
         // A string field keeps only Size characters: a longer value fails its
         // record (after the whole record is listed), never a shortened copy.
-        if (!tooLong && from && FSizedText[i] && !from->IsNull() &&
-            target->AsStringView(targetScratch).size() < from->AsStringView(fromScratch).size())
-            tooLong = target;
+        if (!tooLong && from && FSizedText[i] && !from->IsNull()) {
+            std::string_view keptText;
+            if (!kept.ContentView(keptText)) keptText = targetScratch = target->AsString();
+            if (keptText.size() < from->AsStringView(fromScratch).size()) tooLong = target;
+        }
     }
     if (tooLong) Db::DatabaseError(Rtl::Format(SBatchValueTooLong, {tooLong->FieldName(), tooLong->Size()}));
 }
