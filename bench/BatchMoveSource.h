@@ -1,11 +1,13 @@
 #pragma once
 // What the batch move benchmarks share: the SQLite source table of (integer
-// key, varchar(40), double, timestamp, 200-byte blob) rows, written and read
+// key, varchar(40), decimal(12,2), double, timestamp, 200-byte blob) rows,
+// written and read
 // with the sqlite3 API directly, the batch move copy with the Data Pump's
 // settings, and the timing helpers.
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +35,14 @@ double Best(F Run) {
 }
 
 inline const char* const TableSql =
-    "create table T (ID integer primary key, NAME varchar(40), AMOUNT double, STAMP timestamp, DATA blob)";
+    "create table T (ID integer primary key, NAME varchar(40), PRICE decimal(12,2), AMOUNT double, STAMP timestamp, "
+    "DATA blob)";
+
+// Column numbers of the source's select.
+enum TColumn { ColId, ColName, ColPrice, ColAmount, ColStamp, ColData };
+
+// Row i's price, in cents.
+inline std::int64_t PriceCents(int I) { return static_cast<std::int64_t>(I) * 37 % 1000000 + 1; }
 
 inline void MakeSource(const std::string& File, int Rows) {
     std::filesystem::remove(File);
@@ -42,16 +51,22 @@ inline void MakeSource(const std::string& File, int Rows) {
     Exec(db, TableSql);
     Exec(db, "begin");
     sqlite3_stmt* st = nullptr;
-    Check(sqlite3_prepare_v2(db, "insert into T values (?, ?, ?, ?, ?)", -1, &st, nullptr), db, "prepare");
+    Check(sqlite3_prepare_v2(db, "insert into T values (?, ?, ?, ?, ?, ?)", -1, &st, nullptr), db, "prepare");
     std::string blob(200, '\0');
     for (int i = 0; i < Rows; ++i) {
         const std::string name = "customer name number " + std::to_string(i);
         for (std::size_t b = 0; b < blob.size(); ++b) blob[b] = static_cast<char>((i + b) & 0xff);
         sqlite3_bind_int64(st, 1, i);
         sqlite3_bind_text(st, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(st, 3, i * 0.25);
-        sqlite3_bind_text(st, 4, "2024-05-06 07:08:09", -1, SQLITE_STATIC);
-        sqlite3_bind_blob(st, 5, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+        // As a decimal column stores it: numeric affinity makes the text a number.
+        const std::int64_t cents = PriceCents(i);
+        char price[32];
+        std::snprintf(price, sizeof price, "%lld.%02lld", static_cast<long long>(cents / 100),
+                      static_cast<long long>(cents % 100));
+        sqlite3_bind_text(st, 3, price, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 4, i * 0.25);
+        sqlite3_bind_text(st, 5, "2024-05-06 07:08:09", -1, SQLITE_STATIC);
+        sqlite3_bind_blob(st, 6, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
         Check(sqlite3_step(st), db, "insert");
         sqlite3_reset(st);
     }

@@ -47,14 +47,16 @@ public:
 
     // The message as the program sends it: nullable fields of the given types
     // and lengths (VARCHARs in UTF8), and each field's offset in it.
+    // Scales, when given, per field (a NUMERIC's negative scale).
     fb::IMessageMetadata* InputMessage(const std::vector<unsigned>& Types, const std::vector<unsigned>& Lengths,
-                                       std::vector<unsigned>& Offsets) {
+                                       std::vector<unsigned>& Offsets, const std::vector<int>& Scales = {}) {
         const unsigned count = static_cast<unsigned>(Types.size());
         fb::IMetadataBuilder* b = FMaster->getMetadataBuilder(&FStatus, count);
         for (unsigned i = 0; i < count; ++i) {
             b->setType(&FStatus, i, Types[i] | 1u);
             b->setLength(&FStatus, i, Lengths[i]);
             if (Types[i] == SQL_VARYING) b->setCharSet(&FStatus, i, 4);
+            if (i < Scales.size() && Scales[i] != 0) b->setScale(&FStatus, i, Scales[i]);
         }
         fb::IMessageMetadata* meta = b->getMetadata(&FStatus);
         b->release();

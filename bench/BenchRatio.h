@@ -107,17 +107,22 @@ inline void TimeQueryInserts(benchmark::State& State, Zavolant::Dbx::TSQLConnect
 }
 
 // One forward read of all of Q's rows through its fields; the sum of the IDs.
-inline std::int64_t ReadThroughFields(Zavolant::Dbx::TSQLQuery& Q) {
+// With Views, the text is read in place into a string of the loop's own, as
+// the raw loop reads it, instead of through a new string per value.
+inline std::int64_t ReadThroughFields(Zavolant::Dbx::TSQLQuery& Q, bool Views = false) {
     using namespace Zavolant;
     Q.Open();
     Db::TField *id = Q.Fields()->Fields(0), *name = Q.Fields()->Fields(1), *amount = Q.Fields()->Fields(2),
                *stamp = Q.Fields()->Fields(3);
     std::int64_t sum = 0;
     double total = 0;
-    std::string text;
+    std::string text, scratch;
     for (; !Q.Eof(); Q.Next()) {
         sum += id->AsLargeInt();
-        text = name->AsString();
+        if (Views)
+            text.assign(name->AsStringView(scratch));
+        else
+            text = name->AsString();
         total += amount->AsFloat() + stamp->AsDateTime().Value;
         benchmark::DoNotOptimize(text);
     }

@@ -1,12 +1,14 @@
-// Batch move speed: copying rows of (integer key, varchar(40), double,
-// timestamp, 200-byte blob) from one SQLite file to another with the Data
-// Pump's settings (a query as source, a table without update object as
+// Batch move speed: copying rows of (integer key, varchar(40), decimal(12,2),
+// double, timestamp, 200-byte blob) from one SQLite file to another with the
+// Data Pump's settings (a query as source, a table without update object as
 // destination, opened with no rows, error handlers assigned), against a raw
 // sqlite3 loop that reads the source with a prepared select and writes with a
-// prepared insert, committing at the same points. Rows per second for
-// several commit counts and row counts show whether the cost per row stays
-// flat. Each ratio is printed on its own line.
-//   bench_batchmove [rows]     (default 100000; the flatness runs go up to 10 x rows)
+// prepared insert, committing at the same points. The copy runs in a folder
+// on disk and in a memory-backed one (/dev/shm), where the disk hides none of
+// the CPU cost. Rows per second for several commit counts, and the cost per
+// record beyond the raw loop at 10,000 and 1,000,000 rows, show whether the
+// cost per row stays flat. Each ratio is printed on its own line.
+//   bench_batchmove [rows [large-rows]]   (default 100000 and 1000000)
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -40,8 +42,8 @@ double RawCopy(const std::string& Source, const std::string& Destination, int Co
     Check(sqlite3_open(Destination.c_str(), &dst), dst, "open");
     const auto start = Clock::now();
     sqlite3_stmt* ins = nullptr;
-    Check(sqlite3_prepare_v2(dst, "insert into T (ID, NAME, AMOUNT, STAMP, DATA) values (?, ?, ?, ?, ?)", -1, &ins,
-                             nullptr),
+    Check(sqlite3_prepare_v2(dst, "insert into T (ID, NAME, PRICE, AMOUNT, STAMP, DATA) values (?, ?, ?, ?, ?, ?)", -1,
+                             &ins, nullptr),
           dst, "prepare");
     bool open = false;
     const int rows = ReadSource(
@@ -51,13 +53,16 @@ double RawCopy(const std::string& Source, const std::string& Destination, int Co
                 Exec(dst, "begin");
                 open = true;
             }
-            sqlite3_bind_int64(ins, 1, sqlite3_column_int64(Sel, 0));
-            sqlite3_bind_text(ins, 2, reinterpret_cast<const char*>(sqlite3_column_text(Sel, 1)),
-                              sqlite3_column_bytes(Sel, 1), SQLITE_TRANSIENT);
-            sqlite3_bind_double(ins, 3, sqlite3_column_double(Sel, 2));
-            sqlite3_bind_text(ins, 4, reinterpret_cast<const char*>(sqlite3_column_text(Sel, 3)),
-                              sqlite3_column_bytes(Sel, 3), SQLITE_TRANSIENT);
-            sqlite3_bind_blob(ins, 5, sqlite3_column_blob(Sel, 4), sqlite3_column_bytes(Sel, 4), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(ins, 1, sqlite3_column_int64(Sel, ColId));
+            sqlite3_bind_text(ins, 2, reinterpret_cast<const char*>(sqlite3_column_text(Sel, ColName)),
+                              sqlite3_column_bytes(Sel, ColName), SQLITE_TRANSIENT);
+            // The decimal as stored (a number): the copy keeps its storage class.
+            sqlite3_bind_value(ins, 3, sqlite3_column_value(Sel, ColPrice));
+            sqlite3_bind_double(ins, 4, sqlite3_column_double(Sel, ColAmount));
+            sqlite3_bind_text(ins, 5, reinterpret_cast<const char*>(sqlite3_column_text(Sel, ColStamp)),
+                              sqlite3_column_bytes(Sel, ColStamp), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(ins, 6, sqlite3_column_blob(Sel, ColData), sqlite3_column_bytes(Sel, ColData),
+                              SQLITE_TRANSIENT);
             Check(sqlite3_step(ins), dst, "insert");
             if (sqlite3_changes(dst) != 1) std::exit(1);
             sqlite3_reset(ins);
@@ -78,60 +83,92 @@ double BatchCopy(const std::string& Destination, int CommitCount) {
     return BatchMoveBench::BatchCopy(ConnectionsFile, CommitCount, [&] { MakeEmptyDestination(Destination); });
 }
 
+// One folder's source and destination files, and the connections file whose
+// aliases "S" and "D" name them.
+struct TFolder {
+    std::filesystem::path Dir;
+    std::string Source, Destination, Connections;
+
+    explicit TFolder(const std::filesystem::path& Where)
+        : Dir(Where / ("zv_bench_bm_" + std::to_string(::getpid()))),
+          Source((Dir / "src.db").string()),
+          Destination((Dir / "dst.db").string()),
+          Connections((Dir / "connections.ini").string()) {
+        std::filesystem::create_directories(Dir);
+        Rtl::TMemIniFile ini(Connections);
+        ini.WriteString("S", "DriverName", "Sqlite");
+        ini.WriteString("S", "Database", Source);
+        ini.WriteString("D", "DriverName", "Sqlite");
+        ini.WriteString("D", "Database", Destination);
+        for (const char* alias : {"S", "D"}) ini.WriteString(alias, "CreateDatabase", "True");
+        ini.UpdateFile();
+    }
+    ~TFolder() { std::filesystem::remove_all(Dir); }
+};
+
+struct TPair {
+    double Raw = 0, Ours = 0;  // rows per second
+    double Ratio() const { return Raw > 0 ? Ours / Raw : 0; }
+    // Microseconds per record the batch move spends beyond the raw loop.
+    double ExtraMicroseconds() const { return Raw > 0 && Ours > 0 ? 1e6 / Ours - 1e6 / Raw : 0; }
+};
+
+// Both sides on Rows rows in Folder with commit count 100, best of each,
+// taken in turns, so that a busy spell of the machine does not fall on one
+// side of the ratio only.
+TPair Compare(const TFolder& Folder, int Rows) {
+    MakeSource(Folder.Source, Rows);
+    ConnectionsFile = Folder.Connections;
+    TPair best;
+    for (int i = 0; i < Repeats; ++i) {
+        best.Raw = std::max(best.Raw, RawCopy(Folder.Source, Folder.Destination, 100));
+        best.Ours = std::max(best.Ours, BatchCopy(Folder.Destination, 100));
+    }
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const auto dir = std::filesystem::temp_directory_path() / ("zv_bench_bm_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    ::setenv("XDG_CONFIG_HOME", dir.string().c_str(), 1);
-    const std::string sourceFile = (dir / "src.db").string();
-    const std::string destinationFile = (dir / "dst.db").string();
-    {
-        Rtl::TMemIniFile ini((dir / "connections.ini").string());
-        ini.WriteString("S", "DriverName", "Sqlite");
-        ini.WriteString("S", "Database", sourceFile);
-        ini.WriteString("D", "DriverName", "Sqlite");
-        ini.WriteString("D", "Database", destinationFile);
-        for (const char* alias : {"S", "D"}) ini.WriteString(alias, "CreateDatabase", "True");
-        ini.UpdateFile();
-    }
+    const int largeRows = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    const TFolder disk(std::filesystem::temp_directory_path());
+    // A memory-backed folder: the copy's cost without the disk's.
+    const TFolder memory(std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path());
+    ::setenv("XDG_CONFIG_HOME", disk.Dir.string().c_str(), 1);
     Dbx::Drivers::RegisterSqliteDriver();
-    ConnectionsFile = (dir / "connections.ini").string();
 
-    auto runSize = [&](int Rows, int CommitCount) {
-        MakeSource(sourceFile, Rows);
-        return Best([&] { return BatchCopy(destinationFile, CommitCount); });
-    };
+    const TPair onDisk = Compare(disk, rows);
+    std::printf("%d rows, commit count 100, on disk: raw sqlite3 %.0f rows/s, batch move %.0f rows/s\n", rows,
+                onDisk.Raw, onDisk.Ours);
+    const TPair inMemory = Compare(memory, rows);
+    std::printf("%d rows, commit count 100, in %s: raw sqlite3 %.0f rows/s, batch move %.0f rows/s\n", rows,
+                memory.Dir.parent_path().c_str(), inMemory.Raw, inMemory.Ours);
 
-    MakeSource(sourceFile, rows);
-    // Taken in turns, so that a busy spell of the disk does not fall on one
-    // side of the ratio only.
-    double raw = 0, ours = 0;
-    for (int i = 0; i < Repeats; ++i) {
-        raw = std::max(raw, RawCopy(sourceFile, destinationFile, 100));
-        ours = std::max(ours, BatchCopy(destinationFile, 100));
-    }
-    std::printf("%d rows, commit count 100: raw sqlite3 %.0f rows/s, batch move %.0f rows/s\n", rows, raw, ours);
-
-    std::printf("rows per second by commit count (%d rows):", rows);
+    std::printf("rows per second by commit count (%d rows, on disk):", rows);
+    ConnectionsFile = disk.Connections;
     for (int commitCount : {1, 100, 1000, 0}) {
         // Commit count 1 is fsync-bound: a tenth of the rows tells as much.
         const int n = commitCount == 1 ? std::max(1, rows / 10) : rows;
-        std::printf(" %d: %.0f", commitCount, runSize(n, commitCount));
-    }
-    std::printf("\nrows per second by row count (commit count 100):");
-    double first = 0, last = 0;
-    for (int n : {rows / 10, rows, rows * 10}) {
-        const double perSecond = runSize(n, 100);
-        if (first == 0) first = perSecond;
-        last = perSecond;
-        std::printf(" %d: %.0f", n, perSecond);
+        MakeSource(disk.Source, n);
+        std::printf(" %d: %.0f", commitCount, Best([&] { return BatchCopy(disk.Destination, commitCount); }));
     }
     std::printf("\n");
+
+    // The cost per record where the disk does not hide it, small and large.
+    const int smallRows = 10000;
+    const TPair small = Compare(memory, smallRows);
+    const TPair large = Compare(memory, largeRows);
+    for (const auto& [n, pair] : {std::pair{smallRows, small}, std::pair{largeRows, large}})
+        std::printf("%d rows in memory: raw %.0f rows/s, batch move %.0f rows/s, %.2f us per record beyond raw\n", n,
+                    pair.Raw, pair.Ours, pair.ExtraMicroseconds());
     ZAVODbTablesFinalize();
-    std::filesystem::remove_all(dir);
-    std::printf("batchmove_sqlite_vs_raw %.2f\n", raw > 0 ? ours / raw : 0);
-    std::printf("batchmove_flat_rows_100x %.2f\n", first > 0 ? last / first : 0);
+    std::printf("batchmove_sqlite_vs_raw %.2f\n", onDisk.Ratio());
+    std::printf("batchmove_sqlite_memory_vs_raw %.2f\n", inMemory.Ratio());
+    std::printf("batchmove_sqlite_memory_10k_vs_raw %.2f\n", small.Ratio());
+    std::printf("batchmove_sqlite_memory_1m_vs_raw %.2f\n", large.Ratio());
+    std::printf("batchmove_extra_us_per_record_10k %.2f\n", small.ExtraMicroseconds());
+    std::printf("batchmove_extra_us_per_record_1m %.2f\n", large.ExtraMicroseconds());
+    std::printf("batchmove_flat_rows_100x %.2f\n", small.Ours > 0 ? large.Ours / small.Ours : 0);
     return 0;
 }

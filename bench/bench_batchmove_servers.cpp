@@ -1,5 +1,5 @@
 // Batch move speed into the servers: copying rows of (integer key,
-// varchar(40), double, timestamp, 200-byte blob) from an SQLite file into a
+// varchar(40), decimal(12,2), double, timestamp, 200-byte blob) from an SQLite file into a
 // Firebird and a MariaDB table with the Data Pump's settings, against a raw
 // loop that reads the same source with sqlite3 and writes with the server's
 // own client library: a prepared insert, the blob as the client sends it,
@@ -10,6 +10,8 @@
 #include <mysql.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +45,11 @@ TStamp ParseStamp(sqlite3_stmt* Sel, int Column) {
     return t;
 }
 
+// The source's decimal in cents (stored as a number of two decimals).
+std::int64_t Cents(sqlite3_stmt* Sel, int Column) {
+    return std::llround(sqlite3_column_double(Sel, Column) * 100);
+}
+
 std::string Text(sqlite3_stmt* Sel, int Column) {
     return {reinterpret_cast<const char*>(sqlite3_column_text(Sel, Column)),
             static_cast<std::size_t>(sqlite3_column_bytes(Sel, Column))};
@@ -60,10 +67,11 @@ public:
         const auto clock = Clock::now();
         fb::ITransaction* tra = Start();
         fb::IStatement* st = FAttachment->prepare(
-            &FStatus, tra, 0, "INSERT INTO T (ID, NAME, AMOUNT, STAMP, DATA) VALUES (?, ?, ?, ?, ?)", 3, 0);
+            &FStatus, tra, 0, "INSERT INTO T (ID, NAME, PRICE, AMOUNT, STAMP, DATA) VALUES (?, ?, ?, ?, ?, ?)", 3, 0);
         std::vector<unsigned> off;
         fb::IMessageMetadata* meta =
-            InputMessage({SQL_INT64, SQL_VARYING, SQL_DOUBLE, SQL_TIMESTAMP, SQL_BLOB}, {8, 160, 8, 8, 8}, off);
+            InputMessage({SQL_INT64, SQL_VARYING, SQL_INT64, SQL_DOUBLE, SQL_TIMESTAMP, SQL_BLOB},
+                         {8, 160, 8, 8, 8, 8}, off, {0, 0, -2, 0, 0, 0});
         std::vector<unsigned char> msg(meta->getMessageLength(&FStatus), 0);
         ClearNulls(meta, msg);
         bool open = true;
@@ -74,24 +82,26 @@ public:
                     tra = Start();
                     open = true;
                 }
-                const std::int64_t id = sqlite3_column_int64(Sel, 0);
-                const std::string name = Text(Sel, 1);
+                const std::int64_t id = sqlite3_column_int64(Sel, ColId);
+                const std::string name = Text(Sel, ColName);
                 const ISC_USHORT len = static_cast<ISC_USHORT>(name.size());
-                const double amount = sqlite3_column_double(Sel, 2);
-                const TStamp t = ParseStamp(Sel, 3);
+                const std::int64_t price = Cents(Sel, ColPrice);
+                const double amount = sqlite3_column_double(Sel, ColAmount);
+                const TStamp t = ParseStamp(Sel, ColStamp);
                 const ISC_TIMESTAMP ts{FUtil->encodeDate(t.Year, t.Month, t.Day),
                                        FUtil->encodeTime(t.Hour, t.Minute, t.Second, 0)};
                 ISC_QUAD blobId{};
                 fb::IBlob* blob = FAttachment->createBlob(&FStatus, tra, &blobId, 0, nullptr);
-                blob->putSegment(&FStatus, static_cast<unsigned>(sqlite3_column_bytes(Sel, 4)),
-                                 sqlite3_column_blob(Sel, 4));
+                blob->putSegment(&FStatus, static_cast<unsigned>(sqlite3_column_bytes(Sel, ColData)),
+                                 sqlite3_column_blob(Sel, ColData));
                 blob->close(&FStatus);
                 std::memcpy(&msg[off[0]], &id, 8);
                 std::memcpy(&msg[off[1]], &len, 2);
                 std::memcpy(&msg[off[1] + 2], name.data(), len);
-                std::memcpy(&msg[off[2]], &amount, 8);
-                std::memcpy(&msg[off[3]], &ts, sizeof ts);
-                std::memcpy(&msg[off[4]], &blobId, sizeof blobId);
+                std::memcpy(&msg[off[2]], &price, 8);
+                std::memcpy(&msg[off[3]], &amount, 8);
+                std::memcpy(&msg[off[4]], &ts, sizeof ts);
+                std::memcpy(&msg[off[5]], &blobId, sizeof blobId);
                 st->execute(&FStatus, tra, meta, msg.data(), nullptr, nullptr);
                 if (st->getAffectedRecords(&FStatus) != 1) std::exit(1);
             },
@@ -129,46 +139,56 @@ double MariaDbRaw(const Dbx::TDriverParams& Params, const std::string& Source) {
     if (mysql_query(my, "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED") != 0 || mysql_autocommit(my, 0) != 0)
         MyFail(mysql_error(my));
     MYSQL_STMT* st = mysql_stmt_init(my);
-    const std::string sql = "INSERT INTO T (ID, NAME, AMOUNT, STAMP, DATA) VALUES (?, ?, ?, ?, ?)";
+    const std::string sql = "INSERT INTO T (ID, NAME, PRICE, AMOUNT, STAMP, DATA) VALUES (?, ?, ?, ?, ?, ?)";
     if (mysql_stmt_prepare(st, sql.data(), sql.size()) != 0) MyFail(mysql_stmt_error(st));
     long long id = 0;
     std::string name, data;
-    unsigned long nameLength = 0, dataLength = 0;
+    char price[32];
+    unsigned long nameLength = 0, dataLength = 0, priceLength = 0;
     double amount = 0;
     MYSQL_TIME stamp{};
     stamp.time_type = MYSQL_TIMESTAMP_DATETIME;
-    MYSQL_BIND binds[5] = {};
+    MYSQL_BIND binds[6] = {};
     binds[0].buffer_type = MYSQL_TYPE_LONGLONG;
     binds[0].buffer = &id;
     binds[1].buffer_type = MYSQL_TYPE_STRING;
     binds[1].length = &nameLength;
-    binds[2].buffer_type = MYSQL_TYPE_DOUBLE;
-    binds[2].buffer = &amount;
-    binds[3].buffer_type = MYSQL_TYPE_DATETIME;
-    binds[3].buffer = &stamp;
-    binds[4].buffer_type = MYSQL_TYPE_BLOB;
-    binds[4].length = &dataLength;
+    // A decimal travels as its text, exact.
+    binds[2].buffer_type = MYSQL_TYPE_NEWDECIMAL;
+    binds[2].buffer = price;
+    binds[2].length = &priceLength;
+    binds[3].buffer_type = MYSQL_TYPE_DOUBLE;
+    binds[3].buffer = &amount;
+    binds[4].buffer_type = MYSQL_TYPE_DATETIME;
+    binds[4].buffer = &stamp;
+    binds[5].buffer_type = MYSQL_TYPE_BLOB;
+    binds[5].length = &dataLength;
     const int rows = ReadSource(
         Source, CommitCount,
         [&](sqlite3_stmt* Sel) {
-            id = sqlite3_column_int64(Sel, 0);
-            name = Text(Sel, 1);
+            id = sqlite3_column_int64(Sel, ColId);
+            name = Text(Sel, ColName);
             nameLength = static_cast<unsigned long>(name.size());
-            amount = sqlite3_column_double(Sel, 2);
-            const TStamp t = ParseStamp(Sel, 3);
+            const std::int64_t cents = Cents(Sel, ColPrice);
+            priceLength = static_cast<unsigned long>(std::snprintf(price, sizeof price, "%lld.%02lld",
+                                                                   static_cast<long long>(cents / 100),
+                                                                   static_cast<long long>(cents % 100)));
+            binds[2].buffer_length = priceLength;
+            amount = sqlite3_column_double(Sel, ColAmount);
+            const TStamp t = ParseStamp(Sel, ColStamp);
             stamp.year = t.Year;
             stamp.month = t.Month;
             stamp.day = t.Day;
             stamp.hour = t.Hour;
             stamp.minute = t.Minute;
             stamp.second = t.Second;
-            data.assign(static_cast<const char*>(sqlite3_column_blob(Sel, 4)),
-                        static_cast<std::size_t>(sqlite3_column_bytes(Sel, 4)));
+            data.assign(static_cast<const char*>(sqlite3_column_blob(Sel, ColData)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(Sel, ColData)));
             dataLength = static_cast<unsigned long>(data.size());
             binds[1].buffer = name.data();
             binds[1].buffer_length = nameLength;
-            binds[4].buffer = data.data();
-            binds[4].buffer_length = dataLength;
+            binds[5].buffer = data.data();
+            binds[5].buffer_length = dataLength;
             if (mysql_stmt_bind_param(st, binds) != 0 || mysql_stmt_execute(st) != 0) MyFail(mysql_stmt_error(st));
             if (mysql_stmt_affected_rows(st) != 1) std::exit(1);
         },
@@ -222,11 +242,13 @@ int main(int argc, char** argv) {
 
     const TDestination destinations[] = {
         {"Firebird", "batchmove_firebird_vs_raw", "Firebird",
-         "CREATE TABLE T (ID BIGINT NOT NULL PRIMARY KEY, NAME VARCHAR(40), AMOUNT DOUBLE PRECISION, "
+         "CREATE TABLE T (ID BIGINT NOT NULL PRIMARY KEY, NAME VARCHAR(40), PRICE NUMERIC(12,2), "
+         "AMOUNT DOUBLE PRECISION, "
          "STAMP TIMESTAMP, DATA BLOB SUB_TYPE 0)",
          FirebirdRaw},
         {"MariaDB", "batchmove_mariadb_vs_raw", "MySQL",
-         "CREATE TABLE T (ID BIGINT NOT NULL PRIMARY KEY, NAME VARCHAR(40), AMOUNT DOUBLE, STAMP DATETIME(3), "
+         "CREATE TABLE T (ID BIGINT NOT NULL PRIMARY KEY, NAME VARCHAR(40), PRICE DECIMAL(12,2), AMOUNT DOUBLE, "
+         "STAMP DATETIME(3), "
          "DATA BLOB) ENGINE=InnoDB",
          MariaDbRaw},
     };

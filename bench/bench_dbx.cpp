@@ -172,6 +172,16 @@ void BM_ReadSQLQuery(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations() * ReadRows);
 }
 
+// The same read taking the text in place (AsStringView).
+void BM_ReadSQLQueryViews(benchmark::State& State) {
+    auto c = Connect(ReadFile());
+    Dbx::TSQLQuery q(nullptr);
+    q.SetSQLConnection(c.get());
+    q.SQL()->SetText("SELECT ID, NAME, AMOUNT, STAMP FROM t");
+    for (auto _ : State) benchmark::DoNotOptimize(ZavolantBench::ReadThroughFields(q, true));
+    State.SetItemsProcessed(State.iterations() * ReadRows);
+}
+
 // The driver statement alone: what the dataset adds is the rest.
 void BM_ReadDriverStatement(benchmark::State& State) {
     auto c = Connect(ReadFile());
@@ -199,6 +209,7 @@ BENCHMARK(BM_InsertSQLQuery)->Unit(benchmark::kMillisecond)->Iterations(2)->Repe
 BENCHMARK(BM_ReadRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_ReadDriverStatement)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_ReadSQLQuery)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ReadSQLQueryViews)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
 }  // namespace
 
@@ -212,6 +223,7 @@ int main(int argc, char** argv) {
                 InsertRows, ReadRows);
     reporter.PrintRatio("sqlite_insert_ratio", "BM_InsertSQLQuery", "BM_InsertRawSqlite");
     reporter.PrintRatio("sqlite_read_ratio", "BM_ReadSQLQuery", "BM_ReadRawSqlite");
+    reporter.PrintRatio("sqlite_read_views_ratio", "BM_ReadSQLQueryViews", "BM_ReadRawSqlite");
     reporter.PrintRatio("sqlite_read_driver_ratio", "BM_ReadDriverStatement", "BM_ReadRawSqlite");
     std::filesystem::remove_all(Folder());
     return 0;

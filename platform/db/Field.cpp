@@ -129,6 +129,27 @@ std::string TField::AsStringFromCell() const {
     return GetAsString();
 }
 
+std::string_view TField::AsStringView(std::string& Scratch) const {
+    std::uint32_t slot = 0;
+    if (FDirectReads & drString) {
+        if (const TCellColumn* col = CursorColumn(slot); col && col->Kind == TFieldValueRef::Text)
+            return col->IsNull(slot) ? std::string_view() : col->TextOf(slot);
+    }
+    // A text cell reads unchanged where the class reads strings directly; a
+    // blob's bytes are its text whatever the class (see TBlobField).
+    TFieldValueRef scratch;
+    if ((FDirectReads & drString) || IsBlob()) {
+        if (const TFieldValueRef* c = CursorCell(scratch)) {
+            std::string_view view;
+            if (c->IsNull()) return view;
+            if (c->Kind == TFieldValueRef::Text && (FDirectReads & drString)) return c->Str;
+            if (c->Kind == TFieldValueRef::Other && IsBlob() && c->Var->ContentView(view)) return view;
+        }
+    }
+    Scratch = AsString();
+    return Scratch;
+}
+
 std::int32_t TField::AsInteger() const {
     std::uint32_t slot = 0;
     if (FDirectReads & drInteger) {

@@ -105,6 +105,11 @@ public:
     // SetDirectReads); otherwise they ask the class's getter.
     std::string AsString() const;
     virtual void SetAsString(const std::string& Value);
+    // AsString in place, for a caller that does not keep the value (a copy
+    // loop, a provider packing rows): the view stays valid until the cursor
+    // moves or the record changes. Where the dataset has no cell to point
+    // into, the value is read into Scratch and the view points there.
+    std::string_view AsStringView(std::string& Scratch) const;
     std::int32_t AsInteger() const;
     virtual void SetAsInteger(std::int32_t Value);
     std::int64_t AsLargeInt() const;

@@ -70,10 +70,17 @@ void AppendName(std::string& List, const std::string& Name) {
 bool IsOutput(Db::TParamType Type) { return Type == Db::ptOutput || Type == Db::ptResult; }
 
 // "select @@IDENTITY", as the older engine read the last generated key.
-bool IsIdentityQuery(const std::string& Text) {
-    const std::string t = Rtl::UpperCase(Rtl::Trim(Text));
-    if (t.rfind("SELECT", 0) != 0) return false;
-    return Rtl::Trim(t.substr(6)) == "@@IDENTITY";
+// Asked at every run of a statement: read in place, without copies.
+bool IsIdentityQuery(std::string_view Text) {
+    auto trimmed = [](std::string_view T) {
+        while (!T.empty() && static_cast<unsigned char>(T.front()) <= ' ') T.remove_prefix(1);
+        while (!T.empty() && static_cast<unsigned char>(T.back()) <= ' ') T.remove_suffix(1);
+        return T;
+    };
+    const std::string_view t = trimmed(Text);
+    constexpr std::string_view select = "SELECT", identity = "@@IDENTITY";
+    return t.size() >= select.size() && Rtl::SameText(t.substr(0, select.size()), select) &&
+           Rtl::SameText(trimmed(t.substr(select.size())), identity);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -73,6 +74,19 @@ public:
         return AsString();
     }
     TBytes AsBytes() const;
+    // A String's characters or Bytes' bytes in place (false for other kinds):
+    // valid while the variant lives unchanged.
+    bool ContentView(std::string_view& Out) const {
+        if (auto* s = std::get_if<std::string>(&FValue)) {
+            Out = *s;
+            return true;
+        }
+        if (auto* b = std::get_if<TBytes>(&FValue)) {
+            Out = std::string_view(reinterpret_cast<const char*>(b->data()), b->size());
+            return true;
+        }
+        return false;
+    }
 
     // Array access; EVariantError when this is not an array, EListError out of range.
     int ArrayCount() const;

@@ -154,7 +154,7 @@ void TZAVOBatchMove::Run() {
             if (UsesTransactions() && BatchTransactionLost()) {
                 // A failure reported for this record ended the transaction
                 // on the server: the batch went with it.
-                const std::vector<std::string> undone = UndoBatch();
+                const std::vector<TRecordValues> undone = UndoBatch();
                 sinceCommit = 0;
                 ReportUndone(undone, FLastReport);
                 if (atLimit) break;
@@ -173,14 +173,14 @@ void TZAVOBatchMove::Run() {
             // A failed post of a live destination costs only that record,
             // unless the server ended the transaction with it.
             const bool keepBatch = !FStatementWay && !FCachedDestination && !handedOver && !BatchTransactionLost();
-            std::vector<std::string> undone;
+            std::vector<TRecordValues> undone;
             if (!keepBatch) {
                 undone = UndoBatch();
                 sinceCommit = 0;
             }
             // A failed commit point belongs to its batch, not to the record
             // handed over last: that one is reported with the batch.
-            if (handedOver) FRecordValueList->Clear();
+            if (handedOver) ClearRecordValueList();
             DoUnsespectedError(message);
             ReportUndone(undone, message, OutcomeUnknown(E));
             if (!handedOver)
@@ -198,8 +198,8 @@ void TZAVOBatchMove::CommitAtEnd() {
         CommitBatch();
     } catch (const Rtl::Exception& E) {
         const std::string message = E.Message();
-        const std::vector<std::string> undone = UndoBatch();
-        FRecordValueList->Clear();
+        const std::vector<TRecordValues> undone = UndoBatch();
+        ClearRecordValueList();
         DoUnsespectedError(message);
         ReportUndone(undone, message, OutcomeUnknown(E));
     }
@@ -226,8 +226,8 @@ void TZAVOBatchMove::CommitBatch() {
     FPendingCount = 0;
 }
 
-std::vector<std::string> TZAVOBatchMove::UndoBatch() {
-    std::vector<std::string> undone = std::move(FPending);
+std::vector<TZAVOBatchMove::TRecordValues> TZAVOBatchMove::UndoBatch() {
+    std::vector<TRecordValues> undone = std::move(FPending);
     FPending.clear();
     FMovedCount -= FPendingCount;
     FPendingCount = 0;
@@ -265,7 +265,7 @@ void TZAVOBatchMove::RecordWritten() {
     ++FMovedCount;
     ++FPendingCount;
     // Kept only for someone to tell should the batch be undone.
-    if (OnUnespectedError) FPending.push_back(FRecordValueList->Text());
+    if (OnUnespectedError) FPending.push_back(SnapshotRecordValues());
 }
 
 // A commit point whose answer was lost with the connection: the server may
@@ -276,17 +276,47 @@ bool TZAVOBatchMove::OutcomeUnknown(const std::exception& Error) {
     return Db::ErrorKindOf(Error) == Db::TDBErrorKind::CommitOutcomeUnknown;
 }
 
-void TZAVOBatchMove::ReportUndone(const std::vector<std::string>& Undone, const std::string& Cause,
+void TZAVOBatchMove::ReportUndone(const std::vector<TRecordValues>& Undone, const std::string& Cause,
                                   bool Unknown) {
     if (Undone.empty()) return;
-    const std::string failing = FRecordValueList->Text();
+    const TRecordValues failing = SnapshotRecordValues();
     const std::string message =
         Rtl::Format(Unknown ? SBatchRecordOutcomeUnknown : SBatchRecordUndone, {Cause});
-    for (const std::string& values : Undone) {
-        FRecordValueList->SetText(values);
+    for (const TRecordValues& values : Undone) {
+        RestoreRecordValues(values);
         DoUnsespectedError(message);
     }
-    FRecordValueList->SetText(failing);
+    RestoreRecordValues(failing);
+}
+
+// --- the record-value list
+
+void TZAVOBatchMove::ListRecordValues() const {
+    if (!FValuesUnlisted) return;
+    FValuesUnlisted = false;
+    FRecordValueList->Clear();
+    for (std::size_t i = 0; i < FRecordValues.size(); ++i)
+        FRecordValueList->Add(FListedNames[i] + ": " + Rtl::VarToStr(FRecordValues[i]));
+}
+
+void TZAVOBatchMove::ClearRecordValueList() {
+    FValuesUnlisted = false;
+    FRecordValueList->Clear();
+}
+
+TZAVOBatchMove::TRecordValues TZAVOBatchMove::SnapshotRecordValues() const {
+    if (FValuesUnlisted) return {FRecordValues, {}, false};
+    return {{}, FRecordValueList->Text(), true};
+}
+
+void TZAVOBatchMove::RestoreRecordValues(const TRecordValues& Values) {
+    if (Values.Listed) {
+        FValuesUnlisted = false;
+        FRecordValueList->SetText(Values.Text);
+    } else {
+        FRecordValues = Values.Values;
+        FValuesUnlisted = true;
+    }
 }
 
 // --- handing one record over
@@ -423,7 +453,7 @@ bool TZAVOBatchMove::DeleteRecord(bool ReportErrors) {
 }
 
 void TZAVOBatchMove::SetQueryParams(TZAVOQuery* Query) {
-    FRecordValueList->Clear();
+    ClearRecordValueList();
     Db::TDataSet* source = FSource;
     // The new value only where the source keeps one: a dataset of the
     // library outside cached updates has none to offer.
@@ -445,11 +475,15 @@ void TZAVOBatchMove::SetQueryParams(TZAVOQuery* Query) {
 
 void TZAVOBatchMove::PrepareFieldMap() {
     if (FFieldMapReady) return;
+    // The last run's values are listed under the last run's names.
+    ListRecordValues();
     // The fields of both stay for the run: looked up once.
     FFieldMap.clear();
     FListedNames.clear();
+    FSizedText.clear();
     for (Db::TField* field : *FDestination->Fields()) {
         FFieldMap.emplace_back(field, FSource->FindField(GetMapFieldName(field->FieldName())));
+        FSizedText.push_back(dynamic_cast<Db::TStringField*>(field) != nullptr);
         // The list reads the same for every server: standard quotes, only
         // where a statement would need them.
         FListedNames.push_back(Db::StandardSqlDialect().WriteName(field->FieldName()));
@@ -458,7 +492,7 @@ void TZAVOBatchMove::PrepareFieldMap() {
 }
 
 void TZAVOBatchMove::DescribeRecord() {
-    FRecordValueList->Clear();
+    ClearRecordValueList();
     PrepareFieldMap();
     for (std::size_t i = 0; i < FFieldMap.size(); ++i) {
         const Db::TField* from = FFieldMap[i].second;
@@ -467,21 +501,26 @@ void TZAVOBatchMove::DescribeRecord() {
 }
 
 void TZAVOBatchMove::SetFieldsValues() {
-    FRecordValueList->Clear();
     PrepareFieldMap();
+    // The values handed over so far make the list, should a value fail.
+    FRecordValues.clear();
+    FValuesUnlisted = true;
     Db::TField* tooLong = nullptr;
+    std::string targetScratch, fromScratch;
     for (std::size_t i = 0; i < FFieldMap.size(); ++i) {
         const auto& [target, from] = FFieldMap[i];
         if (from)
             target->SetValue(from->Value());
         else
             target->Clear();
-        FRecordValueList->Add(FListedNames[i] + ": " + Rtl::VarToStr(target->Value()));
+        const Rtl::Variant& kept = FRecordValues.emplace_back(target->Value());
         // A string field keeps only Size characters: a longer value fails its
         // record (after the whole record is listed), never a shortened copy.
-        if (!tooLong && from && !from->IsNull() && dynamic_cast<Db::TStringField*>(target) &&
-            target->AsString().size() < from->AsString().size())
-            tooLong = target;
+        if (!tooLong && from && FSizedText[i] && !from->IsNull()) {
+            std::string_view keptText;
+            if (!kept.ContentView(keptText)) keptText = targetScratch = target->AsString();
+            if (keptText.size() < from->AsStringView(fromScratch).size()) tooLong = target;
+        }
     }
     if (tooLong) Db::DatabaseError(Rtl::Format(SBatchValueTooLong, {tooLong->FieldName(), tooLong->Size()}));
 }

@@ -90,7 +90,10 @@ public:
     std::int32_t ProblemCount() const { return FProblemCount; }
     std::int32_t ChangedCount() const { return FChangedCount; }
     // "name: value" per value handed over for the last record.
-    Rtl::TStrings* RecordValueList() const { return FRecordValueList.get(); }
+    Rtl::TStrings* RecordValueList() const {
+        ListRecordValues();
+        return FRecordValueList.get();
+    }
 
     // --- events
     TFindKeyEvent OnFindKey;
@@ -154,9 +157,23 @@ private:
     // Rolls back or cancels the open batch and takes its records out of
     // MovedCount; returns their value lists for reporting (a failed rollback
     // reports them itself, then raises).
-    std::vector<std::string> UndoBatch();
-    void ReportUndone(const std::vector<std::string>& Undone, const std::string& Cause,
+    // The values of one record as RecordValueList shows them: the values
+    // themselves while no one has looked, else the list's text.
+    struct TRecordValues {
+        std::vector<Rtl::Variant> Values;
+        std::string Text;
+        bool Listed = true;
+    };
+    std::vector<TRecordValues> UndoBatch();
+    void ReportUndone(const std::vector<TRecordValues>& Undone, const std::string& Cause,
                       bool Unknown = false);
+    // The dataset way keeps each record's values and writes them as text
+    // only when the list is read: most records are never reported.
+    void ListRecordValues() const;
+    // Empties the list for a writer that fills it as text.
+    void ClearRecordValueList();
+    TRecordValues SnapshotRecordValues() const;
+    void RestoreRecordValues(const TRecordValues& Values);
     static bool OutcomeUnknown(const std::exception& Error);
 
     Rtl::TComponentRef<TZAVODBDataSet> FDestination{this};
@@ -182,7 +199,7 @@ private:
     // The records written since the last commit point, and their value
     // lists (kept only while OnUnespectedError is assigned).
     std::int32_t FPendingCount = 0;
-    std::vector<std::string> FPending;
+    std::vector<TRecordValues> FPending;
     // The message of the last failure reported.
     std::string FLastReport;
     // The dataset way: destination field -> source field (or nullptr), made
@@ -190,6 +207,12 @@ private:
     std::vector<std::pair<Db::TField*, Db::TField*>> FFieldMap;
     // Each destination field's name as the record-value list writes it.
     std::vector<std::string> FListedNames;
+    // Per destination field, whether it keeps only Size characters.
+    std::vector<bool> FSizedText;
+    // The dataset way: the last record's destination values, not yet listed
+    // (while FValuesUnlisted).
+    mutable std::vector<Rtl::Variant> FRecordValues;
+    mutable bool FValuesUnlisted = false;
     bool FFieldMapReady = false;
 };
 

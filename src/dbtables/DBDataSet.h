@@ -42,6 +42,7 @@
 #include "dbtables/DataSetProvider.h"
 #include "dbtables/DatabaseClient.h"
 #include "dbtables/InternalSQLDataSet.h"
+#include "dbtables/LiveStatementShapes.h"
 #include "rtl/Classes.h"
 #include "rtl/ComponentRef.h"
 
@@ -288,15 +289,23 @@ protected:
     // Whether the insert being posted leaves the auto-increment key to the server.
     bool LeavesKeyToServer() const;
     std::string GetLiveDeleteSQL();
-    // Each builds its statement's text afresh and gives it to its cached
-    // query (made at first use), with the parameters the text names.
+    // The shape of the current record's statement of each kind: the answers
+    // per field its text depends on (see LiveStatementShapes.h).
+    void LiveInsertShape(TLiveStatementShape& Shape);
+    void LiveModifyShape(TLiveStatementShape& Shape);
+    void LiveDeleteShape(TLiveStatementShape& Shape);
+    // Each gives its cached query (made at first use) for the current
+    // record: as it is when the record has the shape the query was built
+    // for, else with its text built afresh and prepared.
     Dbx::TSQLQuery* GetLiveModifyQuery();
     Dbx::TSQLQuery* GetLiveInsertQuery();
     Dbx::TSQLQuery* GetLiveDeleteQuery();
-    // Their common step: Query made when missing, its text from BuildSQL
-    // (prepared when it changed), Params from FBuildingParams; a failure
-    // frees Query, so that the next use starts clean.
-    Dbx::TSQLQuery* LiveQuery(std::unique_ptr<Dbx::TSQLQuery>& Query, TParamMap& Params,
+    // Their common step: Query made when missing; unless Cache matches the
+    // record's shape (from ShapeOf), its text from BuildSQL (prepared when it
+    // changed), Params from FBuildingParams and Cache's bindings from Params;
+    // a failure frees Query and forgets Cache, so that the next use starts clean.
+    Dbx::TSQLQuery* LiveQuery(std::unique_ptr<Dbx::TSQLQuery>& Query, TParamMap& Params, TLiveStatementCache& Cache,
+                              void (TZAVODBDataSet::*ShapeOf)(TLiveStatementShape&),
                               std::string (TZAVODBDataSet::*BuildSQL)());
     // Every parameter of Query takes the current value of the field its map
     // names (or, without a map entry, the field of its name).
@@ -305,6 +314,11 @@ protected:
     void AssignLiveUpdateQueryOldParams(Dbx::TSQLQuery* Query);
     // The parameter map of one of the three statements (nullptr for another).
     const TParamMap* LiveParamMap(const Dbx::TSQLQuery* Query) const;
+    // The cache of one of the three statements (nullptr for another).
+    const TLiveStatementCache* LiveCacheOf(const Dbx::TSQLQuery* Query) const;
+    // Query's parameters take values from the fields Cache binds them to:
+    // the old ones (Old) or the current ones.
+    void AssignLiveBindings(Dbx::TSQLQuery& Query, const TLiveStatementCache& Cache, bool Old);
     void LiveModifyRecord();
     void LiveInsertRecord();
     void LiveDeleteRecord();
@@ -355,6 +369,8 @@ private:
     std::unique_ptr<Dbx::TSQLQuery> FLiveDeleteQuery, FLiveInsertQuery, FLiveModifyQuery;
     TParamMap FLiveDeleteParams, FLiveInsertParams, FLiveModifyParams;
     TParamMap FBuildingParams;  // filled while a statement text is built
+    // What each live statement was built for, and its parameters' bindings.
+    TLiveStatementShapes FLiveShapes;
     // The values of all fields when the current edit or delete began, in field order.
     std::vector<Rtl::Variant> FStoredFieldValues;
     Db::TField* FAutoIncField = nullptr;

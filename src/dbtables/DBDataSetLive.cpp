@@ -197,6 +197,54 @@ std::string TZAVODBDataSet::GetLiveInsertSQL() {
     return text;
 }
 
+// --- the shapes: what the texts above depend on, per record
+
+namespace {
+
+// The bits of a field's entry in a shape.
+enum : std::uint8_t { ShapeInText = 1, ShapeInWhere = 2, ShapeStoredNull = 4 };
+
+}  // namespace
+
+void TZAVODBDataSet::LiveInsertShape(TLiveStatementShape& Shape) {
+    Shape.Fields.clear();
+    for (Db::TField* field : *Fields()) {
+        const bool written = field->FieldKind() == Db::fkData && !field->IsNull() &&
+                             !(field == FAutoIncField && field->DataType() == Db::ftAutoInc);
+        Shape.Fields.push_back(written ? ShapeInText : 0);
+    }
+    Shape.Extra = FAutoIncField && LeavesKeyToServer();
+    Shape.Table = GetTableName();
+}
+
+void TZAVODBDataSet::LiveModifyShape(TLiveStatementShape& Shape) {
+    Shape.Fields.clear();
+    const Db::TUpdateMode mode = UpdateMode();
+    for (Db::TField* field : *Fields()) {
+        const Rtl::Variant& stored = StoredValue(field);
+        std::uint8_t bits = 0;
+        if (UseFieldInUpdate(field, stored)) bits |= ShapeInText;
+        if (UseFieldInWhere(field, mode, stored)) bits |= ShapeInWhere;
+        if (stored.IsNull()) bits |= ShapeStoredNull;
+        Shape.Fields.push_back(bits);
+    }
+    Shape.Extra = static_cast<int>(mode);
+    Shape.Table = GetTableName();
+}
+
+void TZAVODBDataSet::LiveDeleteShape(TLiveStatementShape& Shape) {
+    Shape.Fields.clear();
+    for (Db::TField* field : *Fields()) {
+        const Rtl::Variant& stored = StoredValue(field);
+        std::uint8_t bits = 0;
+        if (UseFieldInWhere(field, Db::upWhereKeyOnly, stored)) bits |= ShapeInWhere;
+        if (stored.IsNull()) bits |= ShapeStoredNull;
+        Shape.Fields.push_back(bits);
+    }
+    Shape.Extra = 0;
+    Shape.Table = GetTableName();
+}
+
 // --- the cached statements
 
 namespace {
@@ -220,13 +268,29 @@ void SetLiveText(Dbx::TSQLQuery& Query, const std::string& Text) {
 }  // namespace
 
 Dbx::TSQLQuery* TZAVODBDataSet::LiveQuery(std::unique_ptr<Dbx::TSQLQuery>& Query, TParamMap& Params,
+                                          TLiveStatementCache& Cache,
+                                          void (TZAVODBDataSet::*ShapeOf)(TLiveStatementShape&),
                                           std::string (TZAVODBDataSet::*BuildSQL)()) {
     try {
+        TLiveStatementShape& shape = FLiveShapes.Scratch;
+        (this->*ShapeOf)(shape);
+        if (Query && Cache.Matches(shape)) return Query.get();
+        Cache.Forget();
         if (!Query) Query = NewLiveQuery(*this);
         const std::string text = (this->*BuildSQL)();
         Params = std::move(FBuildingParams);
         SetLiveText(*Query, text);
+        // Bound by position from now on: no name is looked up per record.
+        for (const auto& param : *Query->Params()) {
+            TLiveParamBinding binding;
+            auto found = Params.find(Rtl::UpperCase(param->Name()));
+            if (found != Params.end()) binding = {found->second.FieldIndex, found->second.Old, found->second.Next};
+            Cache.Bindings.push_back(binding);
+        }
+        std::swap(Cache.Shape, shape);
+        Cache.Valid = true;
     } catch (...) {
+        Cache.Forget();
         Query.reset();
         throw;
     }
@@ -234,21 +298,25 @@ Dbx::TSQLQuery* TZAVODBDataSet::LiveQuery(std::unique_ptr<Dbx::TSQLQuery>& Query
 }
 
 Dbx::TSQLQuery* TZAVODBDataSet::GetLiveModifyQuery() {
-    return LiveQuery(FLiveModifyQuery, FLiveModifyParams, &TZAVODBDataSet::GetLiveModifySQL);
+    return LiveQuery(FLiveModifyQuery, FLiveModifyParams, FLiveShapes.Modify, &TZAVODBDataSet::LiveModifyShape,
+                     &TZAVODBDataSet::GetLiveModifySQL);
 }
 
 Dbx::TSQLQuery* TZAVODBDataSet::GetLiveInsertQuery() {
-    return LiveQuery(FLiveInsertQuery, FLiveInsertParams, &TZAVODBDataSet::GetLiveInsertSQL);
+    return LiveQuery(FLiveInsertQuery, FLiveInsertParams, FLiveShapes.Insert, &TZAVODBDataSet::LiveInsertShape,
+                     &TZAVODBDataSet::GetLiveInsertSQL);
 }
 
-// The delete text is built for every delete too: a key that is null in one
-// record and not in another gives another text, and a text kept from an
+// The delete's shape holds whether each key was null: a key that is null in
+// one record and not in another gives another text, and a text kept from an
 // earlier record ("is null") could meet other rows than this one's.
 Dbx::TSQLQuery* TZAVODBDataSet::GetLiveDeleteQuery() {
-    return LiveQuery(FLiveDeleteQuery, FLiveDeleteParams, &TZAVODBDataSet::GetLiveDeleteSQL);
+    return LiveQuery(FLiveDeleteQuery, FLiveDeleteParams, FLiveShapes.Delete, &TZAVODBDataSet::LiveDeleteShape,
+                     &TZAVODBDataSet::GetLiveDeleteSQL);
 }
 
 void TZAVODBDataSet::FreeLiveUpdateQueries() {
+    FLiveShapes.Forget();
     FLiveDeleteQuery.reset();
     FLiveInsertQuery.reset();
     FLiveModifyQuery.reset();
@@ -266,8 +334,34 @@ const TZAVODBDataSet::TParamMap* TZAVODBDataSet::LiveParamMap(const Dbx::TSQLQue
     return nullptr;
 }
 
+const TLiveStatementCache* TZAVODBDataSet::LiveCacheOf(const Dbx::TSQLQuery* Query) const {
+    const TLiveStatementCache* cache = nullptr;
+    if (Query == FLiveModifyQuery.get()) cache = &FLiveShapes.Modify;
+    if (Query == FLiveInsertQuery.get()) cache = &FLiveShapes.Insert;
+    if (Query == FLiveDeleteQuery.get()) cache = &FLiveShapes.Delete;
+    const bool ready = cache && cache->Valid && cache->Bindings.size() == static_cast<std::size_t>(Query->Params()->Count());
+    return ready ? cache : nullptr;
+}
+
+void TZAVODBDataSet::AssignLiveBindings(Dbx::TSQLQuery& Query, const TLiveStatementCache& Cache, bool Old) {
+    Db::TParams& params = *Query.Params();
+    for (std::size_t i = 0; i < Cache.Bindings.size(); ++i) {
+        const TLiveParamBinding& binding = Cache.Bindings[i];
+        if (binding.FieldIndex < 0 || binding.Old != Old) continue;
+        Db::TField* field = Fields()->Fields(binding.FieldIndex);
+        Db::TParam* param = params.Items(static_cast<int>(i));
+        if (Old) {
+            const Rtl::Variant& stored = StoredValue(field);
+            param->AssignFieldValue(field, binding.Next ? Db::NextMillisecond(stored) : stored);
+        } else {
+            param->AssignFieldValue(field, binding.Next ? Db::NextMillisecond(field->Value()) : field->Value());
+        }
+    }
+}
+
 void TZAVODBDataSet::AssignLiveUpdateQueryParams(Dbx::TSQLQuery* Query) {
     ZV_ASSERT(Query, Unit);
+    if (const TLiveStatementCache* cache = LiveCacheOf(Query)) return AssignLiveBindings(*Query, *cache, false);
     const TParamMap* map = LiveParamMap(Query);
     for (const auto& param : *Query->Params()) {
         Db::TField* field = nullptr;
@@ -287,6 +381,7 @@ void TZAVODBDataSet::AssignLiveUpdateQueryParams(Dbx::TSQLQuery* Query) {
 
 void TZAVODBDataSet::AssignLiveUpdateQueryOldParams(Dbx::TSQLQuery* Query) {
     ZV_ASSERT(Query, Unit);
+    if (const TLiveStatementCache* cache = LiveCacheOf(Query)) return AssignLiveBindings(*Query, *cache, true);
     const TParamMap* map = LiveParamMap(Query);
     if (map) {
         for (const auto& param : *Query->Params()) {

@@ -55,6 +55,10 @@ std::vector<std::string> ReadAll(TField* F) {
         [&] { return F->AsBCD().ToString(); },
         [&] { Variant v = F->Value(); return v.TypeName() + ":" + v.AsString(); },
         [&] { return std::string(F->IsNull() ? "null" : "value"); },
+        [&] {
+            std::string scratch;
+            return "view:" + std::string(F->AsStringView(scratch));
+        },
         [&] { return F->DisplayText(); },
     };
     std::vector<std::string> out;
@@ -122,6 +126,39 @@ TEST_F(FieldReads, InPlaceReadsFollowTheCursorAndEdits) {
     EXPECT_EQ(i->AsInteger(), 5);
     Ds.Close();
     EXPECT_TRUE(Ds.FieldDefs()->Count() > 0);
+}
+
+// A view reads what AsString reads; where the record holds the text or the
+// bytes (browsing), it points there and copies nothing.
+TEST_F(FieldReads, ViewsReadWhatAsStringReadsWithoutACopyWhileBrowsing) {
+    TClientDataSet blobs(nullptr);
+    blobs.FieldDefs()->Add("S", ftString, 20);
+    blobs.FieldDefs()->Add("M", ftMemo, 0);
+    blobs.FieldDefs()->Add("B", ftBlob, 0);
+    blobs.CreateDataSet();
+    const std::string bytes("a\0b\xff", 4);
+    blobs.AppendRecord({Variant("text"), Variant("memo text"), Variant(Rtl::TBytes(bytes.begin(), bytes.end()))});
+    blobs.AppendRecord({Variant::Null(), Variant::Null(), Variant::Null()});
+    blobs.MergeChangeLog();
+    for (TClientDataSet* ds : {&Ds, &blobs}) {
+        for (int row = 1; row <= 2; ++row) {
+            ds->SetRecNo(row);
+            for (TField* f : *ds->Fields()) {
+                SCOPED_TRACE(f->FieldName() + " row " + std::to_string(row));
+                std::string scratch;
+                EXPECT_EQ(std::string(f->AsStringView(scratch)), f->AsString());
+                if (f->DataType() == ftString || f->IsBlob()) {
+                    EXPECT_TRUE(scratch.empty());
+                }
+                ds->Edit();
+                EXPECT_EQ(std::string(f->AsStringView(scratch)), f->AsString());
+                ds->Cancel();
+            }
+        }
+    }
+    blobs.First();
+    std::string scratch;
+    EXPECT_EQ(blobs.FieldByName("B")->AsStringView(scratch), bytes);
 }
 
 // After each operation the fields show the record the cursor stands on now,

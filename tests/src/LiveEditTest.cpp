@@ -467,6 +467,66 @@ TEST_P(LiveEditTest, ARefreshAfterAnEditFindsItsOwnRow) {
     EXPECT_EQ(DumpFields(*ds, {"ID", "NAME"}), Dump(*Db, "select ID, NAME from ZV_AUTO order by ID"));
 }
 
+// The prepared statements are kept per record shape: each post below has
+// another shape than the one before (a field null or not, another field
+// changed, an old value null, the update mode switched while open) and
+// must run the statement of its own shape, or the server would show it: an
+// insert that names a null column loses the column's default, an update
+// whose old null is matched with "=" meets no row, one that writes a field
+// it did not change overwrites a change made elsewhere, and one that kept
+// the key-only condition after the switch overwrites a row changed elsewhere.
+TEST_P(LiveEditTest, EachPostRunsTheStatementOfItsOwnShape) {
+    CreateTable("ZV_SHAPE", "ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20) DEFAULT 'dflt', AMOUNT INTEGER");
+    auto ds = MakeEditDataSet("Srv", "ZV_SHAPE");
+    ds->SetUpdateMode(Db::upWhereChanged);
+    ds->Open();
+    auto append = [&](int Id, const char* Name, const char* Amount) {
+        ds->Append();
+        ds->FieldByName("ID")->SetAsInteger(Id);
+        if (Name) ds->FieldByName("NAME")->SetAsString(Name);
+        if (Amount) ds->FieldByName("AMOUNT")->SetAsString(Amount);
+        ds->Post();
+    };
+    auto edit = [&](int Id, const char* Field, const char* Value) {
+        ASSERT_TRUE(ds->Locate("ID", Variant(Id), {}));
+        ds->Edit();
+        if (Value)
+            ds->FieldByName(Field)->SetAsString(Value);
+        else
+            ds->FieldByName(Field)->Clear();
+        ds->Post();
+    };
+    auto server = [&] { return Dump(*Db, "select * from ZV_SHAPE order by ID"); };
+    append(1, "one", "10");
+    append(2, nullptr, "20");
+    append(3, "three", nullptr);
+    append(4, "four", "40");
+    EXPECT_EQ(server(), "1,one,10|2,dflt,20|3,three,-|4,four,40");
+    edit(1, "AMOUNT", "11");
+    edit(3, "AMOUNT", "31");  // its old AMOUNT is null
+    edit(4, "AMOUNT", "41");
+    // A change elsewhere to a field this post does not change stays.
+    Exec(*Other, "UPDATE ZV_SHAPE SET AMOUNT = 99 WHERE ID = 1");
+    edit(1, "NAME", "uno");
+    EXPECT_EQ(server(), "1,uno,99|2,dflt,20|3,three,31|4,four,41");
+    // Key only, then all fields: a row changed elsewhere then fails the post.
+    ds->SetUpdateMode(Db::upWhereKeyOnly);
+    edit(2, "NAME", "two");
+    ds->SetUpdateMode(Db::upWhereAll);
+    Exec(*Other, "UPDATE ZV_SHAPE SET AMOUNT = 21 WHERE ID = 2");
+    ASSERT_TRUE(ds->Locate("ID", Variant(2), {}));
+    ds->Edit();
+    ds->FieldByName("NAME")->SetAsString("deux");
+    EXPECT_THROW(ds->Post(), Db::EDatabaseError);
+    ds->Cancel();
+    EXPECT_EQ(server(), "1,uno,99|2,two,21|3,three,31|4,four,41");
+    // Deletes by key: a record whose key was just written is found.
+    ASSERT_TRUE(ds->Locate("ID", Variant(3), {}));
+    ds->Delete();
+    EXPECT_EQ(server(), "1,uno,99|2,two,21|4,four,41");
+    EXPECT_FALSE(Db->InTransaction());
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, LiveEditTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
                          [](const auto& Info) { return Info.param; });
 

@@ -287,17 +287,25 @@ sqlite3_value* TSqliteStatement::CurrentValue(int Index) const {
 // points at SQLite's own copy, valid until the statement steps on.
 void TSqliteStatement::Decode(int Index, sqlite3_value* v, TCellRef& Ref) const {
     const TColumnType type = FColumns[static_cast<std::size_t>(Index)].Type;
-    const int storage = sqlite3_value_type(v);
-    auto text = [&] {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    auto textOf = [&](const unsigned char* Data) {
         Ref.Kind = TCellRef::Text;
-        Ref.Str = std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+        Ref.Str = std::string_view(Data ? reinterpret_cast<const char*>(Data) : "",
+                                   static_cast<std::size_t>(sqlite3_value_bytes(v)));
     };
+    auto text = [&] { textOf(sqlite3_value_text(v)); };
     auto set = [&](TCellRef::TKind Kind, std::int64_t Int, double Float = 0) {
         Ref.Kind = Kind;
         Ref.Int = Int;
         Ref.Float = Float;
     };
+    if (type == TColumnType::String || type == TColumnType::FixedString || type == TColumnType::Memo) {
+        // A text column gives every stored value as text: only a missing
+        // text asks whether the value is null.
+        const unsigned char* data = sqlite3_value_text(v);
+        if (!data && sqlite3_value_type(v) == SQLITE_NULL) return set(TCellRef::Null, 0);
+        return textOf(data);
+    }
+    const int storage = sqlite3_value_type(v);
     if (storage == SQLITE_NULL) return set(TCellRef::Null, 0);
     switch (type) {
         case TColumnType::Boolean:
