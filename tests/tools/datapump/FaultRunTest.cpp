@@ -242,6 +242,9 @@ private:
                 QVERIFY2(!w.InProcess() && w.PageControl->currentWidget() == w.tsReport, qPrintable(where));
                 QVERIFY2(fired || error.empty(), qPrintable(where + ": " + QString::fromStdString(error)));
 
+                // An error that ended the run is in the report too.
+                QVERIFY2(error.empty() == !ReportRows(*w.cdsReport).join("\n").contains("RUN ENDED"),
+                         qPrintable(where));
                 const TIds onTarget = IdsOn(FDriver, FTarget);
                 const TIds reported = ReportedIds(*w.cdsReport);
                 for (const QString& t : Tables) {
@@ -264,7 +267,8 @@ private:
                 lost += CheckRecoveryRun(w, onTarget);
                 if (QTest::currentTestFailed()) return;
                 if (!fired) {
-                    QCOMPARE(w.cdsReport->RecordCount(), Tables.size() * RowsPerTable);  // all duplicates now
+                    // Update/Append found every row by its key and updated it.
+                    QCOMPARE(w.cdsReport->RecordCount(), 0);
                     break;
                 }
                 ++survived;

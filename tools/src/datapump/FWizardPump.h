@@ -11,8 +11,10 @@
 // a message box (the application's standard exception dialog) and the page
 // stays as it was. Tests call the methods directly to see the exceptions.
 #include <QMainWindow>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DBControls.h"
 #include "datasnap/DBClient.h"
@@ -35,6 +37,7 @@ namespace Zavolant {
 
 class TdmMetaData;
 class TZAVOBatchMove;
+class TZAVOTable;
 
 // Adds Text to a list kept sorted as the platform's sorted list boxes are
 // (letter case ignored first, then as written).
@@ -176,11 +179,20 @@ private:
     void SetRunControlsEnabled(bool Value);
     // The four error handlers of the batch move share this one.
     void ReportBatchError(const std::string& Operation, const std::string& ErrMsg);
+    // The run's own steps (FWizardPumpRun.cpp).
+    void LetWindowReact();
+    void ReportRunEnd(const std::string& Message, const std::vector<std::string>& NotCopied);
+    bool PrepareKeyLookup(TZAVOTable& Table, const std::string& TableName, int Mode);
+    void OpenTargetTable(TZAVOTable& Table);
 
     std::string FCaption;
     bool FInProcess = false;
     bool FCloseAfterRun = false;
     bool FClosing = false;
+    // When the window last reacted during a run, and the report rows since:
+    // a table whose records keep failing lets it react between records.
+    std::chrono::steady_clock::time_point FReactedAt{};
+    int FReportedSinceReacting = 0;
 };
 
 }  // namespace Zavolant
