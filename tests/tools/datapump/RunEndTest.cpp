@@ -82,6 +82,7 @@ private slots:
         ChooseMode(w, "DUPS", mode);
         ChooseMode(w, "NOKEY", mode);
         w.RunUpsize();
+        Shot(&w, "report-update-mode" + QString::number(mode) + "-" + driver);
         QCOMPARE(RowsOf("DbxTarget", "DUPS"), dups);
         QCOMPARE(ReportRows(*w.cdsReport), report);
         // A table without key is refused before any of its rows is written.
@@ -116,6 +117,7 @@ private slots:
         w.cdsReport->AfterPost = nullptr;
         QVERIFY(clicked);
         QCOMPARE(FDialogs->Questions().back().Text, QString("Upsize process stopped!"));
+        Shot(&w, "report-stopped");
         const int failures = OperationsOf(*w.cdsReport, "BATCH").size();
         QVERIFY2(failures >= 10 && failures < Records, qPrintable(QString::number(failures)));
         QCOMPARE(OperationsOf(*w.cdsReport, "RUN ENDED"), QStringList{"MANY: Upsize process stopped!\r\n"});
@@ -164,6 +166,7 @@ private slots:
         TfmWizardPump w;
         ToMappings(w, {"LONGS"});
         w.RunUpsize();
+        Shot(&w, "report-too-long-" + driver);
         const QStringList rows = OperationsOf(*w.cdsReport, "BATCH");
         QCOMPARE(rows.size(), 1);
         QVERIFY2(rows[0].contains("NAME: much too long for five\r\n"), qPrintable(rows[0]));

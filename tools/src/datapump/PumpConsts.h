@@ -18,8 +18,8 @@ inline constexpr const char* PumpTableNotCopied = "Table %s was not copied: the 
 // An update mode finds each target row by the target's primary key; a
 // table without one is refused before any of its rows is written.
 inline constexpr const char* PumpUpdateModeNoKey =
-    "The batch mode \"%s\" finds the target rows by the primary key, and table %s has none in the target: "
-    "none of its rows was copied";
+    "The batch mode \"%s\" finds each target row by its primary key, and the target table %s has none: "
+    "no row of it was copied";
 inline constexpr const char* PumpNoTargetTable = "Table \"%s\" does not exist in the database of alias \"%s\"";
 
 // The mapping rows keep the whole table name (wider than any name the
