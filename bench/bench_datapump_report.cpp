@@ -10,12 +10,9 @@
 #include <QApplication>
 #include <QListWidget>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,32 +22,12 @@
 #include "ZAVODbTables.h"
 #include "dbx/drivers/Drivers.h"
 #include "gui/Dialogs.h"
+#include "BenchPump.h"
 
 using namespace Zavolant;
+using namespace ZavolantBench;
 
 namespace {
-
-double Seconds(const std::function<void()>& Body) {
-    const auto start = std::chrono::steady_clock::now();
-    Body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Exec(const std::string& Alias, const std::vector<std::string>& Sqls) {
-    TZAVODatabase db(nullptr);
-    db.SetName("Bench" + Alias);
-    db.SetAliasName(Alias);
-    db.SetDatabaseName("Bench" + Alias);
-    db.Open();
-    for (const auto& sql : Sqls) {
-        try {
-            db.SQLConnection()->ExecuteDirect(sql);
-        } catch (const Db::EDatabaseError&) {
-            // the table is not there yet
-        }
-    }
-    db.Close();
-}
 
 // Both databases hold the rows 1..Count: every record of the run fails.
 void MakeRows(int Count) {
@@ -64,13 +41,7 @@ void MakeRows(int Count) {
 // not hold one row per record.
 double OneRun(int Count) {
     TfmWizardPump w;
-    w.show();
-    w.lbAlias->setCurrentRow(0);
-    w.NextPage();
-    w.lbDest->setCurrentRow(1);
-    w.NextPage();
-    w.SelectTable(0);
-    w.NextPage();
+    ToMappingPage(w);
     w.rgBatchMode->Choose(0);
     const double seconds = Seconds([&] { w.RunUpsize(); });
     const int reported = w.cdsReport->RecordCount();
@@ -91,13 +62,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     Dbx::Drivers::RegisterAllDrivers();
     SetApplicationTitle("Zavolant Data pump tool bench");
-    const auto dir = std::filesystem::temp_directory_path() / ("zavolant-report-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string ini = (dir / "connections.ini").string();
-    std::ofstream(ini) << "[Source]\nDriverName=Sqlite\nDatabase=" << (dir / "source.db").string()
-                       << "\nCreateDatabase=True\n[Target]\nDriverName=Sqlite\nDatabase=" << (dir / "target.db").string()
-                       << "\nCreateDatabase=True\n";
-    SetCustomConfigFileName(ini);
+    const auto dir = MakeSqliteAliases("zavolant-report-bench");
 
     std::vector<std::pair<int, double>> perRow;  // failures, seconds per failing row
     int status = 0;
