@@ -181,8 +181,13 @@ private:
     void ReportBatchError(const std::string& Operation, const std::string& ErrMsg);
     // The run's own steps (FWizardPumpRun.cpp).
     void LetWindowReact();
+    // The rows of what ended a run (the current mapping row's table) and of
+    // the tables whose copy had not begun.
     void ReportRunEnd(const std::string& Message, const std::vector<std::string>& NotCopied);
+    // Gives the batch move the key lookup of an update mode; false when the
+    // table is refused (no primary key), with its report row.
     bool PrepareKeyLookup(TZAVOTable& Table, const std::string& TableName, int Mode);
+    // Opens the run's target table; one the target lacks is named with the alias.
     void OpenTargetTable(TZAVOTable& Table);
 
     std::string FCaption;

@@ -229,6 +229,11 @@ void TfmWizardPump::RunUpsize() {
     cdsMappings->First();
     std::size_t next = 0;  // the first table whose copy has not begun
     auto notCopied = [&] { return std::vector<std::string>(tables.begin() + static_cast<std::ptrdiff_t>(next), tables.end()); };
+    auto stopped = [&] {
+        if (!FCloseAfterRun)
+            Gui::Dialogs().MessageDlg(this, "Information", PumpStopped, Gui::mtInformation, {Gui::mbOK});
+        ReportRunEnd(PumpStopped, notCopied());
+    };
     SetInProcess(true);
     try {
         while (!cdsMappings->Eof()) {
@@ -236,9 +241,7 @@ void TfmWizardPump::RunUpsize() {
             // Between tables the window always reacts (Stop, close).
             LetWindowReact();
             if (!FInProcess) {
-                if (!FCloseAfterRun)
-                    Gui::Dialogs().MessageDlg(this, "Information", PumpStopped, Gui::mtInformation, {Gui::mbOK});
-                ReportRunEnd(PumpStopped, notCopied());
+                stopped();
                 break;
             }
             const std::string tableName = cdsMappings->FieldByName("TABLENAME")->AsString();
@@ -256,14 +259,12 @@ void TfmWizardPump::RunUpsize() {
             Rtl::TStringList mappings;
             mappings.SetText(cdsMappings->FieldByName("FIELDSMAPPING")->AsString());
             NoltBatchMove->SetMappings(mappings);
+            const bool accepted = PrepareKeyLookup(*table, tableName, mode);
             ++next;
-            if (PrepareKeyLookup(*table, tableName, mode)) {
+            if (accepted) {
                 NoltBatchMove->Execute();
-                if (NoltBatchMove->Stopped()) {
-                    // Stopped between two records of this table.
-                    if (!FCloseAfterRun)
-                        Gui::Dialogs().MessageDlg(this, "Information", PumpStopped, Gui::mtInformation, {Gui::mbOK});
-                    ReportRunEnd(PumpStopped, notCopied());
+                if (NoltBatchMove->Stopped()) {  // between two records of this table
+                    stopped();
                     break;
                 }
             }
