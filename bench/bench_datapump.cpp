@@ -22,33 +22,14 @@
 #include "dbtables/BatchMove.h"
 #include "dbx/drivers/Drivers.h"
 #include "gui/Dialogs.h"
+#include "BenchPump.h"
 
 using namespace Zavolant;
+using namespace ZavolantBench;
 
 namespace {
 
 constexpr int RowCount = 100000;
-
-double Seconds(const std::function<void()>& Body) {
-    const auto start = std::chrono::steady_clock::now();
-    Body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Exec(const std::string& Alias, const std::vector<std::string>& Sqls) {
-    TZAVODatabase db(nullptr);
-    db.SetName("Bench" + Alias);
-    db.SetAliasName(Alias);
-    db.SetDatabaseName("Bench" + Alias);
-    db.Open();
-    for (const auto& sql : Sqls) {
-        try {
-            db.SQLConnection()->ExecuteDirect(sql);
-        } catch (const Db::EDatabaseError&) {
-        }
-    }
-    db.Close();
-}
 
 void EmptyTarget() { Exec("Target", {"DELETE FROM ROWS"}); }
 
@@ -93,13 +74,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     Dbx::Drivers::RegisterAllDrivers();
     SetApplicationTitle("Zavolant Data pump tool bench");
-    const auto dir = std::filesystem::temp_directory_path() / ("zavolant-pump-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string ini = (dir / "connections.ini").string();
-    std::ofstream(ini) << "[Source]\nDriverName=Sqlite\nDatabase=" << (dir / "source.db").string()
-                       << "\nCreateDatabase=True\n[Target]\nDriverName=Sqlite\nDatabase=" << (dir / "target.db").string()
-                       << "\nCreateDatabase=True\n";
-    SetCustomConfigFileName(ini);
+    const auto dir = MakeSqliteAliases("zavolant-pump-bench");
     const std::string create = "CREATE TABLE ROWS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), AMOUNT DOUBLE PRECISION)";
     Exec("Source", {create, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                                 std::to_string(RowCount) +
@@ -112,13 +87,7 @@ int main(int argc, char* argv[]) {
         alone = std::min(alone, Seconds(BatchMoveAlone));
         EmptyTarget();
         TfmWizardPump w;
-        w.show();
-        w.lbAlias->setCurrentRow(0);
-        w.NextPage();
-        w.lbDest->setCurrentRow(1);
-        w.NextPage();
-        w.SelectTable(0);
-        w.NextPage();
+        ToMappingPage(w);
         run = std::min(run, Seconds([&] { w.RunUpsize(); }));
         if (w.cdsMappings->RecordCount() != 1 || w.cdsReport->RecordCount() != 0) {
             std::fprintf(stderr, "the run reported %d failures\n", w.cdsReport->RecordCount());

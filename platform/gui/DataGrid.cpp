@@ -122,7 +122,9 @@ void TDataGridModel::ReadAll() {
         int i = 0;
         for (ds->First(); !ds->Eof(); ds->Next(), ++i) {
             FRows.push_back(ReadCurrent());
-            if (FCurrent < 0 && ds->CompareBookmarks(ds->Bookmark(), here) == 0) FCurrent = i;
+            // Equal bookmarks name one record; ordering them (CompareBookmarks)
+            // may search the rows, which would make reading them quadratic.
+            if (FCurrent < 0 && ds->Bookmark() == here) FCurrent = i;
         }
         ds->GotoBookmark(here);
     } catch (...) {

@@ -76,6 +76,8 @@ void TZAVOBatchMove::Execute() {
     FPendingCount = 0;
     FFieldMap.clear();
     FFieldMapReady = false;
+    FStopping = false;
+    FStopped = false;
 
     bool sourceDisabled = false, destinationDisabled = false;
     std::exception_ptr failure;
@@ -129,6 +131,10 @@ void TZAVOBatchMove::Run() {
     FBatch.reset();
     const TZAVOBatchMode mode = FMode;
     while (!source->Eof()) {
+        if (FStopping) {
+            FStopped = true;
+            break;
+        }
         if (UsesTransactions() && sinceCommit == 0 && !FBatch) StartBatch();
         bool handedOver = false;
         bool advancing = false;
@@ -189,8 +195,9 @@ void TZAVOBatchMove::Run() {
                 break;
         }
     }
-    // The last records may have followed a failure that kept the batch open.
-    if (FBatch) CommitAtEnd();
+    // The last records may have followed a failure that kept the batch open,
+    // or a Stop ended the run inside a batch.
+    if (FBatch || FPendingCount > 0) CommitAtEnd();
 }
 
 void TZAVOBatchMove::CommitAtEnd() {
@@ -394,7 +401,15 @@ bool TZAVOBatchMove::RunUpdateStatement(Db::TUpdateKind Kind, bool ReportErrors)
 }
 
 bool TZAVOBatchMove::FindDestinationRecord(Db::TUpdateKind Kind, bool ReportErrors) {
-    if (DoFindKey()) return true;
+    bool found = false;
+    try {
+        found = DoFindKey();
+    } catch (...) {
+        // The failure is reported with the record that was looked for.
+        DescribeRecord();
+        throw;
+    }
+    if (found) return true;
     // A record that is not there is not changed: said, not counted.
     if (ReportErrors) {
         DescribeRecord();
@@ -506,6 +521,7 @@ void TZAVOBatchMove::SetFieldsValues() {
     FRecordValues.clear();
     FValuesUnlisted = true;
     Db::TField* tooLong = nullptr;
+    std::size_t tooLongAt = 0;
     std::string targetScratch, fromScratch;
     for (std::size_t i = 0; i < FFieldMap.size(); ++i) {
         const auto& [target, from] = FFieldMap[i];
@@ -519,10 +535,17 @@ void TZAVOBatchMove::SetFieldsValues() {
         if (!tooLong && from && FSizedText[i] && !from->IsNull()) {
             std::string_view keptText;
             if (!kept.ContentView(keptText)) keptText = targetScratch = target->AsString();
-            if (keptText.size() < from->AsStringView(fromScratch).size()) tooLong = target;
+            if (keptText.size() < from->AsStringView(fromScratch).size()) {
+                tooLong = target;
+                tooLongAt = i;
+            }
         }
     }
-    if (tooLong) Db::DatabaseError(Rtl::Format(SBatchValueTooLong, {tooLong->FieldName(), tooLong->Size()}));
+    if (tooLong) {
+        // The list shows the value that did not fit, not what the field kept of it.
+        FRecordValues[tooLongAt] = FFieldMap[tooLongAt].second->Value();
+        Db::DatabaseError(Rtl::Format(SBatchValueTooLong, {tooLong->FieldName(), tooLong->Size()}));
+    }
 }
 
 std::string TZAVOBatchMove::GetMapFieldName(const std::string& Name) const {

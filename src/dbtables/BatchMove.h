@@ -62,6 +62,13 @@ public:
     // component) when Source or Destination is missing or both are the same
     // dataset; otherwise failures go to the events.
     void Execute();
+    // Ends a running Execute after the record being handed over, as if the
+    // source had ended there: the open batch is committed and Execute
+    // returns. Meant for the error events (or what they call) of a caller
+    // that lets its user stop a long run; the next Execute runs in full.
+    void Stop() { FStopping = true; }
+    // Whether the last Execute ended by Stop before the source's end.
+    bool Stopped() const { return FStopped; }
 
     void Notification(Rtl::TComponent* AComponent, Rtl::TOperation Operation) override;
 
@@ -214,6 +221,8 @@ private:
     mutable std::vector<Rtl::Variant> FRecordValues;
     mutable bool FValuesUnlisted = false;
     bool FFieldMapReady = false;
+    bool FStopping = false;
+    bool FStopped = false;
 };
 
 class TBatchMove : public TZAVOBatchMove {

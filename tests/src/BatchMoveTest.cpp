@@ -397,11 +397,43 @@ TEST_P(BatchMoveTest, AValueTooLongForItsColumnIsReportedNotCut) {
     EXPECT_EQ(Dump(*Other, "select ID, NAME from ZV_BSHORT order by ID"), "");
     EXPECT_EQ(Move->MovedCount(), 0);
     Strings expected;
-    for (int id = 1; id <= 5; ++id) expected.push_back("unexpected[ID: " + std::to_string(id) + ";NAME: n]");
+    // Listed as the source holds it, not as the column would keep it.
+    for (int id = 1; id <= 5; ++id)
+        expected.push_back("unexpected[ID: " + std::to_string(id) + ";NAME: n" + std::to_string(id) + "]");
     EXPECT_EQ(Events, expected) << "every record tried, none counted";
     ASSERT_EQ(Messages.size(), 5u);
     EXPECT_NE(Messages[0].find("Value of field 'NAME' is longer than its 1 characters"), std::string::npos)
         << Messages[0];
+}
+
+// Stop asked from an error event ends the run after that record, as the
+// source's end would: what was written before it is committed, the records
+// after it are not taken; the next run goes to the end again.
+TEST_P(BatchMoveTest, StopFromAnErrorEventEndsTheRunAfterThatRecord) {
+    for (TWay way : {TWay::Live, TWay::Statements}) {
+        SCOPED_TRACE(way == TWay::Live ? "live" : "statements");
+        Exec(*Db, "DELETE FROM ZV_BDST");
+        Fresh();
+        UseWay(way);
+        Preload("3,x");
+        Move->SetCommitCount(10);
+        int reported = 0;
+        const TBatchErrorEvent stop = [&](Rtl::TObject*, const std::string&) {
+            ++reported;
+            Move->Stop();
+        };
+        Move->OnAppendError = Move->OnUnespectedError = stop;
+        Move->Execute();
+        EXPECT_TRUE(Move->Stopped());
+        EXPECT_EQ(reported, 1);
+        EXPECT_EQ(Move->MovedCount(), 2);
+        EXPECT_EQ(Dump(*Other, "select ID, NAME from ZV_BDST order by ID"), "1,n1|2,n2|3,x");
+
+        Move->OnAppendError = Move->OnUnespectedError = [&](Rtl::TObject*, const std::string&) { ++reported; };
+        Move->Execute();
+        EXPECT_FALSE(Move->Stopped());
+        EXPECT_EQ(Dump(*Other, "select ID, NAME from ZV_BDST order by ID"), "1,n1|2,n2|3,x|4,n4|5,n5");
+    }
 }
 
 // A library dataset in cached-updates mode offers the new values of its

@@ -43,6 +43,9 @@ private slots:
                  QString("ID=ID\r\nNAME=NAME\r\nQTY=ID\r\n"));
         w.ActionList->UpdateActions();
         QVERIFY(w.UpsizeAction->isEnabled());
+        // DUPS appends only: its row 2, on the target already, is a duplicate key.
+        QVERIFY(w.cdsMappings->Locate("TABLENAME", Rtl::Variant(std::string("DUPS")), {}));
+        w.rgBatchMode->Choose(0);
         w.RunUpsize();
         QCOMPARE(w.PageControl->currentWidget(), w.tsReport);
         QVERIFY(w.ProgressBar->isHidden());
@@ -128,8 +131,8 @@ private slots:
         QCOMPARE(RowsOf("DbxTarget", "PEOPLE").size(), 0);
     }
 
-    // The update mode has no way to find a target row: the report says so
-    // rather than counting the table as moved.
+    // Only Update into an empty target finds no row: each record is
+    // reported, none is appended.
     void theUpdateModeIsReportedAsSuch() {
         FDriver = "Sqlite";
         MakeDatabases();
@@ -137,7 +140,7 @@ private slots:
         ToMappings(w, {"PEOPLE"});
         w.rgBatchMode->Choose(1);
         w.RunUpsize();
-        QCOMPARE(ReportRows(*w.cdsReport), (QStringList{"PEOPLE UPDATE"}));
+        QCOMPARE(ReportRows(*w.cdsReport), QStringList(5, "PEOPLE UPDATE"));
         QCOMPARE(RowsOf("DbxTarget", "PEOPLE").size(), 0);
     }
 

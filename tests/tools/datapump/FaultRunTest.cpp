@@ -242,6 +242,12 @@ private:
                 QVERIFY2(!w.InProcess() && w.PageControl->currentWidget() == w.tsReport, qPrintable(where));
                 QVERIFY2(fired || error.empty(), qPrintable(where + ": " + QString::fromStdString(error)));
 
+                // An error that ended the run once copying had begun is in the
+                // report too (one while connecting leaves it empty).
+                const bool toldEnd = ReportRows(*w.cdsReport).join("\n").contains("RUN ENDED");
+                QVERIFY2(error.empty() ? !toldEnd : toldEnd || w.cdsReport->RecordCount() == 0,
+                         qPrintable(where + ": " + QString::fromStdString(error) + "\n" +
+                                    ReportRows(*w.cdsReport).join("\n")));
                 const TIds onTarget = IdsOn(FDriver, FTarget);
                 const TIds reported = ReportedIds(*w.cdsReport);
                 for (const QString& t : Tables) {
@@ -264,7 +270,8 @@ private:
                 lost += CheckRecoveryRun(w, onTarget);
                 if (QTest::currentTestFailed()) return;
                 if (!fired) {
-                    QCOMPARE(w.cdsReport->RecordCount(), Tables.size() * RowsPerTable);  // all duplicates now
+                    // Update/Append found every row by its key and updated it.
+                    QCOMPARE(w.cdsReport->RecordCount(), 0);
                     break;
                 }
                 ++survived;

@@ -11,8 +11,10 @@
 // a message box (the application's standard exception dialog) and the page
 // stays as it was. Tests call the methods directly to see the exceptions.
 #include <QMainWindow>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DBControls.h"
 #include "datasnap/DBClient.h"
@@ -35,6 +37,7 @@ namespace Zavolant {
 
 class TdmMetaData;
 class TZAVOBatchMove;
+class TZAVOTable;
 
 // Adds Text to a list kept sorted as the platform's sorted list boxes are
 // (letter case ignored first, then as written).
@@ -176,11 +179,25 @@ private:
     void SetRunControlsEnabled(bool Value);
     // The four error handlers of the batch move share this one.
     void ReportBatchError(const std::string& Operation, const std::string& ErrMsg);
+    // The run's own steps (FWizardPumpRun.cpp).
+    void LetWindowReact();
+    // The rows of what ended a run (the current mapping row's table) and of
+    // the tables whose copy had not begun.
+    void ReportRunEnd(const std::string& Message, const std::vector<std::string>& NotCopied);
+    // Gives the batch move the key lookup of an update mode; false when the
+    // table is refused (no primary key), with its report row.
+    bool PrepareKeyLookup(TZAVOTable& Table, const std::string& TableName, int Mode);
+    // Opens the run's target table; one the target lacks is named with the alias.
+    void OpenTargetTable(TZAVOTable& Table);
 
     std::string FCaption;
     bool FInProcess = false;
     bool FCloseAfterRun = false;
     bool FClosing = false;
+    // When the window last reacted during a run, and the report rows since:
+    // a table whose records keep failing lets it react between records.
+    std::chrono::steady_clock::time_point FReactedAt{};
+    int FReportedSinceReacting = 0;
 };
 
 }  // namespace Zavolant

@@ -10,11 +10,17 @@ inline constexpr const char* PumpOpBatch = "BATCH";
 inline constexpr const char* PumpSameAliasError = "Cannot select the same alias for source and target";
 inline constexpr const char* PumpExitQuestion = "Are you sure you want to exit the Data Pump?";
 inline constexpr const char* PumpStopped = "Upsize process stopped!";
-// An update mode has no way to find the target row: no key is known to
-// the run, so it is reported rather than counted as moved.
+// Operation words of the rows that tell how a run ended: the error (or the
+// Stop) that ended it, and each table whose copy had not begun by then.
+inline constexpr const char* PumpOpRunEnded = "RUN ENDED";
+inline constexpr const char* PumpOpNotCopied = "NOT COPIED";
+inline constexpr const char* PumpTableNotCopied = "Table %s was not copied: the run ended before it";
+// An update mode finds each target row by the target's primary key; a
+// table without one is refused before any of its rows is written.
 inline constexpr const char* PumpUpdateModeNoKey =
-    "The batch mode \"%s\" cannot find the target rows of table %s: the target is opened without a key to "
-    "search by, so no row was updated";
+    "The batch mode \"%s\" finds each target row by its primary key, and the target table %s has none: "
+    "no row of it was copied";
+inline constexpr const char* PumpNoTargetTable = "Table \"%s\" does not exist in the database of alias \"%s\"";
 
 // The mapping rows keep the whole table name (wider than any name the
 // drivers list).
