@@ -10,8 +10,6 @@
 #include "db/Params.h"
 #include "db/SqlText.h"
 #include "dbtables/Database.h"
-#include "dbx/Driver.h"
-#include "dbx/SQLConnection.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 #include "dbtables/PublishedEnums.h"
@@ -90,9 +88,8 @@ std::string TZAVOTable::AdjustedTableName(const std::string& Name) {
 }
 
 const std::string& TZAVOTable::ServerTableName() const {
-    Dbx::TSQLConnection* connection = InternalDataSet()->SQLConnection();
-    const Dbx::TDriverConnection* dialect = connection ? connection->Dialect() : nullptr;
-    return dialect && dialect->UnquotedNameCase() == Dbx::TNameCase::AsWritten ? FTableNameAsWritten : FTableName;
+    const Db::TSqlDialect* dialect = ServerSqlDialect();
+    return dialect && dialect->UnquotedNameCase() == Db::TNameCase::AsWritten ? FTableNameAsWritten : FTableName;
 }
 
 void TZAVOTable::SetTableName(const std::string& Value) {

@@ -532,8 +532,7 @@ TEST_P(ReorderedTableTest, PendingChangesKeepTheRowsInMemory) {
     EXPECT_EQ(Ids(*table), expected) << "the new order at the next open";
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ReorderedTableTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, ReorderedTableTest, ::testing::ValuesIn(Backends()), BackendName);
 
 TEST_P(ServerTableTest, OpeningAMissingTableNamesTableAndModule) {
     auto table = MakeTable("zv_nope");
@@ -598,7 +597,6 @@ TEST_P(ServerTableTest, HostileNamesNeverRunAsSQL) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ServerTableTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, ServerTableTest, ::testing::ValuesIn(Backends()), BackendName);
 
 }  // namespace
