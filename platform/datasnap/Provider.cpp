@@ -76,7 +76,7 @@ void TDataSetProvider::OpenSource() {
     bool flagged = false;
     for (TField* f : *source->Fields()) flagged = flagged || f->ProviderFlags().Contains(pfInKey);
     if (!flagged)
-        for (const std::string& name : Rtl::SplitString(source->PSGetKeyFields(), ';'))
+        for (const std::string& name : Rtl::SplitFieldList(source->PSGetKeyFields()))
             if (!Rtl::Trim(name).empty()) FSourceKeys.push_back(Rtl::Trim(name));
 }
 

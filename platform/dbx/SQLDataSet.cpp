@@ -64,7 +64,7 @@ bool SentAsIs(const Variant& V, TColumnType Type) {
 
 void AppendName(std::string& List, const std::string& Name) {
     if (!List.empty()) List += ';';
-    List += Name;
+    List += Rtl::FieldListEntry(Name);
 }
 
 bool IsOutput(Db::TParamType Type) { return Type == Db::ptOutput || Type == Db::ptResult; }

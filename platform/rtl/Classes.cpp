@@ -481,9 +481,49 @@ void SplitString(const std::string& Text, char Separator, TStrings& List) {
     for (auto& s : SplitString(Text, Separator)) List.Add(s);
 }
 
+std::vector<std::string> SplitFieldList(std::string_view List) {
+    std::vector<std::string> names;
+    if (List.empty()) return names;
+    for (std::size_t at = 0;;) {
+        const std::size_t start = List.find_first_not_of(' ', at);
+        std::size_t end;
+        if (start != std::string_view::npos && List[start] == '"') {
+            std::string name;
+            std::size_t i = start + 1;
+            for (; i < List.size(); ++i) {
+                if (List[i] == '"' && (i + 1 >= List.size() || List[i + 1] != '"')) break;
+                if (List[i] == '"') ++i;  // a doubled quote is one
+                name += List[i];
+            }
+            names.push_back(std::move(name));
+            end = List.find(';', i);
+        } else {
+            end = List.find(';', at);
+            names.emplace_back(List.substr(at, end == std::string_view::npos ? end : end - at));
+        }
+        if (end == std::string_view::npos) return names;
+        at = end + 1;
+    }
+}
+
+std::string FieldListEntry(std::string_view Name) {
+    const std::size_t first = Name.find_first_not_of(' ');
+    if (Name.find(';') == std::string_view::npos && (first == Name.npos || Name[first] != '"'))
+        return std::string(Name);
+    std::string entry = "\"";
+    for (char c : Name) entry += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return entry + "\"";
+}
+
+std::string JoinFieldList(const std::vector<std::string>& Names) {
+    std::string list;
+    for (std::size_t i = 0; i < Names.size(); ++i) list += (i ? ";" : "") + FieldListEntry(Names[i]);
+    return list;
+}
+
 std::vector<std::string> SplitNames(const std::string& Names) {
     std::vector<std::string> out;
-    for (const auto& part : SplitString(Names, ';'))
+    for (const auto& part : SplitFieldList(Names))
         if (std::string name = Trim(part); !name.empty()) out.push_back(std::move(name));
     return out;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -206,8 +207,16 @@ private:
 // final empty entry.
 void SplitString(const std::string& Text, char Separator, TStrings& List);
 std::vector<std::string> SplitString(const std::string& Text, char Separator);
-// The names of a ";"-separated list (of fields, parameters...), trimmed, with
-// empty ones left out.
+// A list of names (of fields, parameters...) as the components write one:
+// "NAME;CODE". A name that holds ";" or starts with a double quote stands
+// between double quotes, inner ones doubled ("\"A;B\";NAME").
+// SplitFieldList gives every entry (an unquoted one as it stands, blanks
+// included; an empty list has none), FieldListEntry one name as the list
+// writes it, JoinFieldList the list of Names.
+std::vector<std::string> SplitFieldList(std::string_view List);
+std::string FieldListEntry(std::string_view Name);
+std::string JoinFieldList(const std::vector<std::string>& Names);
+// The names of such a list, trimmed, with empty ones left out.
 std::vector<std::string> SplitNames(const std::string& Names);
 
 // A list of pointers it does not own, in insertion order.

@@ -183,6 +183,8 @@ public:
     std::string QualifiedParamName(const std::string& FieldName) const;
     // The server's SQL dialect; the standard one while no driver is named.
     const Db::TSqlDialect& SqlDialect() const;
+    // The server's SQL dialect; null while no driver is named.
+    const Db::TSqlDialect* ServerSqlDialect() const;
     // The table name as the generated statements write it.
     std::string StatementTableName();
     // Where a parameter of a generated statement takes its value: a field's

@@ -45,10 +45,14 @@ std::string TZAVODBDataSet::QualifiedFieldName(const std::string& FieldName) con
     return SqlDialect().WriteName(FieldName);
 }
 
+const Db::TSqlDialect* TZAVODBDataSet::ServerSqlDialect() const {
+    if (Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection()) return connection->Dialect();
+    return nullptr;
+}
+
 const Db::TSqlDialect& TZAVODBDataSet::SqlDialect() const {
-    if (Dbx::TSQLConnection* connection = FInternalDataSet->SQLConnection())
-        if (const Dbx::TDriverConnection* dialect = connection->Dialect()) return *dialect;
-    return Db::StandardSqlDialect();
+    const Db::TSqlDialect* dialect = ServerSqlDialect();
+    return dialect ? *dialect : Db::StandardSqlDialect();
 }
 
 std::string TZAVODBDataSet::QualifiedParamName(const std::string& FieldName) const {

@@ -10,8 +10,6 @@
 #include "db/Params.h"
 #include "db/SqlText.h"
 #include "dbtables/Database.h"
-#include "dbx/Driver.h"
-#include "dbx/SQLConnection.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 #include "dbtables/PublishedEnums.h"
@@ -90,9 +88,8 @@ std::string TZAVOTable::AdjustedTableName(const std::string& Name) {
 }
 
 const std::string& TZAVOTable::ServerTableName() const {
-    Dbx::TSQLConnection* connection = InternalDataSet()->SQLConnection();
-    const Dbx::TDriverConnection* dialect = connection ? connection->Dialect() : nullptr;
-    return dialect && dialect->UnquotedNameCase() == Dbx::TNameCase::AsWritten ? FTableNameAsWritten : FTableName;
+    const Db::TSqlDialect* dialect = ServerSqlDialect();
+    return dialect && dialect->UnquotedNameCase() == Db::TNameCase::AsWritten ? FTableNameAsWritten : FTableName;
 }
 
 void TZAVOTable::SetTableName(const std::string& Value) {
@@ -181,7 +178,7 @@ std::string TZAVOTable::BuildInternalSQLStatement() {
                 if (!def->Options().Contains(Db::ixPrimary)) continue;
                 std::string order;
                 int n = 0;
-                for (const std::string& field : Rtl::SplitString(def->Fields(), ';'))
+                for (const std::string& field : Rtl::SplitFieldList(def->Fields()))
                     order += (n++ ? "," : "") + SQLFieldName(field);
                 t += " order by " + order;
                 break;
@@ -195,8 +192,8 @@ std::string TZAVOTable::GetIndexOrderByClause(const Db::TIndexDef* IndexDef) con
     ZV_ASSERT(IndexDef, Unit);
     // Column names as the server reports them, one per ";"-separated entry:
     // a name with a blank stays one column.
-    const std::vector<std::string> fields = Rtl::SplitString(IndexDef->Fields(), ';');
-    const std::vector<std::string> desc = Rtl::SplitString(IndexDef->DescFields(), ';');
+    const std::vector<std::string> fields = Rtl::SplitFieldList(IndexDef->Fields());
+    const std::vector<std::string> desc = Rtl::SplitFieldList(IndexDef->DescFields());
     const bool allDescending = IndexDef->Options().Contains(Db::ixDescending);
     std::string result;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -261,14 +258,19 @@ void TZAVOTable::CheckIndexName() {
 void TZAVOTable::SetIndexFieldNames(const std::string& Value) {
     if (Value == FIndexFieldNames) return;
     FIndexFieldNames = Value;
-    Rtl::SplitString(Value, ';', *FDetailKeyFields);
+    SplitIndexFieldNames();
     StatementSettingChanged();
+}
+
+void TZAVOTable::SplitIndexFieldNames() {
+    FDetailKeyFields->Clear();
+    for (const std::string& name : Rtl::SplitFieldList(FIndexFieldNames)) FDetailKeyFields->Add(name);
 }
 
 void TZAVOTable::SetIndexName(const std::string& Value) {
     if (Value == GetIndexName()) return;
     DataSnap::TCustomClientDataSet::SetIndexName(Value);
-    Rtl::SplitString(FIndexFieldNames, ';', *FDetailKeyFields);
+    SplitIndexFieldNames();
     StatementSettingChanged();
 }
 

@@ -135,6 +135,8 @@ protected:
     void MasterChanged(Rtl::TObject* Sender);
 
 private:
+    // FDetailKeyFields from IndexFieldNames.
+    void SplitIndexFieldNames();
     // Name (FTableName or its written form) framed as one identifier when it
     // ends in a desktop file extension.
     static std::string AdjustedTableName(const std::string& Name);
@@ -163,7 +165,7 @@ private:
     std::string FIndexFieldNames;
     bool FDefaultIndex = true;
     std::unique_ptr<Rtl::TStringList> FMasterKeyFields;
-    std::unique_ptr<Rtl::TStringList> FDetailKeyFields;
+    std::unique_ptr<Rtl::TStringList> FDetailKeyFields;  // IndexFieldNames, one name a line
     bool FExclusive = false;
     std::int32_t FTableLevel = 0;
     std::unique_ptr<Rtl::TStringList> FIndexFiles;

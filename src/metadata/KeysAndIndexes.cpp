@@ -34,27 +34,9 @@ bool FramedInQuotes(const std::string& Name) {
 // metadata request as exactly Name.
 std::string Framed(const std::string& Name) { return Db::QuoteSQLName(Name, "\""); }
 
-std::vector<std::string> SplitFields(const std::string& Fields) {
-    std::vector<std::string> out;
-    if (Fields.empty()) return out;
-    size_t start = 0;
-    for (;;) {
-        const size_t semi = Fields.find(';', start);
-        out.push_back(Fields.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
-        if (semi == std::string::npos) return out;
-        start = semi + 1;
-    }
-}
-
-std::string JoinFields(const std::vector<std::string>& Fields) {
-    std::string out;
-    for (size_t i = 0; i < Fields.size(); ++i) out += (i ? ";" : "") + Fields[i];
-    return out;
-}
-
-// The name alone when the list is empty, else the list, ";" and the name.
+// The field list List with Name added at its end.
 std::string Appended(const std::string& List, const std::string& Name) {
-    return List.empty() ? Name : List + ";" + Name;
+    return List.empty() ? Rtl::FieldListEntry(Name) : List + ";" + Rtl::FieldListEntry(Name);
 }
 
 Dbx::TDBXConnection& DBXConnectionOf(Dbx::TSQLConnection& Connection) {
@@ -179,7 +161,7 @@ void UpdateOlderIndexDefs(Dbx::TSQLConnection& Connection, const std::string& Sc
             if (at > 0)
                 SetIndexFieldAt(*def, column, at);
             else
-                def->SetFields(column);
+                def->SetFields(Rtl::FieldListEntry(column));
         }
         if (descending) def->SetDescFields(Appended(def->DescFields(), column));
     }
@@ -197,10 +179,10 @@ std::string QuoteIndexName(const std::string& Name) {
 
 void SetIndexFieldAt(Db::TIndexDef& Def, const std::string& Column, int Position) {
     if (Position < 1) Rtl::ListIndexError(Position - 1);
-    std::vector<std::string> fields = SplitFields(Def.Fields());
+    std::vector<std::string> fields = Rtl::SplitFieldList(Def.Fields());
     if (static_cast<int>(fields.size()) < Position) fields.resize(static_cast<size_t>(Position));
     fields[static_cast<size_t>(Position - 1)] = Column;
-    Def.SetFields(JoinFields(fields));
+    Def.SetFields(Rtl::JoinFieldList(fields));
 }
 
 std::pair<std::string, std::string> CatalogTableName(const Db::TSqlDialect& Dialect,

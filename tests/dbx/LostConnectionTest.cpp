@@ -8,44 +8,39 @@
 
 #include <gtest/gtest.h>
 
+#include "SqlBackends.h"
 #include "dbx/Driver.h"
 #include "dbx/drivers/Drivers.h"
 #include "fixtures/PrivateServer.h"
-#include "fixtures/Servers.h"
 
 namespace {
 
 using namespace Zavolant;
 using Dbx::TDriverParams;
 
-class LostConnectionTest : public ::testing::TestWithParam<std::string> {
+class LostConnectionTest : public ::testing::TestWithParam<Dbx::Testing::Backend> {
 protected:
     void SetUp() override {
         Dbx::Drivers::RegisterAllDrivers();
-        const bool mysql = GetParam() == "MySQL";
-        const std::string password =
-            mysql ? "zvl" + std::to_string(::getpid()) : Testing::RequireEnv("ZAVOLANT_FB_PASSWORD");
-        Server = std::make_unique<Testing::TPrivateServer>(mysql ? "mariadb" : "firebird", password);
-        Params.Set("HostName", "127.0.0.1");
-        Params.Set("Port", std::to_string(Server->Port()));
-        Params.Set("User_Name", mysql ? "zavolant" : "SYSDBA");
-        Params.Set("Password", password);
-        Params.Set("Database", mysql ? std::string("zvlost") : Server->DataFolder() + "/lost.fdb");
+        auto started = Dbx::Testing::StartPrivateServer(GetParam(), "zvlost");
+        Server = std::move(started.Server);
+        Params = started.Params;
         TDriverParams create = Params;
         create.Set("CreateDatabase", "True");
         ConnectWhenUp(create)->ExecuteDirect("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
     }
 
     std::unique_ptr<Dbx::TDriverConnection> ConnectWhenUp(const TDriverParams& P) {
-        return Testing::ConnectWhenUp(GetParam(), P);
+        return Testing::ConnectWhenUp(GetParam().Driver, P);
     }
 
     std::unique_ptr<Testing::TPrivateServer> Server;
     TDriverParams Params;
 };
 
-INSTANTIATE_TEST_SUITE_P(Drivers, LostConnectionTest, ::testing::Values("Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, LostConnectionTest,
+                         ::testing::ValuesIn(Dbx::Testing::BackendsWith(&Dbx::Testing::Backend::Server)),
+                         Dbx::Testing::BackendName);
 
 TEST_P(LostConnectionTest, AKilledServerEndsTheTransaction) {
     for (const bool commit : {true, false}) {

@@ -400,6 +400,27 @@ TEST(SplitNames, TrimmedNamesWithoutEmptyOnes) {
     for (const auto& c : cases) EXPECT_EQ(SplitNames(c.In), c.Out) << c.In;
 }
 
+// A name holding the separator (or starting with a quote) stands between
+// double quotes in a list, and comes back out of it as itself.
+TEST(FieldList, NamesHoldingTheSeparatorAreQuoted) {
+    const struct {
+        Lines Names;
+        std::string List;
+    } cases[] = {
+        {{"A", "B"}, "A;B"},
+        {{"A;B"}, "\"A;B\""},
+        {{"A;B", "C"}, "\"A;B\";C"},
+        {{"x\"y;z", "a b"}, "\"x\"\"y;z\";a b"},
+        {{"\"q\""}, "\"\"\"q\"\"\""},
+        {{"", "C"}, ";C"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JoinFieldList(c.Names), c.List);
+        EXPECT_EQ(SplitFieldList(c.List), c.Names) << c.List;
+    }
+    EXPECT_EQ(SplitNames(" \"A;B\" ; C"), (Lines{"A;B", "C"}));
+}
+
 TEST(List, PointerListKeepsOrderAndRemovesFirstOccurrence) {
     int a = 1, b = 2;
     TList l;

@@ -170,7 +170,7 @@ TEST_P(BadNamesAndValuesTest, ValuesAtTheLimitsOfTheirTypes) {
         {"I", Variant(std::int64_t{INT64_C(2147483648)}), true},
     };
     for (const auto& c : cases) {
-        if (GetParam() == "Sqlite" && !c.OnSqlite) continue;
+        if (!GetParam().ExactNumerics && !c.OnSqlite) continue;
         SCOPED_TRACE(std::string(c.Field) + " = " + c.Value.AsString());
         const std::string before = Dump(*Db, "select ID, I, B, D, S, N from ZV_LIMITS order by ID");
         TZAVOTable table(nullptr);
@@ -203,7 +203,6 @@ TEST_P(BadNamesAndValuesTest, ValuesAtTheLimitsOfTheirTypes) {
     EXPECT_EQ(CountOf(*Db, "SELECT COUNT(*) FROM ZV_LIMITS"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, BadNamesAndValuesTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, BadNamesAndValuesTest, ::testing::ValuesIn(Backends()), BackendName);
 
 }  // namespace

@@ -130,8 +130,7 @@ protected:
     Strings Events, Messages;
 };
 
-INSTANTIATE_TEST_SUITE_P(Drivers, BatchMoveTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, BatchMoveTest, ::testing::ValuesIn(Backends()), BackendName);
 
 const char* const All = "1,n1|2,n2|3,n3|4,n4|5,n5";
 
@@ -487,11 +486,11 @@ protected:
         Src.reset();
         Other.reset();
         Db.reset();
-        Plan = RegisterFaultDriver("Fault" + GetParam(), GetParam());
-        std::string faulty = ScratchAliasSection("Faulty", GetParam());
-        const std::string driver = "DriverName=" + GetParam() + "\n";
-        faulty.replace(faulty.find(driver), driver.size(), "DriverName=Fault" + GetParam() + "\n");
-        UseServerConnections(ScratchAliasSection("Srv", GetParam()) + ScratchAliasSection("Other", GetParam()) +
+        Plan = RegisterFaultDriver("Fault" + Driver(), Driver());
+        std::string faulty = ScratchAliasSection("Faulty", Driver());
+        const std::string driver = "DriverName=" + Driver() + "\n";
+        faulty.replace(faulty.find(driver), driver.size(), "DriverName=Fault" + Driver() + "\n");
+        UseServerConnections(ScratchAliasSection("Srv", Driver()) + ScratchAliasSection("Other", Driver()) +
                              faulty);
         Db = OpenDatabase("Srv");
         Other = OpenDatabase("Other");
@@ -532,8 +531,7 @@ protected:
     std::unique_ptr<TZAVODatabase> Faulty;
 };
 
-INSTANTIATE_TEST_SUITE_P(Drivers, BatchMoveFaultTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, BatchMoveFaultTest, ::testing::ValuesIn(Backends()), BackendName);
 
 TEST_P(BatchMoveFaultTest, EveryRecordIsOnTheServerOrReported) {
     for (TWay way : {TWay::Live, TWay::Statements})

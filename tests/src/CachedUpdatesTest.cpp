@@ -353,10 +353,8 @@ TEST_P(CachedSequenceTest, NoChangeIsLostOrSentTwice) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, CachedSequenceTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, CachedSequenceTest, ::testing::ValuesIn(Backends()), BackendName);
 
-INSTANTIATE_TEST_SUITE_P(Drivers, CachedUpdatesTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, CachedUpdatesTest, ::testing::ValuesIn(Backends()), BackendName);
 
 }  // namespace

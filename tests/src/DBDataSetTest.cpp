@@ -400,7 +400,6 @@ TEST_P(ServerDBDataSetTest, ParameterValueSurvivesANewSqlText) {
     EXPECT_EQ(Ids(*ds), (std::vector<int>{21, 31}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ServerDBDataSetTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, ServerDBDataSetTest, ::testing::ValuesIn(Backends()), BackendName);
 
 }  // namespace

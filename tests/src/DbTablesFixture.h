@@ -13,12 +13,19 @@
 
 #include "ZAVODbTables.h"
 #include "db/Field.h"
+#include "dbx/SqlBackends.h"
 #include "dbx/SqlExpr.h"
 #include "dbx/drivers/Drivers.h"
 #include "fixtures/Servers.h"
 #include "fixtures/TempDir.h"
 
 namespace Zavolant::Testing {
+
+// The servers under test, one record each (Backends() is the one list).
+using Dbx::Testing::Backend;
+using Dbx::Testing::BackendName;
+using Dbx::Testing::Backends;
+using Dbx::Testing::BackendsWith;
 
 // The message of what Call raises; "" when it raises nothing.
 template <typename F>
@@ -97,13 +104,14 @@ inline std::string ScratchVersionAliases(const std::string& Driver) {
     return text;
 }
 
-// A test on the servers' scratch databases, with a per-user store and a
-// connections file (File, in Dir) of its own; the scratch databases go at the
-// end of the suite.
-template <typename Param>
-class ServerAliasTest : public ::testing::TestWithParam<Param> {
+// A test on each server's scratch database (the server's record is the
+// parameter), with a per-user store and a connections file (File, in Dir) of
+// its own; the scratch databases go at the end of the suite.
+class ServerAliasTest : public ::testing::TestWithParam<Backend> {
 protected:
     static void TearDownTestSuite() { ScratchDatabases().clear(); }
+
+    const std::string& Driver() const { return GetParam().Driver; }
 
     // Registers every driver and starts from a clean unit state with Text as
     // the connections file (ScratchAliasSection registers them too, since it
@@ -133,12 +141,12 @@ protected:
     std::string File = Dir.File("connections.ini");
 };
 
-// A test on each server (the driver is the parameter): component Db on
+// A test on each server: component Db on
 // alias "Srv" of the driver's scratch database, and the tables the test
 // makes, dropped at its end. A fixture with more connections opens Db itself.
-class ScratchTablesTest : public ServerAliasTest<std::string> {
+class ScratchTablesTest : public ServerAliasTest {
 protected:
-    void SetUp() override { Db = OpenOnScratch(this->GetParam()); }
+    void SetUp() override { Db = OpenOnScratch(Driver()); }
     void TearDown() override {
         DropTables();
         Db.reset();

@@ -26,15 +26,14 @@ struct Stamps {
     std::string NextMs;               // Fine1's millisecond plus one, exactly
 };
 
-Stamps StampsOf(const std::string& Driver) {
-    if (Driver == "Firebird")
-        return {"TIMESTAMP", "2024-05-06 07:08:09.1234", "2023-12-31 23:59:59.9999", "2024-05-06 07:08:10.0001",
-                "2024-05-06 07:08:09.1240"};
-    if (Driver == "MySQL")
-        return {"DATETIME(6)", "2024-05-06 07:08:09.123456", "2023-12-31 23:59:59.999999",
-                "2024-05-06 07:08:10.000001", "2024-05-06 07:08:09.124000"};
-    return {"TIMESTAMP", "2024-05-06 07:08:09.123456", "2023-12-31 23:59:59.999999", "2024-05-06 07:08:10.000001",
-            "2024-05-06 07:08:09.124"};
+Stamps StampsOf(const Backend& B) {
+    const auto digits = static_cast<std::size_t>(B.FineTimeStampDigits);
+    const std::string zeros(digits - 3, '0');
+    return {B.FineTimeStampType, "2024-05-06 07:08:09." + std::string("123456").substr(0, digits),
+            "2023-12-31 23:59:59." + std::string(digits, '9'),
+            "2024-05-06 07:08:10." + std::string(digits - 1, '0') + "1",
+            // Text compares as written: the millisecond as the statements write it.
+            "2024-05-06 07:08:09.124" + (B.TextTimeStamps ? "" : zeros)};
 }
 
 class FineTimeStampsTest : public EditServerTest {
@@ -179,7 +178,6 @@ TEST_P(FineTimeStampsTest, TheRefreshAfterAPostFindsTheRow) {
     EXPECT_EQ(Server(), "1,uno|2,two / b|c");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, FineTimeStampsTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, FineTimeStampsTest, ::testing::ValuesIn(Backends()), BackendName);
 
 }  // namespace

@@ -144,8 +144,7 @@ TEST_P(MasterDetailForm, ReadBackShowsTheDetailRowsOfTheMaster) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, MasterDetailForm, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, MasterDetailForm, ::testing::ValuesIn(Backends()), BackendName);
 
 // A connection or dataset that cannot open once the form is read fails the
 // read naming its line, itself and its form; no component of the form stays.

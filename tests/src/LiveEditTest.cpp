@@ -527,7 +527,6 @@ TEST_P(LiveEditTest, EachPostRunsTheStatementOfItsOwnShape) {
     EXPECT_FALSE(Db->InTransaction());
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, LiveEditTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, LiveEditTest, ::testing::ValuesIn(Backends()), BackendName);
 
 }  // namespace

@@ -23,28 +23,22 @@ namespace {
 constexpr int RowsPerTable = 10;
 const char* const Tables[] = {"ZV_LOST1", "ZV_LOST2"};
 
-class LostServerApplyTest : public ServerAliasTest<std::string> {
+class LostServerApplyTest : public ServerAliasTest {
 protected:
     void SetUp() override {
-        const bool mysql = GetParam() == "MySQL";
-        const std::string password =
-            mysql ? "zvl" + std::to_string(::getpid()) : RequireEnv("ZAVOLANT_FB_PASSWORD");
-        Server = std::make_unique<TPrivateServer>(mysql ? "mariadb" : "firebird", password);
-        Params.Set("HostName", "127.0.0.1");
-        Params.Set("Port", std::to_string(Server->Port()));
-        Params.Set("User_Name", mysql ? "zavolant" : "SYSDBA");
-        Params.Set("Password", password);
-        Params.Set("Database", mysql ? std::string("zvapply") : Server->DataFolder() + "/apply.fdb");
+        auto started = Dbx::Testing::StartPrivateServer(GetParam(), "zvapply");
+        Server = std::move(started.Server);
+        Params = started.Params;
         // A server that stops answering ends a request after two seconds.
-        if (mysql) Params.Set("ReadTimeout", "2");
+        if (!GetParam().ReadTimeoutParam.empty()) Params.Set(GetParam().ReadTimeoutParam, "2");
         Dbx::Drivers::RegisterAllDrivers();
-        Plan = RegisterFaultDriver("Fault" + GetParam(), GetParam());
+        Plan = RegisterFaultDriver("Fault" + Driver(), Driver());
         Dbx::TDriverParams create = Params;
         create.Set("CreateDatabase", "True");
         auto c = ConnectWhenUp(create);
         // No key: an insert sent twice lands twice.
         for (const char* table : Tables) c->ExecuteDirect(std::string("CREATE TABLE ") + table + " (ID INTEGER)");
-        std::string section = "[Priv]\nDriverName=Fault" + GetParam() + "\n";
+        std::string section = "[Priv]\nDriverName=Fault" + Driver() + "\n";
         for (const auto& [name, value] : Params.Items()) section += name + "=" + value + "\n";
         UseServerConnections(section);
         Db = OpenDatabase("Priv");
@@ -70,7 +64,7 @@ protected:
     }
 
     std::unique_ptr<Dbx::TDriverConnection> ConnectWhenUp(const Dbx::TDriverParams& P) {
-        return Testing::ConnectWhenUp(GetParam(), P);
+        return Testing::ConnectWhenUp(Driver(), P);
     }
     void RestartServer() {
         Server->Start();
@@ -112,7 +106,7 @@ protected:
         for (auto& d : DataSets) EXPECT_EQ(d->ChangeCount(), RowsPerTable) << d->Name();
     }
 
-    const char* ProbeSql() const { return GetParam() == "MySQL" ? "SELECT 1" : "SELECT 1 FROM RDB$DATABASE"; }
+    const std::string& ProbeSql() const { return GetParam().ProbeSql; }
 
     std::unique_ptr<TPrivateServer> Server;
     Dbx::TDriverParams Params;
@@ -121,8 +115,7 @@ protected:
     std::vector<std::unique_ptr<TEditDataSet>> DataSets;
 };
 
-INSTANTIATE_TEST_SUITE_P(Drivers, LostServerApplyTest, ::testing::Values("Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, LostServerApplyTest, ::testing::ValuesIn(BackendsWith(&Backend::Server)), BackendName);
 
 // The server commits and dies before its answer leaves: the client meets a
 // lost connection where the answer should be. Nobody can tell the outcome,
@@ -147,7 +140,7 @@ TEST_P(LostServerApplyTest, ACommitWhoseAnswerIsLostHasAnUnknownOutcome) {
 // ends a request after ReadTimeout): the server holds the commit and may
 // carry it out when it goes on, all or nothing.
 TEST_P(LostServerApplyTest, ACommitToAStoppedServerHasAnUnknownOutcome) {
-    if (GetParam() != "MySQL") GTEST_SKIP() << "the Firebird client waits without bound once connected";
+    if (GetParam().ReadTimeoutParam.empty()) GTEST_SKIP() << "the client waits without bound once connected";
     Plan->OnCall = [&](TFaultKind Kind) {
         if (Kind == TFaultKind::Commit) Server->Pause();
     };

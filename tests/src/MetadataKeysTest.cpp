@@ -22,36 +22,23 @@ namespace {
 
 using Db::TIndexOptions;
 
-// What differs between the servers' DDL: Firebird sorts a whole index one
-// way, so it has no index with an ascending and a descending column.
-struct Server {
-    std::string Driver;
-    std::string DescendingIndex;  // NAME and CODE, both descending
-    std::string MixedIndex;       // NOTE ascending, NAME descending; "" where impossible
-};
-
-void PrintTo(const Server& S, std::ostream* Out) { *Out << S.Driver; }
-
-const std::vector<Server>& Servers() {
-    static const std::vector<Server> servers{
-        {"Sqlite", "CREATE INDEX ZV_MK1_DESC ON zv_mk1 (NAME DESC, CODE DESC)",
-         "CREATE INDEX ZV_MK1_MIX ON zv_mk1 (NOTE, NAME DESC)"},
-        {"Firebird", "CREATE DESCENDING INDEX ZV_MK1_DESC ON zv_mk1 (NAME, CODE)", ""},
-        {"MySQL", "CREATE INDEX ZV_MK1_DESC ON zv_mk1 (NAME DESC, CODE DESC)",
-         "CREATE INDEX ZV_MK1_MIX ON zv_mk1 (NOTE, NAME DESC)"},
-    };
-    return servers;
+// A descending index on NAME and CODE, as the server writes one.
+std::string DescendingIndex(const Backend& B) {
+    return B.IndexOrderPerColumn ? "CREATE INDEX ZV_MK1_DESC ON zv_mk1 (NAME DESC, CODE DESC)"
+                                 : "CREATE DESCENDING INDEX ZV_MK1_DESC ON zv_mk1 (NAME, CODE)";
 }
+// NOTE ascending and NAME descending: only where each column sorts its own way.
+const char* const MixedIndex = "CREATE INDEX ZV_MK1_MIX ON zv_mk1 (NOTE, NAME DESC)";
 
 const std::vector<std::string> Tables{"zv_mk1", "zv_mk2", "zv_mk3"};
 // Created in upper case, so that a server that keeps names as written keeps it so.
 const std::string UpperTable = "ZV_MKU";
 
-class MetadataKeysTest : public ServerAliasTest<Server> {
+class MetadataKeysTest : public ServerAliasTest {
 protected:
 
     void SetUp() override {
-        UseServerConnections(ScratchVersionAliases(GetParam().Driver));
+        UseServerConnections(ScratchVersionAliases(Driver()));
 
         auto db = Make("V4");
         db->Open();
@@ -59,8 +46,8 @@ protected:
         Exec(*db, "CREATE TABLE zv_mk1 (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), CODE VARCHAR(10), "
                   "NOTE VARCHAR(10))");
         Exec(*db, "CREATE UNIQUE INDEX ZV_MK1_CODE ON zv_mk1 (CODE)");
-        Exec(*db, GetParam().DescendingIndex);
-        if (!GetParam().MixedIndex.empty()) Exec(*db, GetParam().MixedIndex);
+        Exec(*db, DescendingIndex(GetParam()));
+        if (GetParam().IndexOrderPerColumn) Exec(*db, MixedIndex);
         Exec(*db, "CREATE TABLE zv_mk2 (A INTEGER NOT NULL, B VARCHAR(10) NOT NULL, C INTEGER, PRIMARY KEY (B, A))");
         Exec(*db, "CREATE TABLE zv_mk3 (X INTEGER, Y INTEGER)");
         Exec(*db, "CREATE TABLE " + DottedTable(*db) + " (ID INTEGER NOT NULL PRIMARY KEY)");
@@ -146,7 +133,7 @@ TEST_P(MetadataKeysTest, IndexDefinitionsOfUniqueDescendingAndKeyIndexes) {
         {"ZV_MK1_CODE", "CODE", "", {Db::ixUnique}},
         {"ZV_MK1_DESC", "NAME;CODE", "NAME;CODE", {Db::ixDescending}},
     };
-    if (!GetParam().MixedIndex.empty()) mk1.push_back({"ZV_MK1_MIX", "NOTE;NAME", "NAME", {Db::ixDescending}});
+    if (GetParam().IndexOrderPerColumn) mk1.push_back({"ZV_MK1_MIX", "NOTE;NAME", "NAME", {Db::ixDescending}});
     const struct {
         std::string Table;
         std::vector<Expected> Indexes;
@@ -223,8 +210,7 @@ TEST_P(MetadataKeysTest, IndexDefinitionsOfATableKeptInUpperCase) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, MetadataKeysTest, ::testing::ValuesIn(Servers()),
-                         [](const auto& Info) { return Info.param.Driver; });
+INSTANTIATE_TEST_SUITE_P(Servers, MetadataKeysTest, ::testing::ValuesIn(Backends()), BackendName);
 
 // --- the routines' name rules, without a server
 

@@ -130,7 +130,7 @@ protected:
         ScratchTablesTest::SetUp();
         ExecEach(*Db, {std::string("DROP PROCEDURE ") + PutProc});
         CreateTable(Table, Columns);
-        Own = Dbx::FindDriver(GetParam())->Connect(ScratchDatabases()[GetParam()]->Params());
+        Own = Dbx::FindDriver(Driver())->Connect(ScratchDatabases()[Driver()]->Params());
     }
     void TearDown() override {
         Own.reset();
@@ -138,7 +138,7 @@ protected:
         ScratchTablesTest::TearDown();
     }
 
-    bool Firebird() const { return GetParam() == "Firebird"; }
+    bool Firebird() const { return GetParam().SelectableProcedures; }
 
     // A row written on the driver's own connection: ID and the kind's value.
     void Seed(int Id, const Kind& K) {
@@ -308,9 +308,8 @@ TEST_P(ProcParamBindingTest, EveryKindOfValueReachesTheProcedureByName) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ParamBindingTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
-INSTANTIATE_TEST_SUITE_P(Drivers, ProcParamBindingTest, ::testing::Values("Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, ParamBindingTest, ::testing::ValuesIn(Backends()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Drivers, ProcParamBindingTest, ::testing::ValuesIn(BackendsWith(&Backend::Procedures)),
+                         BackendName);
 
 }  // namespace

@@ -653,11 +653,11 @@ TEST_F(PublishedPropertiesErrors, BadTextsNameTheLineAndLeaveNothing) {
 
 // --- an open dataset writes neither its fields nor its internal statements
 
-class OpenDataSetStreaming : public ServerAliasTest<std::string> {
+class OpenDataSetStreaming : public ServerAliasTest {
 protected:
     static void SetUpTestSuite() { RegisterAll(); }
     void SetUp() override {
-        UseServerConnections(ScratchAliasSection("Srv", GetParam()));
+        UseServerConnections(ScratchAliasSection("Srv", Driver()));
         Db = std::make_unique<TZAVODatabase>(nullptr);
         Db->SetAliasName("Srv");
         Db->SetDatabaseName("Srv");
@@ -727,7 +727,6 @@ TEST_P(OpenDataSetStreaming, WritesActiveAndNoChildren) {
     EXPECT_EQ(q2->RecordCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, OpenDataSetStreaming, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, OpenDataSetStreaming, ::testing::ValuesIn(Backends()), BackendName);
 
 }  // namespace

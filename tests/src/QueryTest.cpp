@@ -331,7 +331,6 @@ TEST_P(ServerQueryTest, ALiveQueryMarksTheKeyOfItsTable) {
     EXPECT_EQ(Column(*q, "ID"), (std::vector<std::string>{"1", "2", "3"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ServerQueryTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, ServerQueryTest, ::testing::ValuesIn(Backends()), BackendName);
 
 }  // namespace

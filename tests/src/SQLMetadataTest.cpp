@@ -27,39 +27,26 @@ bool HasText(const std::vector<std::string>& Values, const std::string& Value) {
     return false;
 }
 
-// What differs between the servers: a system table each lists (by a name
-// that opens), and a procedure where the server has them (and its
-// procedure-name column).
-struct Server {
-    std::string Driver;
-    std::string SystemTable;
-    std::string CreateProcedure;  // "" where the server has none
-};
-
-void PrintTo(const Server& S, std::ostream* Out) { *Out << S.Driver; }
-
-const std::vector<Server>& Servers() {
-    static const std::vector<Server> servers{
-        {"Sqlite", "sqlite_schema", ""},
-        {"Firebird", "RDB$RELATIONS",
-         "CREATE PROCEDURE zv_smp (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X; SUSPEND; END"},
-        {"MySQL", "mysql.db", "CREATE PROCEDURE zv_smp (IN x INTEGER) BEGIN SELECT x; END"},
-    };
-    return servers;
+// A procedure where the server has them ("" where it has none).
+std::string CreateProcedure(const Backend& B) {
+    if (!B.Procedures) return "";
+    return B.SelectableProcedures
+               ? "CREATE PROCEDURE zv_smp (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X; SUSPEND; END"
+               : "CREATE PROCEDURE zv_smp (IN x INTEGER) BEGIN SELECT x; END";
 }
 
-class SQLMetadataServerTest : public ServerAliasTest<Server> {
+class SQLMetadataServerTest : public ServerAliasTest {
 protected:
 
     void SetUp() override {
-        UseServerConnections(ScratchVersionAliases(GetParam().Driver));
+        UseServerConnections(ScratchVersionAliases(Driver()));
         auto db = Make("V4");
         db->Open();
         DropAll(*db);
         Exec(*db, "CREATE TABLE zv_sm1 (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30))");
         Exec(*db, "CREATE INDEX ZV_SM1_NAME ON zv_sm1 (NAME)");
         Exec(*db, "CREATE TABLE zv_sm2 (A INTEGER)");
-        if (!GetParam().CreateProcedure.empty()) Exec(*db, GetParam().CreateProcedure);
+        if (GetParam().Procedures) Exec(*db, CreateProcedure(GetParam()));
     }
 
     void TearDown() override {
@@ -135,7 +122,7 @@ TEST_P(SQLMetadataServerTest, ListsTablesColumnsIndexesAndProceduresThroughBothI
         meta.SetSchemaInfoType(Dbx::stProcedures);
         meta.Open();
         auto procedures = Column(meta, newer ? "ProcedureName" : "PROC_NAME");
-        EXPECT_EQ(HasText(procedures, "zv_smp"), !GetParam().CreateProcedure.empty());
+        EXPECT_EQ(HasText(procedures, "zv_smp"), GetParam().Procedures);
 
         // Required-ness from the columns list of the table.
         meta.Close();
@@ -156,8 +143,7 @@ TEST_P(SQLMetadataServerTest, ListsTablesColumnsIndexesAndProceduresThroughBothI
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, SQLMetadataServerTest, ::testing::ValuesIn(Servers()),
-                         [](const auto& Info) { return Info.param.Driver; });
+INSTANTIATE_TEST_SUITE_P(Servers, SQLMetadataServerTest, ::testing::ValuesIn(Backends()), BackendName);
 
 // --- on SQLite: connections, names, reopening, clones, required-ness
 

@@ -18,11 +18,11 @@ namespace {
 
 const char* const Table = "ZV_TX";
 
-class ServerDatabaseTest : public ServerAliasTest<std::string> {
+class ServerDatabaseTest : public ServerAliasTest {
 protected:
 
     void SetUp() override {
-        UseServerConnections(ScratchAliasSection("Srv", GetParam()));
+        UseServerConnections(ScratchAliasSection("Srv", Driver()));
         auto db = Make("Setup", "Setup");
         db->Open();
         DropTable(*db);
@@ -63,8 +63,8 @@ TEST_P(ServerDatabaseTest, ConnectsByAliasAndListsTables) {
     db->GetTableNames(tables);
     EXPECT_TRUE(db->Connected());
     EXPECT_GE(tables.IndexOf(Table), 0);
-    EXPECT_EQ(db->SQLConnection()->DriverName(), GetParam());
-    EXPECT_EQ(ZAVOSession()->GetAliasDriverName("Srv"), GetParam());
+    EXPECT_EQ(db->SQLConnection()->DriverName(), Driver());
+    EXPECT_EQ(ZAVOSession()->GetAliasDriverName("Srv"), Driver());
 }
 
 TEST_P(ServerDatabaseTest, ARowOfATransactionIsSeenElsewhereOnlyAfterCommit) {
@@ -171,11 +171,11 @@ TEST_P(ServerDatabaseTest, IsolationWordOfTheComponentsParams) {
         SCOPED_TRACE(word);
         auto reader = Make("Reader", "Reader");
         auto writer = Make("Writer", "Writer");
-        reader->Params()->SetValues(GetParam() + " TransIsolation", word);
+        reader->Params()->SetValues(Driver() + " TransIsolation", word);
         reader->Open();
         writer->Open();
         EXPECT_EQ(reader->TransIsolation(), expected);
-        if (GetParam() == "Sqlite") continue;
+        if (!GetParam().ConcurrentWriters) continue;
         reader->StartTransaction();
         const int before = Rows(*reader);
         Insert(*writer, 1);  // committed at once
@@ -186,7 +186,6 @@ TEST_P(ServerDatabaseTest, IsolationWordOfTheComponentsParams) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ServerDatabaseTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, ServerDatabaseTest, ::testing::ValuesIn(Backends()), BackendName);
 
 }  // namespace

@@ -70,8 +70,7 @@ protected:
     std::string Source, Target;
 };
 
-INSTANTIATE_TEST_SUITE_P(Drivers, SqlNamesTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, SqlNamesTest, ::testing::ValuesIn(Backends()), BackendName);
 
 const char* const Changed = "1,ecamelName,eOrder,e$x,ea;b,efirst name|3,ncamelName,nOrder,n$x,na;b,nfirst name";
 

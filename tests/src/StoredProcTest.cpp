@@ -127,10 +127,10 @@ TEST_F(StoredProcTest, CopyParamsNeedsATargetList) {
 
 // --- procedures on each server
 
-class ServerStoredProcTest : public ServerAliasTest<std::string> {
+class ServerStoredProcTest : public ServerAliasTest {
 protected:
     void SetUp() override {
-        Db = OpenOnScratch(GetParam());
+        Db = OpenOnScratch(Driver());
         Drop();
         if (!HasProcedures()) return;
         Exec(*Db, "CREATE TABLE ZV_SP_T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10))");
@@ -171,8 +171,10 @@ protected:
         Db.reset();
         ZAVODbTablesFinalize();
     }
-    bool HasProcedures() const { return GetParam() != "Sqlite"; }
-    bool Firebird() const { return GetParam() == "Firebird"; }
+    bool HasProcedures() const { return GetParam().Procedures; }
+    // Procedures with RETURNS that yield rows by SUSPEND (else IN and OUT
+    // parameters and result sets).
+    bool Firebird() const { return GetParam().SelectableProcedures; }
     void Drop() {
         ExecEach(*Db, {"DROP PROCEDURE ZV_SP_TWICE", "DROP PROCEDURE ZV_SP_NEG", "DROP PROCEDURE ZV_SP_ROWS",
                        "DROP PROCEDURE ZV_SP_S", "DROP PROCEDURE ZV_SP_PUT", "DROP PROCEDURE ZV_SP_BUMP",
@@ -191,7 +193,7 @@ protected:
 using NoProceduresTest = ServerStoredProcTest;
 
 TEST_P(NoProceduresTest, TheServerSaysSo) {
-    const std::string expected = "Proc: " + Rtl::Format(Dbx::SNoStoredProcedures, {GetParam()});
+    const std::string expected = "Proc: " + Rtl::Format(Dbx::SNoStoredProcedures, {Driver()});
     auto proc = MakeProc("Srv");
     proc->SetStoredProcName("zv_sp_twice");
     EXPECT_EQ(ErrorOf([&] { proc->ExecProc(); }), expected);
@@ -456,11 +458,11 @@ TEST_P(MariaDbStoredProcTest, AnInputOutputParameterComesBack) {
     EXPECT_EQ(proc->ParamByName("OLD")->AsInteger(), 42);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ServerStoredProcTest, ::testing::Values("Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
-INSTANTIATE_TEST_SUITE_P(Drivers, NoProceduresTest, ::testing::Values("Sqlite"),
-                         [](const auto& Info) { return Info.param; });
-INSTANTIATE_TEST_SUITE_P(Drivers, MariaDbStoredProcTest, ::testing::Values("MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, ServerStoredProcTest, ::testing::ValuesIn(BackendsWith(&Backend::Procedures)),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Drivers, NoProceduresTest, ::testing::ValuesIn(BackendsWith(&Backend::Procedures, false)),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Drivers, MariaDbStoredProcTest, ::testing::ValuesIn(BackendsWith(&Backend::InOutParameters)),
+                         BackendName);
 
 }  // namespace

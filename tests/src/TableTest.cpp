@@ -532,8 +532,7 @@ TEST_P(ReorderedTableTest, PendingChangesKeepTheRowsInMemory) {
     EXPECT_EQ(Ids(*table), expected) << "the new order at the next open";
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ReorderedTableTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, ReorderedTableTest, ::testing::ValuesIn(Backends()), BackendName);
 
 TEST_P(ServerTableTest, OpeningAMissingTableNamesTableAndModule) {
     auto table = MakeTable("zv_nope");
@@ -564,6 +563,49 @@ TEST_P(ServerTableTest, NamesWithBlanksWork) {
     table->Close();
     table->EmptyTable();
     EXPECT_EQ(CountOf(*Db, "SELECT COUNT(*) FROM " + Dialect->QuoteIdentifier("ZV T SP")), 0);
+}
+
+// Key and index columns whose names hold the list separator: in a field
+// list such a name stands between double quotes, and the primary key, an
+// index and IndexFieldNames order by it; a live edit finds its row by it.
+TEST_P(ServerTableTest, KeyAndIndexColumnsHoldingSemicolonsOrder) {
+    const std::string key = Dialect->QuoteIdentifier("K;1"), seq = Dialect->QuoteIdentifier("S;2");
+    CreateTable("ZV_SEMI", key + " INTEGER NOT NULL PRIMARY KEY, " + seq + " INTEGER, NAME VARCHAR(10)");
+    Exec(*Db, "CREATE INDEX ZV_SEMI_BYS ON ZV_SEMI (" + seq + ")");
+    for (const char* row : {"2, 1, 'b'", "3, 3, 'c'", "1, 2, 'a'"})
+        Exec(*Db, std::string("INSERT INTO ZV_SEMI VALUES (") + row + ")");
+    const auto names = [](Db::TDataSet& DataSet) { return Column(DataSet, "NAME"); };
+    const struct {
+        const char* IndexName;
+        const char* IndexFieldNames;
+        std::vector<std::string> Names;
+    } cases[] = {
+        {"", "", {"a", "b", "c"}},                          // the primary key
+        {"ZV_SEMI_BYS", "", {"b", "a", "c"}},               // the index
+        {"", "\"S;2\"", {"b", "a", "c"}},                  // the name quoted in the list
+        {"", "NAME;\"K;1\"", {"a", "b", "c"}},             // among others
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.IndexName) + "|" + c.IndexFieldNames);
+        auto table = MakeTable("ZV_SEMI");
+        table->SetIndexName(c.IndexName);
+        table->SetIndexFieldNames(c.IndexFieldNames);
+        ASSERT_EQ(ErrorOf([&] { table->Open(); }), "");
+        EXPECT_EQ(names(*table), c.Names);
+    }
+    auto table = MakeTable("ZV_SEMI");
+    table->Open();
+    const Db::TIndexDef* primary = nullptr;
+    for (int i = 0; i < table->IndexDefs()->Count(); ++i)
+        if (table->IndexDefs()->Items(i)->Options().Contains(Db::ixPrimary)) primary = table->IndexDefs()->Items(i);
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->Fields(), "\"K;1\"");
+    // A live edit finds the row by its key.
+    table->First();
+    table->Edit();
+    table->FieldByName("NAME")->SetAsString("a2");
+    ASSERT_EQ(ErrorOf([&] { table->Post(); }), "");
+    EXPECT_EQ(CountOf(*Db, "SELECT COUNT(*) FROM ZV_SEMI WHERE NAME = 'a2' AND " + key + " = 1"), 1);
 }
 
 TEST_P(ServerTableTest, HostileNamesNeverRunAsSQL) {
@@ -598,7 +640,6 @@ TEST_P(ServerTableTest, HostileNamesNeverRunAsSQL) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ServerTableTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, ServerTableTest, ::testing::ValuesIn(Backends()), BackendName);
 
 }  // namespace

@@ -244,7 +244,6 @@ TEST_P(ServerUpdateSQLTest, WithoutADataSetTheParametersStayAsTheyWere) {
     EXPECT_EQ(Rows(), "1=n 2=n 3=given ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ServerUpdateSQLTest, ::testing::Values("Sqlite", "Firebird", "MySQL"),
-                         [](const auto& Info) { return Info.param; });
+INSTANTIATE_TEST_SUITE_P(Drivers, ServerUpdateSQLTest, ::testing::ValuesIn(Backends()), BackendName);
 
 }  // namespace

@@ -63,13 +63,15 @@ int RowCount(Db::TDataSet& Data) {
     return n;
 }
 
-// A database for one driver, dropped when it goes. On MariaDB its name is in
-// upper case: the table component upper-cases a qualified table name, schema
-// included, and MariaDB tells database names apart by case.
+// A database for one server, dropped when it goes. Where a schema is a
+// database (MariaDB) its name is in upper case: the table component
+// upper-cases a qualified table name, schema included, and MariaDB tells
+// database names apart by case.
 class ModuleDatabase {
 public:
-    explicit ModuleDatabase(const std::string& Driver) : FDriver(Driver) {
-        if (Driver != "MySQL") {
+    explicit ModuleDatabase(const Backend& Server) : FDriver(Server.Driver) {
+        const std::string& Driver = Server.Driver;
+        if (!Server.SchemaIsDatabase) {
             FScratch = std::make_unique<ScratchDatabase>(Driver);
             FParams = FScratch->Params();
             return;
@@ -105,19 +107,9 @@ private:
     Dbx::TDriverParams FParams;
 };
 
-// What differs between the servers: the schema the module chooses, and a
-// system table the system list shows.
-struct Server {
-    std::string Driver;
-    bool SchemaIsDatabase;
-    std::string SystemTable;
-};
-
-void PrintTo(const Server& S, std::ostream* Out) { *Out << S.Driver; }
-
 // Two databases per driver: "V3" and "V4" (the older and the newer metadata
 // interface) reach the first, "Other" the second.
-class DMetaDataServerTest : public ServerAliasTest<Server> {
+class DMetaDataServerTest : public ServerAliasTest {
 protected:
     static std::unique_ptr<ModuleDatabase>& Main() {
         static std::unique_ptr<ModuleDatabase> db;
@@ -130,15 +122,15 @@ protected:
     static void TearDownTestSuite() {
         Main().reset();
         Other().reset();
-        ServerAliasTest<Server>::TearDownTestSuite();
+        ServerAliasTest::TearDownTestSuite();
     }
 
     void SetUp() override {
         Dbx::Drivers::RegisterAllDrivers();
-        if (!Main() || Current != GetParam().Driver) {
-            Main() = std::make_unique<ModuleDatabase>(GetParam().Driver);
-            Other() = std::make_unique<ModuleDatabase>(GetParam().Driver);
-            Current = GetParam().Driver;
+        if (!Main() || Current != Driver()) {
+            Main() = std::make_unique<ModuleDatabase>(GetParam());
+            Other() = std::make_unique<ModuleDatabase>(GetParam());
+            Current = Driver();
         }
         UseServerConnections(Main()->Section("V3", "MetaDataVersion=3.0\n") +
                              Main()->Section("V4", "MetaDataVersion=4.0\n") + Other()->Section("Other"));
@@ -358,11 +350,7 @@ TEST_P(DMetaDataServerTest, SystemTablesSwitchReloadsTheSourceListOnly) {
     EXPECT_TRUE(HasText(Column(*Dm->tbTables, Dm->tbTables->GetMetadataNames()->META_TABLE_NAME()), "ZV_DM1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, DMetaDataServerTest,
-                         ::testing::Values(Server{"Sqlite", false, "sqlite_schema"},
-                                           Server{"Firebird", false, "RDB$RELATIONS"},
-                                           Server{"MySQL", true, "mysql.db"}),
-                         [](const auto& Info) { return Info.param.Driver; });
+INSTANTIATE_TEST_SUITE_P(Servers, DMetaDataServerTest, ::testing::ValuesIn(Backends()), BackendName);
 
 // --- SQLite alone
 
