@@ -2,7 +2,6 @@
 // real window with Qt's own dialogs answered by the test: the Save Report
 // dialog, the titles of error messages, the page headers, the buttons'
 // pictures, the password mask and help without a program to show it.
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
