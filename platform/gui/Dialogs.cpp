@@ -122,9 +122,17 @@ QString QtFileFilter(const QString& Filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
-        out << parts[i] + " (" + patterns + ")";
+        const QString shown = "(" + patterns + ")";
+        // A description that already shows its patterns keeps them once.
+        out << (parts[i].trimmed().endsWith(shown) ? parts[i].trimmed() : parts[i] + " " + shown);
     }
     return out.join(";;");
+}
+
+QString DefaultSuffix(const QString& DefaultExt) {
+    QString suffix = DefaultExt.trimmed();
+    while (suffix.startsWith('*') || suffix.startsWith('.')) suffix.remove(0, 1);
+    return suffix;
 }
 
 namespace {
@@ -135,7 +143,8 @@ bool RunFileDialog(QWidget* Parent, const TFileDialogSpec& Spec, QString& FileNa
     dialog.setAcceptMode(Mode);
     dialog.setFileMode(Mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilter(QtFileFilter(Spec.Filter));
-    if (!Spec.DefaultExt.isEmpty()) dialog.setDefaultSuffix(Spec.DefaultExt);
+    // The dialog adds the suffix to a name typed without one.
+    dialog.setDefaultSuffix(DefaultSuffix(Spec.DefaultExt));
     if (!Spec.FileName.isEmpty()) dialog.selectFile(Spec.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     FileName = dialog.selectedFiles().first();

@@ -30,7 +30,7 @@ struct TFileDialogSpec {
     QString Title;
     QString Filter;
     QString FileName;  // the proposed file (with its folder)
-    QString DefaultExt;
+    QString DefaultExt;  // added to a name saved without one; "xml", ".xml" or "*.xml"
 };
 
 class TDialogs {
@@ -75,8 +75,11 @@ public:
 // of the screen's width.
 int TitleWidth(const QString& Title, const QWidget* Parent);
 
-// "Description|*.ext|Other|*.a;*.b" -> Qt's "Description (*.ext);;Other (*.a *.b)".
+// "Description|*.ext|Other|*.a;*.b" -> Qt's "Description (*.ext);;Other (*.a *.b)";
+// a description that ends with its patterns ("XML (*.xml)|*.xml") is kept as is.
 QString QtFileFilter(const QString& Filter);
+// The extension a save dialog adds, without a leading "*" or ".": "*.xml" -> "xml".
+QString DefaultSuffix(const QString& DefaultExt);
 
 // Answers from a queue, in order, and records each question. A question
 // with no answer left fails the test: it raises std::logic_error naming it.

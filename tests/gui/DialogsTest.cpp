@@ -159,11 +159,19 @@ private slots:
         QTest::newRow("two") << "XML|*.xml|All|*.*" << "XML (*.xml);;All (*.*)";
         QTest::newRow("patterns") << "Data|*.xml;*.cds" << "Data (*.xml *.cds)";
         QTest::newRow("empty") << "" << "";
+        QTest::newRow("patterns already shown") << "ClientDataSet xml file (*.xml)|*.xml"
+                                                << "ClientDataSet xml file (*.xml)";
+        QTest::newRow("other patterns shown") << "Data (*.cds)|*.xml" << "Data (*.cds) (*.xml)";
     }
     void fileFiltersTakeQtsForm() {
         QFETCH(QString, filter);
         QFETCH(QString, qt);
         QCOMPARE(QtFileFilter(filter), qt);
+    }
+
+    void theDefaultExtensionIsASuffix() {
+        for (const char* ext : {"xml", ".xml", "*.xml", " *.xml "}) QCOMPARE(DefaultSuffix(ext), QString("xml"));
+        QCOMPARE(DefaultSuffix(""), QString());
     }
 };
 

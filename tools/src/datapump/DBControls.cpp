@@ -32,6 +32,10 @@ void TDBMemo::SetDataField(const std::string& Value) {
 }
 
 void TDBMemo::ShowField() {
+    // While the memo writes its own text into the field, the record changes
+    // that the dataset reports (entering edit mode, the new value) come from
+    // that text: putting the field back would move the cursor to the start.
+    if (FWriting) return;
     Db::TField* f = FLink.Field();
     QString text = f ? QString::fromStdString(f->AsString()) : QString();
     text.replace("\r\n", "\n");
@@ -42,28 +46,23 @@ void TDBMemo::ShowField() {
 }
 
 void TDBMemo::UserTyped() {
-    if (FLoading) return;
+    if (FLoading || FWriting) return;
     Db::TField* f = FLink.Field();
     if (!f) return;
-    // The text typed, taken before Edit: entering edit mode tells the links
-    // the record changed, which must not put the old value back meanwhile.
     QString text = toPlainText();
     text.replace("\n", "\r\n");
+    FWriting = true;
     try {
-        FLoading = true;
-        const bool editing = FLink.Edit();
-        FLoading = false;
-        if (!editing) {
-            ShowField();
-            return;
-        }
-        FLoading = true;
-        f->SetAsString(text.toStdString());
-        FLoading = false;
+        if (FLink.Edit()) f->SetAsString(text.toStdString());
     } catch (const std::exception& E) {
-        FLoading = false;
+        FWriting = false;
+        ShowField();
         Gui::Dialogs().ShowError(this, QString::fromStdString(E.what()));
+        return;
     }
+    FWriting = false;
+    // A dataset that cannot edit keeps its value, and the memo shows it.
+    ShowField();
 }
 
 TDBRadioGroup::TDBRadioGroup(const QString& Caption, const QStringList& Items, const QStringList& Values,

@@ -46,7 +46,8 @@ private:
     void ShowField();
     void UserTyped();
     TFieldLink FLink;
-    bool FLoading = false;
+    bool FLoading = false;  // the memo shows the field's text
+    bool FWriting = false;  // the memo stores its text in the field
 };
 
 class TDBRadioGroup : public QGroupBox {

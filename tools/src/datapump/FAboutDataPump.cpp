@@ -56,12 +56,9 @@ bool TfmAboutDataPump::eventFilter(QObject* Watched, QEvent* Event) {
     return QDialog::eventFilter(Watched, Event);
 }
 
-QString ApplicationTitle() {
-    const QVariant title = qApp ? qApp->property("ApplicationTitle") : QVariant();
-    return title.isValid() ? title.toString() : QCoreApplication::applicationName();
-}
+QString ApplicationTitle() { return QCoreApplication::applicationName(); }
 
-void SetApplicationTitle(const QString& Value) { qApp->setProperty("ApplicationTitle", Value); }
+void SetApplicationTitle(const QString& Value) { QCoreApplication::setApplicationName(Value); }
 
 void ShowModalForm(const std::function<QDialog*()>& Create) {
     std::unique_ptr<QDialog> form(Create());

@@ -35,8 +35,9 @@ private:
     void FillInfo();
 };
 
-// The application's title, set once at start-up (kept apart from Qt's
-// display name, which the platform would add to every window caption).
+// The application's title, set once at start-up. It is Qt's application
+// name, which titles the message boxes that have no title of their own (not
+// the display name, which the platform would add to every window caption).
 QString ApplicationTitle();
 void SetApplicationTitle(const QString& Value);
 

@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QtMath>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -72,6 +75,36 @@ Gui::TValueListEditor* MakeParamList(QWidget* Parent, const char* Name) {
     return editor;
 }
 
+// Keeps a page header tall enough for its memo's lines, which wrap at the
+// window's width: 50 pixels, or more when a narrow window wraps a line.
+class THeaderFit : public QObject {
+public:
+    THeaderFit(QWidget* Header, QPlainTextEdit* Memo) : QObject(Header), FHeader(Header), FMemo(Memo) {
+        Memo->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        // The memo lays its lines out for the new width after this filter.
+        if (Watched == FMemo && (Event->type() == QEvent::Resize || Event->type() == QEvent::FontChange))
+            QMetaObject::invokeMethod(this, [this] { Fit(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void Fit() {
+        const QTextDocument* doc = FMemo->document();
+        qreal lines = doc->documentMargin();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            lines += doc->documentLayout()->blockBoundingRect(b).height();
+        const QMargins outer = FHeader->layout()->contentsMargins();
+        const int wanted = qCeil(lines) + 2 * FMemo->frameWidth() + outer.top() + outer.bottom();
+        FHeader->setFixedHeight(std::max(50, wanted));
+    }
+    QWidget* FHeader;
+    QPlainTextEdit* FMemo;
+};
+
 // A page with the common header: a picture and a read-only, borderless memo
 // of Lines. Returns the area below the header.
 QWidget* MakePage(QTabWidget* Pages, QWidget*& Page, const char* Name, const QString& Caption,
@@ -100,10 +133,11 @@ QWidget* MakePage(QTabWidget* Pages, QWidget*& Page, const char* Name, const QSt
     Memo->setFocusPolicy(Qt::NoFocus);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo->document()->setDocumentMargin(1);
     Memo->setPlainText(Lines.join('\n'));
     row->addWidget(Memo);
+    new THeaderFit(header, Memo);
     box->addWidget(header);
     auto* body = new QWidget(Page);
     box->addWidget(body, 1);
@@ -508,7 +542,6 @@ void TfmWizardPump::CreateActions() {
     BindButton(UpsizeButton, UpsizeAction);
     BindButton(HomeButton, HomeAction);
     BindButton(ExitButton, ExitAction);
-    StopButton->setIcon({});  // the bottom buttons show captions only
     auto* tableButtons = static_cast<QVBoxLayout*>(paTableButtons->layout());
     tableButtons->addStretch();
     for (QAction* a : {AddTableAction, AddAllAction, RemoveTableAction, RemoveAllAction}) {
