@@ -53,9 +53,9 @@ void TParam::SetValue(const Variant& Value) {
     FBound = true;
 }
 
-void TParam::SetTyped(TFieldType Type, const Variant& Value) {
+void TParam::SetTyped(TFieldType Type, Variant Value) {
     FDataType = Type;
-    FValue = Value;
+    FValue = std::move(Value);
     FBound = true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "db/FieldTypes.h"
@@ -78,6 +79,9 @@ public:
     Rtl::TBytes AsBytes() const { return FValue.AsBytes(); }
     void SetAsBytes(const Rtl::TBytes& Value) { SetTyped(ftVarBytes, Value); }
     void SetAsBlob(const Rtl::TBytes& Value) { SetTyped(ftBlob, Value); }
+    // As above, taking the bytes over instead of copying them.
+    void SetAsBytes(Rtl::TBytes&& Value) { SetTyped(ftVarBytes, std::move(Value)); }
+    void SetAsBlob(Rtl::TBytes&& Value) { SetTyped(ftBlob, std::move(Value)); }
     std::string AsMemo() const { return FValue.AsString(); }
     void SetAsMemo(const std::string& Value) { SetTyped(ftMemo, Value); }
 
@@ -97,7 +101,7 @@ private:
     void ReadValue(Rtl::TReader& Reader);
     void WriteValue(Rtl::TWriter& Writer) const;
     void NameChanged();
-    void SetTyped(TFieldType Type, const Rtl::Variant& Value);
+    void SetTyped(TFieldType Type, Rtl::Variant Value);
 
     TParams* FOwner;
     std::string FName;

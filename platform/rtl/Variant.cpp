@@ -278,7 +278,7 @@ std::string Variant::AsString() const {
         case TVarType::Date: return DateTimeToStr(std::get<TDateTime>(FValue));
         case TVarType::String: return std::get<std::string>(FValue);
         case TVarType::Bytes: {
-            const TBytes& b = std::get<TBytes>(FValue);
+            const TBytes& b = *std::get<BytesPtr>(FValue);
             return std::string(b.begin(), b.end());
         }
         default: break;
@@ -290,7 +290,7 @@ TBytes Variant::AsBytes() const {
     switch (Type()) {
         case TVarType::Empty:
         case TVarType::Null: return {};
-        case TVarType::Bytes: return std::get<TBytes>(FValue);
+        case TVarType::Bytes: return *std::get<BytesPtr>(FValue);
         case TVarType::String: {
             const std::string& s = std::get<std::string>(FValue);
             return TBytes(s.begin(), s.end());
@@ -364,6 +364,7 @@ bool operator==(const Variant& A, const Variant& B) {
             if (!(a[i] == b[i])) return false;
         return true;
     }
+    if (ta == TVarType::Bytes) return *std::get<Variant::BytesPtr>(A.FValue) == *std::get<Variant::BytesPtr>(B.FValue);
     return A.FValue == B.FValue;
 }
 
@@ -381,7 +382,7 @@ int Variant::Compare(const Variant& A, const Variant& B, bool CaseInsensitive) {
             const auto& b = std::get<std::string>(B.FValue);
             return CaseInsensitive ? Sign(CompareText(a, b)) : Sign(CompareStr(a, b));
         }
-        case TVarType::Bytes: return Cmp(std::get<TBytes>(A.FValue), std::get<TBytes>(B.FValue));
+        case TVarType::Bytes: return Cmp(*std::get<BytesPtr>(A.FValue), *std::get<BytesPtr>(B.FValue));
         case TVarType::Array: {
             const auto& a = *std::get<ArrayPtr>(A.FValue);
             const auto& b = *std::get<ArrayPtr>(B.FValue);

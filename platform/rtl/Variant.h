@@ -48,7 +48,10 @@ public:
     Variant(TBcd v) : FValue(std::move(v)) {}
     Variant(TDateTime v) : FValue(v) {}
     Variant(TCurrency v) : FValue(v) {}
-    Variant(TBytes v) : FValue(std::move(v)) {}
+    // Bytes are shared between copies of a variant (they never change in
+    // place): a blob passed from parameter to statement, or from record to
+    // reader, is not copied on the way.
+    Variant(TBytes v) : FValue(std::make_shared<const TBytes>(std::move(v))) {}
     static Variant Array(std::vector<Variant> Items);
 
     TVarType Type() const;
@@ -81,8 +84,8 @@ public:
             Out = *s;
             return true;
         }
-        if (auto* b = std::get_if<TBytes>(&FValue)) {
-            Out = std::string_view(reinterpret_cast<const char*>(b->data()), b->size());
+        if (auto* b = std::get_if<BytesPtr>(&FValue)) {
+            Out = std::string_view(reinterpret_cast<const char*>((*b)->data()), (*b)->size());
             return true;
         }
         return false;
@@ -114,8 +117,9 @@ private:
         friend bool operator==(NullTag, NullTag) { return true; }
     };
     using ArrayPtr = std::shared_ptr<std::vector<Variant>>;
+    using BytesPtr = std::shared_ptr<const TBytes>;  // never null
     std::variant<std::monostate, NullTag, bool, std::int32_t, std::int64_t, double, TCurrency, TBcd, TDateTime,
-                 std::string, TBytes, ArrayPtr>
+                 std::string, BytesPtr, ArrayPtr>
         FValue;
 };
 

@@ -82,7 +82,7 @@ TEST_P(DriverTest, ValuesRoundTripExactly) {
         {Variant(0), Variant(std::int64_t{0}), Variant(0.1), Variant(Rtl::TBcd::FromString("0.0001")),
          Variant(std::string(100, 'x')), Variant(std::string(70000, 'm')), Variant(Stamp(9999, 12, 31)),
          Variant(Rtl::EncodeTime(12, 0, 0, 0)), Variant(Stamp(2000, 1, 1, 12, 30, 45, 500)),
-         Variant(Bytes(1 << 20, 3))},
+         Variant(Bytes((1 << 20) + 7, 3))},  // past 1 MB: long bytes travel apart from the statement
         {Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
          Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null()},
     };

@@ -28,6 +28,30 @@ constexpr unsigned BlobSegment = 32768;
 
 unsigned BaseType(unsigned type) { return type & ~1u; }
 
+// A blob's whole value, read into a buffer sized once from the blob's length.
+template <typename T, typename TStatus>
+T ReadBlob(::Firebird::IBlob& Blob, TStatus& St) {
+    const unsigned char items[] = {isc_info_blob_total_length};
+    unsigned char info[16] = {};
+    Blob.getInfo(&St, sizeof items, items, sizeof info, info);
+    T data;
+    if (info[0] == isc_info_blob_total_length) {
+        // Item, two bytes of length, then the value, least significant byte first.
+        const unsigned size = std::min<unsigned>(info[1] | (info[2] << 8), sizeof info - 3);
+        std::uint64_t length = 0;
+        for (unsigned k = size; k-- > 0;) length = length << 8 | info[3 + k];
+        data.reserve(length);
+    }
+    char buffer[BlobSegment];
+    for (;;) {
+        unsigned got = 0;
+        const int rc = Blob.getSegment(&St, sizeof buffer, buffer, &got);
+        if (rc != ::Firebird::IStatus::RESULT_OK && rc != ::Firebird::IStatus::RESULT_SEGMENT) break;
+        data.insert(data.end(), buffer, buffer + got);
+    }
+    return data;
+}
+
 template <typename T>
 T Read(const unsigned char* p) {
     T v;
@@ -294,7 +318,8 @@ void TFbStatement::BuildInput(ITransaction* Tra) {
             }
             default: {  // text and bytes
                 const bool bytes = v.Type() == Rtl::TVarType::Bytes;
-                sizes[i] = bytes ? v.AsBytes().size() : v.AsString().size();
+                std::string_view content;
+                sizes[i] = v.ContentView(content) ? content.size() : v.AsString().size();
                 if (server.Type == SQL_BLOB)
                     s = {SQL_BLOB, 8, 0, 0, 0, 0, server.SubType};
                 else
@@ -364,7 +389,10 @@ void TFbStatement::WriteParam(std::size_t Index, ITransaction* Tra) {
             break;
         }
         case SQL_BLOB: {
-            const std::string data = v.AsString();  // bytes come out as their raw characters
+            // Text or bytes in place, as raw characters.
+            std::string_view data;
+            std::string converted;
+            if (!v.ContentView(data)) data = converted = v.AsString();
             ISC_QUAD id{};
             auto& st = FConnection.St();
             TFbRef<::Firebird::IBlob> blob(FConnection.Attachment()->createBlob(&st, Tra, &id, 0, nullptr));
@@ -560,18 +588,11 @@ Variant TFbStatement::Decode(std::size_t Index, ITransaction* Tra) const {
             ISC_QUAD id = Read<ISC_QUAD>(p);
             auto& st = FConnection.St();
             TFbRef<::Firebird::IBlob> blob(FConnection.Attachment()->openBlob(&st, Tra, &id, 0, nullptr));
-            std::string data;
-            char buffer[BlobSegment];
-            for (;;) {
-                unsigned got = 0;
-                const int rc = blob->getSegment(&st, sizeof buffer, buffer, &got);
-                if (rc != ::Firebird::IStatus::RESULT_OK && rc != ::Firebird::IStatus::RESULT_SEGMENT) break;
-                data.append(buffer, got);
-            }
+            Variant value = s.SubType == 1 ? Variant(ReadBlob<std::string>(*blob, st))
+                                           : Variant(ReadBlob<Rtl::TBytes>(*blob, st));
             blob->close(&st);
             blob.Forget();
-            if (s.SubType == 1) return Variant(std::move(data));
-            return Variant(Rtl::TBytes(data.begin(), data.end()));
+            return value;
         }
         case SQL_ARRAY: return ReadArray(Index, Tra);
         default: throw EDriverError(FConnection.DriverName() + ": unsupported column type");

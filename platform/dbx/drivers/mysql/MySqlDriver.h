@@ -107,6 +107,10 @@ private:
         double Float = 0;
         MYSQL_TIME Time{};
         std::vector<char> Bytes;
+        // Bytes held whole: a parameter's bound bytes (shared with the bound
+        // variant, not copied), or a result's value too long for Bytes, read
+        // straight into a buffer of its own that Value hands out.
+        Rtl::Variant Held;
         unsigned long Length = 0;
         my_bool Null = 0;
         my_bool Error = 0;
@@ -117,6 +121,10 @@ private:
     void BindResult();
     void DecodeRow();
     void FetchLongValues();
+    void SendLongValues();
+    // A parameter's bytes longer than this go ahead of the statement in
+    // pieces of this size, instead of in one packet built whole in memory.
+    static constexpr std::size_t LongDataPiece = 1024 * 1024;
     // Text and byte buffers of the result: a column declared at most this
     // long gets its declared length, a longer one starts at LongBufferStart.
     static constexpr unsigned long MaxDeclaredBuffer = 64 * 1024;

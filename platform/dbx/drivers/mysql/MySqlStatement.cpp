@@ -116,6 +116,7 @@ void TMySqlStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
     auto& buf = FParams[static_cast<std::size_t>(Index)];
     auto& b = FParamBinds[static_cast<std::size_t>(Index)];
     b = MYSQL_BIND{};
+    buf.Held = Variant();
     auto text = [&](enum_field_types type, std::string_view s) {
         // Never a null buffer: the client would send an empty text as NULL.
         buf.Bytes.assign(s.begin(), s.end());
@@ -169,9 +170,17 @@ void TMySqlStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
             break;
         }
         case Rtl::TVarType::Bytes: {
-            const auto bytes = Value.AsBytes();
-            text(MYSQL_TYPE_BLOB, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-            break;
+            // Bound in place from the variant's bytes, which the buffer shares.
+            static char none = 0;  // never a null buffer, as above
+            buf.Held = Value;
+            std::string_view bytes;
+            buf.Held.ContentView(bytes);
+            buf.Length = static_cast<unsigned long>(bytes.size());
+            b.buffer_type = MYSQL_TYPE_BLOB;
+            b.buffer = bytes.empty() ? &none : const_cast<char*>(bytes.data());
+            b.buffer_length = buf.Length;
+            b.length = &buf.Length;
+            return;
         }
         default: text(MYSQL_TYPE_STRING, Value.AsString()); break;
     }
@@ -202,6 +211,7 @@ void TMySqlStatement::Execute() {
     Close();
     CheckPacketSize();
     if (!FParamBinds.empty() && mysql_stmt_bind_param(FStmt, FParamBinds.data()) != 0) FConnection.RaiseError(FStmt);
+    SendLongValues();
     if (mysql_stmt_execute(FStmt) != 0) FConnection.RaiseError(FStmt);
     if (const auto id = mysql_stmt_insert_id(FStmt); id != 0) FConnection.SetLastKey(static_cast<std::int64_t>(id));
     FRowsAffected = 0;
@@ -215,6 +225,23 @@ void TMySqlStatement::Execute() {
     if (mysql_stmt_store_result(FStmt) != 0) FConnection.RaiseError(FStmt);
     FHasResult = true;
     BindResult();
+}
+
+// Long bytes reach the server ahead of the statement, piece by piece: the
+// client library would otherwise build the statement's packet with the
+// whole value in it, a second copy of a blob in memory. The server still
+// holds them to its packet limit, which CheckPacketSize has checked.
+void TMySqlStatement::SendLongValues() {
+    for (std::size_t i = 0; i < FParams.size(); ++i) {
+        std::string_view bytes;
+        if (!FParams[i].Held.ContentView(bytes) || bytes.size() <= LongDataPiece) continue;
+        for (std::size_t pos = 0; pos < bytes.size(); pos += LongDataPiece) {
+            const std::size_t n = std::min(LongDataPiece, bytes.size() - pos);
+            if (mysql_stmt_send_long_data(FStmt, static_cast<unsigned>(i), bytes.data() + pos,
+                                          static_cast<unsigned long>(n)) != 0)
+                FConnection.RaiseError(FStmt);
+        }
+    }
 }
 
 void TMySqlStatement::BindResult() {
@@ -276,12 +303,26 @@ bool TMySqlStatement::Fetch() {
 
 // A value longer than its column's buffer was cut: the buffer grows to its
 // length (and stays so for the rows after) and the value is read again.
+// Bytes (a blob) are read once, into a buffer of their own that Value hands
+// out, and the column's buffer stays small.
 void TMySqlStatement::FetchLongValues() {
     bool rebind = false;
     for (std::size_t i = 0; i < FResults.size(); ++i) {
         TBuffer& buf = FResults[i];
         MYSQL_BIND& b = FResultBinds[i];
+        buf.Held = Variant();
         if (b.buffer != buf.Bytes.data() || buf.Null || buf.Length <= buf.Bytes.size()) continue;
+        const TColumnType type = FColumns[i].Type;
+        if (type == TColumnType::Bytes || type == TColumnType::Blob) {
+            Rtl::TBytes bytes(buf.Length);
+            MYSQL_BIND whole = b;
+            whole.buffer = bytes.data();
+            whole.buffer_length = buf.Length;
+            if (mysql_stmt_fetch_column(FStmt, &whole, static_cast<unsigned>(i), 0) != 0)
+                FConnection.RaiseError(FStmt);
+            buf.Held = Variant(std::move(bytes));
+            continue;
+        }
         buf.Bytes.resize(buf.Length);
         b.buffer = buf.Bytes.data();
         b.buffer_length = static_cast<unsigned long>(buf.Bytes.size());
@@ -376,6 +417,7 @@ Variant TMySqlStatement::Value(int Index) const {
         Rtl::TDateTime value;
         return TimeValue(i, value) ? Variant(value) : Variant::Null();
     }
+    if (!buf.Held.IsEmpty()) return buf.Held;
     const std::size_t length = std::min<std::size_t>(buf.Length, buf.Bytes.size());
     const char* data = buf.Bytes.data();
     switch (c.Type) {
@@ -390,8 +432,15 @@ Variant TMySqlStatement::Value(int Index) const {
 
 void TMySqlStatement::Close() {
     FOnRow = FRowDecoded = false;
+    for (TBuffer& buf : FResults) buf.Held = Variant();
     if (!FStmt) return;
-    if (FHasResult) mysql_stmt_free_result(FStmt);
+    if (FHasResult) {
+        // The client library frees a stored result only while its cursor
+        // stands on a row: read to the end, the rows (a blob among them)
+        // would stay until the next execute.
+        if (mysql_stmt_num_rows(FStmt) > 0) mysql_stmt_data_seek(FStmt, 0);
+        mysql_stmt_free_result(FStmt);
+    }
     FHasResult = false;
     // A procedure call ends with more results (at least its status); they
     // must be read before the connection takes another command.

@@ -81,7 +81,7 @@ private:
     // one per parameter from Prepare on, never resized while bound.
     struct TBoundValue {
         std::string Text;
-        Rtl::TBytes Bytes;
+        Rtl::Variant Bytes;  // shares the bound variant's bytes
     };
 
     TSqliteConnection& FConnection;

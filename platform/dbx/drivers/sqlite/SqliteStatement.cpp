@@ -99,7 +99,8 @@ int TSqliteStatement::ParamCount() const { return sqlite3_bind_parameter_count(S
 // statement keeps: SQLite reads them at each step without a copy of its own,
 // and the buffer lives until the parameter is bound again or the statement
 // goes (SQLite's rule for static bindings). Reassigning a buffer reuses its
-// storage, so a loop that binds date-times allocates nothing.
+// storage, so a loop that binds date-times allocates nothing. Bytes are kept
+// as a variant that shares the bound value's bytes: a blob is not copied.
 void TSqliteStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
     sqlite3_stmt* stmt = Stmt();
     if (FRowReady || FOnRow) Close();
@@ -134,16 +135,18 @@ void TSqliteStatement::Bind(int Index, const Variant& Value, TColumnType Type) {
             Rtl::AssignIsoDateTime(bound.Text, Rtl::DateTimeToParts(Value.AsDateTime()), DriverUtil::DateTimeTextOf(Type));
             rc = bindText(bound.Text);
             break;
-        case Rtl::TVarType::Bytes:
-            bound.Bytes = Value.AsBytes();
+        case Rtl::TVarType::Bytes: {
+            bound.Bytes = Value;
+            std::string_view bytes;
+            bound.Bytes.ContentView(bytes);
             if (Type == TColumnType::String || Type == TColumnType::Memo || Type == TColumnType::FixedString)
-                rc = sqlite3_bind_text64(stmt, i, reinterpret_cast<const char*>(bound.Bytes.data()),
-                                         bound.Bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
-            else if (bound.Bytes.empty())
+                rc = sqlite3_bind_text64(stmt, i, bytes.data(), bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
+            else if (bytes.empty())
                 rc = sqlite3_bind_zeroblob(stmt, i, 0);
             else
-                rc = sqlite3_bind_blob64(stmt, i, bound.Bytes.data(), bound.Bytes.size(), SQLITE_STATIC);
+                rc = sqlite3_bind_blob64(stmt, i, bytes.data(), bytes.size(), SQLITE_STATIC);
             break;
+        }
         case Rtl::TVarType::String:
         default:
             bound.Text = Value.AsString();
