@@ -149,6 +149,8 @@ private:
     // Whether this run writes inside transactions of the destination's
     // database (the statement way, and the dataset way with a live destination).
     bool UsesTransactions() const { return FStatementWay || !FCachedDestination; }
+    // Whether the destination lets go of the records this run writes.
+    bool ReleasesWritten() const;
     TZAVODatabase* DestinationDatabase() const;
     // Whether the server ended the open batch's transaction on its own.
     bool BatchTransactionLost() const;
@@ -192,6 +194,7 @@ private:
     // --- one run
     bool FStatementWay = false;
     bool FCachedDestination = false;
+    bool FReleaseWritten = false;
     // Whether the last record handed over reached the destination.
     bool FWritten = false;
     // The destination database's transaction while this run holds it.
