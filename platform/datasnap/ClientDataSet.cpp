@@ -243,7 +243,6 @@ bool TCustomClientDataSet::ReleaseRows() {
     if (FRows.OrderCount() == 0) return true;
     FDroppedRows += static_cast<int>(FRows.OrderCount());
     FRows.Clear();
-    FRows.ShowAppended(0, NoRec);
     FRowsReleased = true;
     Resync();
     return true;

@@ -26,6 +26,13 @@
 //     been written is reported through OnUnespectedError as well.
 //   - Values reach the server only through statement parameters or the
 //     dataset's own generated statements; RecordValueList is text for people.
+//   - Memory stays bounded where nobody can look back: a source the run
+//     opens itself (and closes again) holds one packet at a time, and a
+//     destination opened for appending only (PacketRecords 0, no rows held,
+//     no OnFindKey lookups) lets go of each record once it is on the server
+//     (live) or its batch is applied and committed (cached); navigated
+//     afterwards, it reads its rows from the server again. Every other
+//     source and destination keeps its rows as before.
 #include <cstdint>
 #include <functional>
 #include <memory>
