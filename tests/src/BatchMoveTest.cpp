@@ -83,6 +83,15 @@ protected:
         }
     }
 
+    // An empty destination table but for Rows, no events, a new move of Way.
+    void StartCase(TWay Way, const std::string& Rows) {
+        Exec(*Db, "DELETE FROM ZV_BDST");
+        Preload(Rows);
+        Events.clear();
+        Fresh();
+        UseWay(Way);
+    }
+
     void UseWay(TWay Way) {
         if (Way == TWay::Cached) Dst->SetCachedUpdates(true);
         if (Way != TWay::Statements) return;
@@ -356,11 +365,7 @@ TEST_P(BatchMoveTest, AbortOnProblemWithAndWithoutHandlers) {
     };
     for (const AbortCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Exec(*Db, "DELETE FROM ZV_BDST");
-        Preload("3,old");
-        Events.clear();
-        Fresh();
-        UseWay(c.Way);
+        StartCase(c.Way, "3,old");
         Move->SetAbortOnProblem(c.AbortOnProblem);
         if (c.UnexpectedHandler) {
             Watch();
@@ -467,11 +472,7 @@ TEST_P(BatchMoveTest, ACopyThatLetsGoOfItsRowsReportsAsBefore) {
     };
     for (const ReleaseCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Exec(*Db, "DELETE FROM ZV_BDST");
-        Preload("3,old");
-        Events.clear();
-        Fresh();
-        UseWay(c.Way);
+        StartCase(c.Way, "3,old");
         Src->SetPacketRecords(2);
         Dst->SetPacketRecords(0);
         Dst->Open();
