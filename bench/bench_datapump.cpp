@@ -171,6 +171,7 @@ int main(int argc, char* argv[]) {
     ZavolantBench::TPeak peaks[2];
     const int sizes[2] = {100000, 1000000};
     for (int i = 0; i < 2; ++i) {
+        UseAliases(dir);  // the finalization forgets the connections file
         MakeTables(sizes[i]);
         ZAVODbTablesFinalize();
         peaks[i] = ZavolantBench::MeasurePeak("datapump", sizes[i]);
