@@ -40,16 +40,22 @@ inline void Exec(const std::string& Alias, const std::vector<std::string>& Sqls)
     db.Close();
 }
 
-// A new folder named after Name and the process, with the connections file
-// of the aliases Source and Target (SQLite files in it) made current.
+// The connections file of the aliases Source and Target (SQLite files in
+// Dir), written into Dir and made current.
+inline void UseSqliteAliases(const std::filesystem::path& Dir) {
+    const std::string ini = (Dir / "connections.ini").string();
+    std::ofstream(ini) << "[Source]\nDriverName=Sqlite\nDatabase=" << (Dir / "source.db").string()
+                       << "\nCreateDatabase=True\n[Target]\nDriverName=Sqlite\nDatabase=" << (Dir / "target.db").string()
+                       << "\nCreateDatabase=True\n";
+    Zavolant::SetCustomConfigFileName(ini);
+}
+
+// A new folder named after Name and the process, with the aliases of
+// UseSqliteAliases in it.
 inline std::filesystem::path MakeSqliteAliases(const std::string& Name) {
     const auto dir = std::filesystem::temp_directory_path() / (Name + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    const std::string ini = (dir / "connections.ini").string();
-    std::ofstream(ini) << "[Source]\nDriverName=Sqlite\nDatabase=" << (dir / "source.db").string()
-                       << "\nCreateDatabase=True\n[Target]\nDriverName=Sqlite\nDatabase=" << (dir / "target.db").string()
-                       << "\nCreateDatabase=True\n";
-    Zavolant::SetCustomConfigFileName(ini);
+    UseSqliteAliases(dir);
     return dir;
 }
 

@@ -7,7 +7,9 @@
 // on disk and in a memory-backed one (/dev/shm), where the disk hides none of
 // the CPU cost. Rows per second for several commit counts, and the cost per
 // record beyond the raw loop at 10,000 and 1,000,000 rows, show whether the
-// cost per row stays flat. Each ratio is printed on its own line.
+// cost per row stays flat. The peak memory of a copy of 1,000,000 rows, each
+// copy in a process of its own, against that of 100,000 rows shows whether
+// what the copy holds stays bounded. Each ratio is printed on its own line.
 //   bench_batchmove [rows [large-rows]]   (default 100000 and 1000000)
 #include <sqlite3.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "BatchMoveSource.h"
+#include "BenchPeakMemory.h"
 #include "dbx/drivers/Drivers.h"
 #include "rtl/IniFiles.h"
 
@@ -127,9 +130,53 @@ TPair Compare(const TFolder& Folder, int Rows) {
     return best;
 }
 
+// The folder of the peak-memory copies, handed to each child.
+constexpr const char* PeakFolderVariable = "ZV_BENCH_PEAK_DIR";
+
+std::string PeakSource(const TFolder& Folder, int Rows) {
+    return (Folder.Dir / ("src-" + std::to_string(Rows) + ".db")).string();
+}
+
+// The child: one copy of Rows rows from the source made for it; its peak.
+int PeakChild(int Rows) {
+    const char* dir = std::getenv(PeakFolderVariable);
+    if (!dir) return 1;
+    const std::filesystem::path folder(dir);
+    const std::string connections = (folder / ("connections-" + std::to_string(Rows) + ".ini")).string();
+    const std::string destination = (folder / "dst.db").string();
+    Dbx::Drivers::RegisterSqliteDriver();
+    const double base = ZavolantBench::ResidentKB();
+    BatchMoveBench::BatchCopy(connections, 100, [&] { MakeEmptyDestination(destination); });
+    ZavolantBench::PrintPeak(base);
+    return 0;
+}
+
+// The peaks of copies of Small and Large rows (commit count 100) into an
+// empty table, each in a child of its own.
+std::pair<ZavolantBench::TPeak, ZavolantBench::TPeak> PeakMemory(const TFolder& Folder, int Small, int Large) {
+    ::setenv(PeakFolderVariable, Folder.Dir.c_str(), 1);
+    std::pair<ZavolantBench::TPeak, ZavolantBench::TPeak> peaks;
+    for (auto [n, peak] : {std::pair{Small, &peaks.first}, std::pair{Large, &peaks.second}}) {
+        const std::string source = PeakSource(Folder, n);
+        MakeSource(source, n);
+        Rtl::TMemIniFile ini((Folder.Dir / ("connections-" + std::to_string(n) + ".ini")).string());
+        ini.WriteString("S", "DriverName", "Sqlite");
+        ini.WriteString("S", "Database", source);
+        ini.WriteString("D", "DriverName", "Sqlite");
+        ini.WriteString("D", "Database", (Folder.Dir / "dst.db").string());
+        ini.UpdateFile();
+        *peak = ZavolantBench::MeasurePeak("batchmove", n);
+        std::filesystem::remove(source);
+    }
+    return peaks;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string peakCase;
+    int peakRows = 0;
+    if (ZavolantBench::IsPeakChild(argc, argv, peakCase, peakRows)) return PeakChild(peakRows);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int largeRows = argc > 2 ? std::atoi(argv[2]) : 1000000;
     const TFolder disk(std::filesystem::temp_directory_path());
@@ -163,6 +210,11 @@ int main(int argc, char** argv) {
         std::printf("%d rows in memory: raw %.0f rows/s, batch move %.0f rows/s, %.2f us per record beyond raw\n", n,
                     pair.Raw, pair.Ours, pair.ExtraMicroseconds());
     ZAVODbTablesFinalize();
+
+    const auto [peakSmall, peakLarge] = PeakMemory(disk, rows, largeRows);
+    for (const auto& [n, peak] : {std::pair{rows, peakSmall}, std::pair{largeRows, peakLarge}})
+        std::printf("%d rows copied: peak resident %.1f MB, %.1f MB above the start\n", n, peak.PeakKB / 1024,
+                    peak.GrowthKB() / 1024);
     std::printf("batchmove_sqlite_vs_raw %.2f\n", onDisk.Ratio());
     std::printf("batchmove_sqlite_memory_vs_raw %.2f\n", inMemory.Ratio());
     std::printf("batchmove_sqlite_memory_10k_vs_raw %.2f\n", small.Ratio());
@@ -170,5 +222,8 @@ int main(int argc, char** argv) {
     std::printf("batchmove_extra_us_per_record_10k %.2f\n", small.ExtraMicroseconds());
     std::printf("batchmove_extra_us_per_record_1m %.2f\n", large.ExtraMicroseconds());
     std::printf("batchmove_flat_rows_100x %.2f\n", small.Ours > 0 ? large.Ours / small.Ours : 0);
+    std::printf("batchmove_peak_memory_1m_vs_100k %.2f\n", ZavolantBench::PeakRatio(peakLarge, peakSmall));
+    std::printf("batchmove_peak_growth_1m_vs_100k %.2f\n",
+                peakSmall.GrowthKB() > 0 ? peakLarge.GrowthKB() / peakSmall.GrowthKB() : 0);
     return 0;
 }

@@ -164,6 +164,8 @@ void TCustomClientDataSet::ApplyFieldMetadata() {
 }
 
 void TCustomClientDataSet::InternalOpen() {
+    FDroppedRows = 0;
+    FRowsReleased = FReadingAgain = false;
     ResetStore();
     UpdateRange();
     FCursorOpen = true;
@@ -178,7 +180,7 @@ void TCustomClientDataSet::InternalOpen() {
     } else if (FProvider && FPacketRecords != 0) {
         // Each packet is shown as it comes: the view is complete afterwards.
         FFetchPending = true;
-        FetchPacket(FPacketRecords);
+        FetchPacket(DemandPacket());
     } else {
         if (FProvider) FFetchPending = !FProvider->SourceAtEnd();
         FRows.RebuildView();
@@ -188,6 +190,8 @@ void TCustomClientDataSet::InternalOpen() {
 
 void TCustomClientDataSet::InternalClose() {
     FCursorOpen = false;
+    FDroppedRows = 0;
+    FRowsReleased = FReadingAgain = false;
     FPendingData.reset();
     FRows.Clear();
     FFetchPending = false;
@@ -200,17 +204,60 @@ void TCustomClientDataSet::CloseCursor() {
 
 // --- fetching
 
-void TCustomClientDataSet::FetchPacket(int Count) {
+void TCustomClientDataSet::FetchPacket(int Count, bool DropPassed) {
     if (!MoreToFetch() || Count == 0) return;
     TRecId current = OnRecord() ? CurrentRec() : NoRec;
     std::size_t before = FRows.OrderCount();
     Variant owner;
     DoBeforeGetRecords(owner);
     FProvider->FetchRows(Count, Count < 0 ? FetchChunkRows : std::min(Count, FetchChunkRows),
-                         [this](TDataPacket& P) { FRows.AppendRows(P); });
+                         [&](TDataPacket& P) {
+                             // Only once rows have come: a fetch that fails or
+                             // finds the end leaves the cursor on its record.
+                             if (DropPassed && before > 0 && P.RowCount() > 0) {
+                                 FDroppedRows += static_cast<int>(before);
+                                 FRows.Clear();
+                                 before = 0;
+                                 current = NoRec;
+                             }
+                             FRows.AppendRows(P);
+                         });
     FFetchPending = !FProvider->SourceAtEnd();
     DoAfterGetRecords(owner);
     FRows.ShowAppended(before, current);
+}
+
+int TCustomClientDataSet::DemandPacket() const {
+    // One packet of a size that keeps memory small where all would be read.
+    if (FPacketRecords < 0 && FDropPassedRows) return FetchChunkRows;
+    if (FPacketRecords == 0 && FReadingAgain) return FetchChunkRows;
+    return FPacketRecords;
+}
+
+bool TCustomClientDataSet::RowsDroppable() const {
+    return State() == dsBrowse && !Filtered() && !FRows.Ordered() && !FRows.UpdatesPending();
+}
+
+bool TCustomClientDataSet::ReleaseRows() {
+    if (!FCursorOpen || !RowsDroppable()) return false;
+    if (FRows.OrderCount() == 0) return true;
+    FDroppedRows += static_cast<int>(FRows.OrderCount());
+    FRows.Clear();
+    FRowsReleased = true;
+    Resync();
+    return true;
+}
+
+void TCustomClientDataSet::ReadReleasedRowsAgain() {
+    if (!FRowsReleased || !FCursorOpen || !FProvider || !RowsDroppable() || FRows.OrderCount() != 0) return;
+    FRowsReleased = false;
+    // The provider's source runs again at the next fetch, so that it shows
+    // the rows as the server holds them then; nothing is read before
+    // navigation asks (a server may hand a whole result over at once).
+    FProvider->Reset();
+    FDroppedRows = 0;
+    FFetchPending = FReadingAgain = true;
+    DataEvent(deDataSetChange);
 }
 
 int TCustomClientDataSet::GetNextPacket() {
@@ -246,8 +293,10 @@ void TCustomClientDataSet::InternalRefresh() {
     int recNo = OnRecord() ? FRows.Pos() : -1;
     FProvider->Reset();
     ResetStore();
+    FDroppedRows = 0;
+    FRowsReleased = FReadingAgain = false;
     FFetchPending = true;
-    FetchPacket(FPacketRecords == 0 ? 0 : FPacketRecords);
+    FetchPacket(DemandPacket());
     if (FPacketRecords == 0) FFetchPending = !FProvider->SourceAtEnd();
     RebuildView();
     FRows.SetPos(std::min(recNo, FRows.ViewCount() - 1));

@@ -75,6 +75,29 @@ public:
     // Fetches what the provider has left. A subclass may read to the end
     // otherwise; this class's own operations fetch through FetchRemaining.
     virtual void FetchAll();
+    // --- rows not kept (a reader or a writer going through more rows than
+    // memory holds)
+    // While on (set before opening), reading on with Next drops the rows
+    // passed each time the next packet has come, so that the dataset holds
+    // one packet whatever the size of the result (PacketRecords -1 then
+    // reads in packets too). Rows behind are gone: Prior stops at the
+    // packet's first row and their bookmarks are not found; RecNo and
+    // RecordCount still count them. Off by default; kept as is while
+    // the dataset is filtered, ordered by an index, ranged by a master or
+    // holds changes.
+    bool DropPassedRows() const { return FDropPassedRows; }
+    void SetDropPassedRows(bool Value) { FDropPassedRows = Value; }
+    // Lets go of every record when none holds a change the server lacks
+    // (browse state, nothing pending); false when it kept them. The dataset
+    // is then empty and at its end; ReadReleasedRowsAgain makes it read its
+    // rows from the provider again.
+    bool ReleaseRows();
+    // After ReleaseRows: the rows are read afresh from the provider as
+    // navigation reaches them (First, Next, Last, Locate; in packets,
+    // PacketRecords 0 included), so that they show what the server holds
+    // then; nothing when none was released or rows were added since.
+    void ReadReleasedRowsAgain();
+
     Db::TParams* Params() const { return FParams.get(); }
     void SetParams(const Db::TParams& Value) { FParams->Assign(Value); }
     // Params and a non-empty CommandText go to the provider's source when
@@ -253,11 +276,20 @@ private:
     bool OnRecord() const { return FRows.OnRecord(); }
     TRecId CurrentRec() const { return FRows.CurrentRec(); }
     void MasterChanged();
+    // The view index of a bookmark's record (-1: not held).
+    int BookmarkIndex(const Db::TBookmark& Value) const;
     bool FastLocate(const std::vector<Db::TField*>& Fields, const std::vector<Rtl::Variant>& Keys,
                     Db::TLocateOptions Options, int& Found);
 
     // --- fetching (ClientDataSet.cpp)
-    void FetchPacket(int Count);
+    // Count rows more; with DropPassed the rows held so far go once the
+    // first of them has come.
+    void FetchPacket(int Count, bool DropPassed = false);
+    // The rows a fetch on demand asks for (0: none).
+    int DemandPacket() const;
+    // Whether the rows held can go without anything in view changing but
+    // the rows themselves: browsing, no filter, index, range or change.
+    bool RowsDroppable() const;
     // What FetchAll does in this class.
     void FetchRemaining();
     bool MoreToFetch() const { return FProvider && FFetchPending; }
@@ -275,6 +307,14 @@ private:
     std::unique_ptr<Db::TParams> FParams;
     bool FFetchPending = false;
     bool FCursorOpen = false;
+    bool FDropPassedRows = false;
+    // Records let go since the open, before the ones held: RecNo, RecordCount
+    // and bookmarks count on from them.
+    int FDroppedRows = 0;
+    // ReleaseRows let go of records; the fetch on demand after
+    // ReadReleasedRowsAgain (also with PacketRecords 0).
+    bool FRowsReleased = false;
+    bool FReadingAgain = false;
     std::unique_ptr<TDataPacket> FPendingData;  // a packet to open on (SetData, files, CreateDataSet)
     const TDataPacket* FDeltaData = nullptr;    // or one borrowed for OpenOnDelta
     std::vector<TPacketField> FFieldMeta;       // per field definition: flags and attributes of the packet

@@ -180,8 +180,8 @@ TGetResult TCustomClientDataSet::GetRecord(TGetMode GetMode) {
     switch (GetMode) {
         case gmNext:
             if (FRows.Next()) return grOK;
-            if (MoreToFetch() && FFetchOnDemand && FPacketRecords != 0) {
-                FetchPacket(FPacketRecords);
+            if (MoreToFetch() && FFetchOnDemand && DemandPacket() != 0) {
+                FetchPacket(DemandPacket(), FDropPassedRows && RowsDroppable());
                 if (FRows.Next()) return grOK;
             }
             return grEOF;
@@ -217,7 +217,7 @@ bool TCustomClientDataSet::GetFieldRef(const TField* Field, TFieldValueRef& Ref)
 
 int TCustomClientDataSet::GetRecordCount() const {
     if (!FCursorOpen) return 0;
-    if (!Filtered()) return FRows.ViewCount();
+    if (!Filtered()) return FDroppedRows + FRows.ViewCount();
     auto* self = const_cast<TCustomClientDataSet*>(this);
     int saved = FRows.Pos(), count = 0;
     for (int i = 0; i < FRows.ViewCount(); ++i) {
@@ -230,7 +230,7 @@ int TCustomClientDataSet::GetRecordCount() const {
 
 int TCustomClientDataSet::GetRecNo() const {
     if (State() == dsInsert || !OnRecord()) return -1;
-    if (!Filtered()) return FRows.Pos() + 1;
+    if (!Filtered()) return FDroppedRows + FRows.Pos() + 1;
     auto* self = const_cast<TCustomClientDataSet*>(this);
     int saved = FRows.Pos(), count = 0;
     for (int i = 0; i <= saved; ++i) {
@@ -253,27 +253,33 @@ bool ReadBookmark(const TBookmark& B, std::uint32_t& Rec) {
 }
 }  // namespace
 
+// A bookmark numbers its record after the records let go before it, so
+// that one of a record let go never finds a record held now.
 TBookmark TCustomClientDataSet::InternalGetBookmark() const {
-    return OnRecord() ? MakeBookmark(CurrentRec()) : TBookmark();
+    return OnRecord() ? MakeBookmark(CurrentRec() + static_cast<TRecId>(FDroppedRows)) : TBookmark();
+}
+
+int TCustomClientDataSet::BookmarkIndex(const TBookmark& Value) const {
+    TRecId rec;
+    if (!ReadBookmark(Value, rec) || rec < static_cast<TRecId>(FDroppedRows)) return -1;
+    return FRows.ViewIndexOf(rec - static_cast<TRecId>(FDroppedRows));
 }
 
 void TCustomClientDataSet::InternalGotoBookmark(const TBookmark& Value) {
-    TRecId rec;
-    int i = ReadBookmark(Value, rec) ? FRows.ViewIndexOf(rec) : -1;
+    int i = BookmarkIndex(Value);
     if (i < 0) DatabaseError(SRecordNotFound, this);
     FRows.SetPos(i);
 }
 
 bool TCustomClientDataSet::BookmarkValid(const TBookmark& Value) const {
-    TRecId rec;
-    return Active() && ReadBookmark(Value, rec) && FRows.ViewIndexOf(rec) >= 0;
+    return Active() && BookmarkIndex(Value) >= 0;
 }
 
 int TCustomClientDataSet::CompareBookmarks(const TBookmark& A, const TBookmark& B) const {
     TRecId a, b;
     if (!ReadBookmark(A, a) || !ReadBookmark(B, b)) return TDataSet::CompareBookmarks(A, B);
     if (a == b) return 0;
-    int ia = FRows.ViewIndexOf(a), ib = FRows.ViewIndexOf(b);
+    int ia = BookmarkIndex(A), ib = BookmarkIndex(B);
     return ia < ib ? -1 : 1;
 }
 

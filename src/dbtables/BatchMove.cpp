@@ -70,6 +70,9 @@ void TZAVOBatchMove::Execute() {
         Db::DatabaseError(SInvalidBatchMove, this);
     const bool sourceActive = source->Active();
     const bool destinationActive = destination->Active();
+    auto* readOnce = sourceActive ? nullptr : dynamic_cast<DataSnap::TCustomClientDataSet*>(source);
+    const bool dropPassed = readOnce && readOnce->DropPassedRows();
+    FReleaseWritten = false;
     // Also when the run fails before its first record: the count is this run's.
     FMovedCount = 0;
     FPending.clear();
@@ -87,10 +90,13 @@ void TZAVOBatchMove::Execute() {
         destination->DisableControls();
         destinationDisabled = true;
         FStatementWay = DestinationUpdateObject() != nullptr;
-        if (!source->Active())
+        if (!source->Active()) {
+            // Read once and closed again: the rows passed need not stay.
+            if (readOnce) readOnce->SetDropPassedRows(true);
             source->Open();
-        else if (FRecordCount == 0)
+        } else if (FRecordCount == 0) {
             source->First();
+        }
         if (!FStatementWay) {
             if (!destination->Active())
                 destination->Open();
@@ -98,6 +104,7 @@ void TZAVOBatchMove::Execute() {
                 destination->First();
         }
         FCachedDestination = !FStatementWay && destination->CachedUpdates();
+        FReleaseWritten = ReleasesWritten();
         Run();
     } catch (...) {
         failure = std::current_exception();
@@ -117,7 +124,11 @@ void TZAVOBatchMove::Execute() {
         }
     };
     if (!sourceActive) guarded([&] { if (FSource) FSource->Close(); });
+    if (readOnce && FSource == source) readOnce->SetDropPassedRows(dropPassed);
     if (!destinationActive) guarded([&] { if (FDestination) FDestination->Close(); });
+    // What the run let go is read from the server again when navigated.
+    if (destinationActive && FReleaseWritten)
+        guarded([&] { if (FDestination) FDestination->ReadReleasedRowsAgain(); });
     if (destinationDisabled) guarded([&] { if (FDestination) FDestination->EnableControls(); });
     if (sourceDisabled) guarded([&] { if (FSource) FSource->EnableControls(); });
     if (failure) std::rethrow_exception(failure);
@@ -152,7 +163,11 @@ void TZAVOBatchMove::Run() {
             handedOver = true;
             ++sinceCommit;
             ++taken;
-            if (FWritten) RecordWritten();
+            if (FWritten) {
+                RecordWritten();
+                // A live post is on the server: the destination need not keep it.
+                if (FReleaseWritten && !FCachedDestination) FDestination->ReleaseRows();
+            }
             advancing = true;
             source->Next();
             advancing = false;
@@ -225,6 +240,8 @@ void TZAVOBatchMove::CommitBatch() {
         // cancel drops only what is not on the server.
         FDestination->ApplyUpdates();
         FDestination->CommitUpdates();
+        // Applied and committed: the destination need not keep the batch.
+        if (FReleaseWritten) FDestination->ReleaseRows();
     } else if (FBatch) {
         FBatch->Commit();
         FBatch.reset();
@@ -258,6 +275,16 @@ std::vector<TZAVOBatchMove::TRecordValues> TZAVOBatchMove::UndoBatch() {
         }
     }
     return undone;
+}
+
+// A destination opened for appending only (no rows read: PacketRecords 0),
+// that holds no rows and that the run only appends to (OnFindKey never
+// looks a record up in it), lets go of what the run wrote once it is on the
+// server; any other keeps its rows as an application may expect them.
+bool TZAVOBatchMove::ReleasesWritten() const {
+    TZAVODBDataSet* destination = FDestination;
+    return !FStatementWay && destination->PacketRecords() == 0 && (FMode == batAppend || !OnFindKey) &&
+           destination->RecordCount() == 0 && !destination->UpdatesPending();
 }
 
 bool TZAVOBatchMove::BatchTransactionLost() const {

@@ -26,6 +26,13 @@
 //     been written is reported through OnUnespectedError as well.
 //   - Values reach the server only through statement parameters or the
 //     dataset's own generated statements; RecordValueList is text for people.
+//   - Memory stays bounded where nobody can look back: a source the run
+//     opens itself (and closes again) holds one packet at a time, and a
+//     destination opened for appending only (PacketRecords 0, no rows held,
+//     no OnFindKey lookups) lets go of each record once it is on the server
+//     (live) or its batch is applied and committed (cached); navigated
+//     afterwards, it reads its rows from the server again. Every other
+//     source and destination keeps its rows as before.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -156,6 +163,8 @@ private:
     // Whether this run writes inside transactions of the destination's
     // database (the statement way, and the dataset way with a live destination).
     bool UsesTransactions() const { return FStatementWay || !FCachedDestination; }
+    // Whether the destination lets go of the records this run writes.
+    bool ReleasesWritten() const;
     TZAVODatabase* DestinationDatabase() const;
     // Whether the server ended the open batch's transaction on its own.
     bool BatchTransactionLost() const;
@@ -199,6 +208,7 @@ private:
     // --- one run
     bool FStatementWay = false;
     bool FCachedDestination = false;
+    bool FReleaseWritten = false;
     // Whether the last record handed over reached the destination.
     bool FWritten = false;
     // The destination database's transaction while this run holds it.

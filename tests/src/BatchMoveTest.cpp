@@ -83,6 +83,15 @@ protected:
         }
     }
 
+    // An empty destination table but for Rows, no events, a new move of Way.
+    void StartCase(TWay Way, const std::string& Rows) {
+        Exec(*Db, "DELETE FROM ZV_BDST");
+        Preload(Rows);
+        Events.clear();
+        Fresh();
+        UseWay(Way);
+    }
+
     void UseWay(TWay Way) {
         if (Way == TWay::Cached) Dst->SetCachedUpdates(true);
         if (Way != TWay::Statements) return;
@@ -355,11 +364,7 @@ TEST_P(BatchMoveTest, AbortOnProblemWithAndWithoutHandlers) {
     };
     for (const AbortCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Exec(*Db, "DELETE FROM ZV_BDST");
-        Preload("3,old");
-        Events.clear();
-        Fresh();
-        UseWay(c.Way);
+        StartCase(c.Way, "3,old");
         Move->SetAbortOnProblem(c.AbortOnProblem);
         if (c.UnexpectedHandler) {
             Watch();
@@ -470,6 +475,105 @@ TEST_P(BatchMoveTest, FreedComponentsAreForgotten) {
     EXPECT_EQ(plain.Mode(), batAppend);
     EXPECT_EQ(plain.CommitCount(), 0);
     EXPECT_EQ(plain.RecordCount(), 0);
+}
+
+// The Data Pump's way: the run opens its source itself, and the destination
+// was opened for appending only (PacketRecords 0). Both let go of what the
+// run has passed (the source reads two rows a packet here, so that record 3
+// starts a packet); what the run reports stays as it was, each failure with
+// its record's values, and the destination navigated afterwards shows what
+// the server holds, not only what the run wrote.
+struct ReleaseCase {
+    const char* Name;
+    TWay Way;
+    const char* Server;
+    int Moved;
+    Strings Events;
+    bool Written;  // the destination dataset wrote the rows (else it is left as it is)
+};
+
+TEST_P(BatchMoveTest, ACopyThatLetsGoOfItsRowsReportsAsBefore) {
+    const ReleaseCase cases[] = {
+        {"live: the failing record alone", TWay::Live, "1,n1|2,n2|3,old|4,n4|5,n5", 4, {"unexpected[ID: 3;NAME: n3]"},
+         true},
+        {"cached: the batch cancelled, each record said", TWay::Cached, "1,n1|2,n2|3,old|5,n5", 3,
+         {"unexpected[]", "undone[ID: 3;NAME: n3]", "undone[ID: 4;NAME: n4]"}, true},
+        {"statements: the failing record alone", TWay::Statements, "1,n1|2,n2|3,old|4,n4|5,n5", 4,
+         {"append error[ID: 3;NAME: n3]"}, false},
+    };
+    for (const ReleaseCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartCase(c.Way, "3,old");
+        Src->SetPacketRecords(2);
+        Dst->SetPacketRecords(0);
+        Dst->Open();
+        Move->SetCommitCount(2);
+        Watch();
+        EXPECT_EQ(ErrorOf([&] { Move->Execute(); }), "");
+        EXPECT_EQ(Server(), c.Server);
+        EXPECT_EQ(Move->MovedCount(), c.Moved);
+        EXPECT_EQ(Events, c.Events);
+        EXPECT_FALSE(Src->Active());
+        EXPECT_FALSE(Src->DropPassedRows()) << "the source's setting is its own again";
+        EXPECT_EQ(DumpFields(*Dst, {"ID", "NAME"}), c.Written ? c.Server : "") << "read from the server again";
+        EXPECT_FALSE(Db->InTransaction());
+        Dst->Close();
+    }
+}
+
+// A copy of 250 rows holds about one packet of the source (ten rows) and,
+// in the destination, what is not yet committed (a batch of ten), far less
+// than the rows themselves; a source the application opened, or a
+// destination that reads rows, keeps them as before.
+TEST_P(BatchMoveTest, ACopyHoldsABoundedNumberOfRows) {
+    for (int id = 6; id <= 250; ++id)
+        Exec(*Db, "INSERT INTO ZV_BSRC VALUES (" + std::to_string(id) + ", 'n" + std::to_string(id) + "')");
+    std::size_t whole = 0;
+    {
+        TZAVOQuery all(nullptr);
+        all.SetDatabaseName("Srv");
+        all.SQL()->SetText(Src->SQL()->Text());
+        all.Open();
+        all.FetchAll();
+        whole = all.MemoryUsage();
+    }
+    struct {
+        const char* Name;
+        TWay Way;
+        bool Released;  // the source opened by the run, the destination for appending only
+    } cases[] = {{"live", TWay::Live, true},
+                 {"cached", TWay::Cached, true},
+                 {"statements", TWay::Statements, true},
+                 {"live, source open and destination reading", TWay::Live, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec(*Db, "DELETE FROM ZV_BDST");
+        Fresh();
+        UseWay(c.Way);
+        Src->SetPacketRecords(10);
+        Dst->SetPacketRecords(c.Released ? 0 : 10);
+        Dst->Open();
+        if (!c.Released) Src->Open();
+        std::size_t source = 0, destination = 0;
+        Src->AfterScroll = [&](Db::TDataSet*) {
+            source = std::max(source, Src->MemoryUsage());
+            destination = std::max(destination, Dst->MemoryUsage());
+        };
+        Move->SetCommitCount(10);
+        Move->Execute();
+        Src->AfterScroll = nullptr;
+        EXPECT_EQ(Move->MovedCount(), 250);
+        if (c.Released) {
+            EXPECT_LT(source * 5, whole) << source << " of " << whole;
+            EXPECT_LT(destination * 5, whole) << destination << " of " << whole;
+        } else {
+            EXPECT_GE(source * 2, whole);
+            EXPECT_GE(destination * 2, whole);
+            EXPECT_EQ(Src->RecordCount(), 250);
+        }
+        Src->Close();
+        Dst->Close();
+    }
 }
 
 // --- fault loop: a copy of 250 rows with CommitCount 100 into a destination
