@@ -164,10 +164,14 @@ bool TfmWizardPump::PrepareKeyLookup(TZAVOTable& Table, const std::string& Table
         AddReportLine(TableName, PumpOpUpdate, Rtl::Format(PumpUpdateModeNoKey, {caption, TableName}) + "\r\n");
         return false;
     }
-    auto lookup = std::make_shared<TKeyLookup>(Table, *NoltBatchMove->Source(), keys, *NoltBatchMove->Mappings());
     // Read before the first record: a target that cannot be read ends the
     // run here rather than failing each record.
     Table.FetchAll();
+    // An empty target has no row to update: every record is appended, with
+    // no lookup, so the batch move can let go of each once it is on the
+    // server and a copy of any size holds a bounded number of rows.
+    if (Table.RecordCount() == 0) return true;
+    auto lookup = std::make_shared<TKeyLookup>(Table, *NoltBatchMove->Source(), keys, *NoltBatchMove->Mappings());
     NoltBatchMove->OnFindKey = [lookup](Rtl::TObject*, bool& Found) { Found = lookup->Find(); };
     return true;
 }
