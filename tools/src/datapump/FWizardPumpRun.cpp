@@ -165,8 +165,9 @@ bool TfmWizardPump::PrepareKeyLookup(TZAVOTable& Table, const std::string& Table
         return false;
     }
     // Read before the first record: a target that cannot be read ends the
-    // run here rather than failing each record.
-    Table.FetchAll();
+    // run here rather than failing each record. The table's own FetchAll
+    // reads nothing while it shows no row (PacketRecords 0): ask its rows.
+    Table.DataSnap::TCustomClientDataSet::FetchAll();
     // An empty target has no row to update: every record is appended, with
     // no lookup, so the batch move can let go of each once it is on the
     // server and a copy of any size holds a bounded number of rows.
