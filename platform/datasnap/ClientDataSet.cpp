@@ -164,8 +164,7 @@ void TCustomClientDataSet::ApplyFieldMetadata() {
 }
 
 void TCustomClientDataSet::InternalOpen() {
-    FDroppedRows = 0;
-    FRowsReleased = FReadingAgain = false;
+    ForgetRowsLetGo();
     ResetStore();
     UpdateRange();
     FCursorOpen = true;
@@ -190,8 +189,7 @@ void TCustomClientDataSet::InternalOpen() {
 
 void TCustomClientDataSet::InternalClose() {
     FCursorOpen = false;
-    FDroppedRows = 0;
-    FRowsReleased = FReadingAgain = false;
+    ForgetRowsLetGo();
     FPendingData.reset();
     FRows.Clear();
     FFetchPending = false;
@@ -225,6 +223,11 @@ void TCustomClientDataSet::FetchPacket(int Count, bool DropPassed) {
     FFetchPending = !FProvider->SourceAtEnd();
     DoAfterGetRecords(owner);
     FRows.ShowAppended(before, current);
+}
+
+void TCustomClientDataSet::ForgetRowsLetGo() {
+    FDroppedRows = 0;
+    FRowsReleased = FReadingAgain = false;
 }
 
 int TCustomClientDataSet::DemandPacket() const {
@@ -293,8 +296,7 @@ void TCustomClientDataSet::InternalRefresh() {
     int recNo = OnRecord() ? FRows.Pos() : -1;
     FProvider->Reset();
     ResetStore();
-    FDroppedRows = 0;
-    FRowsReleased = FReadingAgain = false;
+    ForgetRowsLetGo();
     FFetchPending = true;
     FetchPacket(DemandPacket());
     if (FPacketRecords == 0) FFetchPending = !FProvider->SourceAtEnd();

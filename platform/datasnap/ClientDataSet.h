@@ -285,6 +285,8 @@ private:
     // Count rows more; with DropPassed the rows held so far go once the
     // first of them has come.
     void FetchPacket(int Count, bool DropPassed = false);
+    // A new start (open, close, refresh): no rows let go, none to read again.
+    void ForgetRowsLetGo();
     // The rows a fetch on demand asks for (0: none).
     int DemandPacket() const;
     // Whether the rows held can go without anything in view changing but

@@ -76,8 +76,7 @@ void TDataSetProvider::OpenSource() {
     bool flagged = false;
     for (TField* f : *source->Fields()) flagged = flagged || f->ProviderFlags().Contains(pfInKey);
     if (!flagged)
-        for (const std::string& name : Rtl::SplitFieldList(source->PSGetKeyFields()))
-            if (!Rtl::Trim(name).empty()) FSourceKeys.push_back(Rtl::Trim(name));
+        FSourceKeys = Rtl::SplitNames(source->PSGetKeyFields());
 }
 
 void TDataSetProvider::Reset() {

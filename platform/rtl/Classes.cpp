@@ -506,6 +506,11 @@ std::vector<std::string> SplitFieldList(std::string_view List) {
     }
 }
 
+void SplitFieldList(std::string_view List, TStrings& Names) {
+    Names.Clear();
+    for (auto& name : SplitFieldList(List)) Names.Add(name);
+}
+
 std::string FieldListEntry(std::string_view Name) {
     const std::size_t first = Name.find_first_not_of(' ');
     if (Name.find(';') == std::string_view::npos && (first == Name.npos || Name[first] != '"'))

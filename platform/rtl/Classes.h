@@ -214,6 +214,8 @@ std::vector<std::string> SplitString(const std::string& Text, char Separator);
 // included; an empty list has none), FieldListEntry one name as the list
 // writes it, JoinFieldList the list of Names.
 std::vector<std::string> SplitFieldList(std::string_view List);
+// The same entries into Names (cleared first).
+void SplitFieldList(std::string_view List, TStrings& Names);
 std::string FieldListEntry(std::string_view Name);
 std::string JoinFieldList(const std::vector<std::string>& Names);
 // The names of such a list, trimmed, with empty ones left out.

@@ -258,19 +258,14 @@ void TZAVOTable::CheckIndexName() {
 void TZAVOTable::SetIndexFieldNames(const std::string& Value) {
     if (Value == FIndexFieldNames) return;
     FIndexFieldNames = Value;
-    SplitIndexFieldNames();
+    Rtl::SplitFieldList(Value, *FDetailKeyFields);
     StatementSettingChanged();
-}
-
-void TZAVOTable::SplitIndexFieldNames() {
-    FDetailKeyFields->Clear();
-    for (const std::string& name : Rtl::SplitFieldList(FIndexFieldNames)) FDetailKeyFields->Add(name);
 }
 
 void TZAVOTable::SetIndexName(const std::string& Value) {
     if (Value == GetIndexName()) return;
     DataSnap::TCustomClientDataSet::SetIndexName(Value);
-    SplitIndexFieldNames();
+    Rtl::SplitFieldList(FIndexFieldNames, *FDetailKeyFields);
     StatementSettingChanged();
 }
 
@@ -285,7 +280,7 @@ const std::string& TZAVOTable::GetMasterFields() const { return GetDataLink()->F
 void TZAVOTable::SetMasterFields(const std::string& Value) {
     Db::TMasterDataLink* link = GetDataLink();
     // The keys first: an open master reopens this table through the link.
-    Rtl::SplitString(Value, ';', *FMasterKeyFields);
+    Rtl::SplitFieldList(Value, *FMasterKeyFields);
     link->SetFieldNames(Value);
     StatementSettingChanged();
 }

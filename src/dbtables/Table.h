@@ -135,8 +135,6 @@ protected:
     void MasterChanged(Rtl::TObject* Sender);
 
 private:
-    // FDetailKeyFields from IndexFieldNames.
-    void SplitIndexFieldNames();
     // Name (FTableName or its written form) framed as one identifier when it
     // ends in a desktop file extension.
     static std::string AdjustedTableName(const std::string& Name);
@@ -164,7 +162,7 @@ private:
     std::string FTableNameAsWritten;
     std::string FIndexFieldNames;
     bool FDefaultIndex = true;
-    std::unique_ptr<Rtl::TStringList> FMasterKeyFields;
+    std::unique_ptr<Rtl::TStringList> FMasterKeyFields;  // MasterFields, one name a line
     std::unique_ptr<Rtl::TStringList> FDetailKeyFields;  // IndexFieldNames, one name a line
     bool FExclusive = false;
     std::int32_t FTableLevel = 0;

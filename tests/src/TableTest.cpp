@@ -190,6 +190,7 @@ protected:
         Master.FieldDefs()->Add("X", Db::ftInteger);
         Master.FieldDefs()->Add("Y", Db::ftInteger);
         Master.FieldDefs()->Add("FIRST NAME", Db::ftString, 20);
+        Master.FieldDefs()->Add("N;1", Db::ftInteger);
         Master.CreateDataSet();
         Master.Append();
         Master.FieldByName("ID")->SetAsInteger(7);
@@ -221,6 +222,8 @@ TEST_F(TableMasterTest, WhereClauseComparesDetailKeysWithMasterParameters) {
         {"no index field names: no filter", "ID", "", "select * from ORDERS"},
         {"names with blanks are quoted", "FIRST NAME", "CUST NAME",
          "select * from ORDERS where   ORDERS.\"CUST NAME\" = :\"FIRST NAME\" order by \"CUST NAME\""},
+        {"a name holding the separator stands quoted in the list", "\"N;1\";ID", "\"D;1\";B",
+         "select * from ORDERS where   ORDERS.\"D;1\" is null and \r\n  ORDERS.B = :ID order by \"D;1\",B"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);

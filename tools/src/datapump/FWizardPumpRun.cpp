@@ -53,11 +53,13 @@ public:
     TKeyLookup(TZAVOTable& Target, Db::TDataSet& Source, const std::vector<Db::TField*>& Keys,
                const Rtl::TStrings& Mappings)
         : FTarget(Target), FSource(Source) {
+        std::vector<std::string> keyNames;
         for (Db::TField* key : Keys) {
-            FKeyNames += (FKeyNames.empty() ? "" : ";") + key->FieldName();
+            keyNames.push_back(key->FieldName());
             const std::string mapped = Mappings.Values(key->FieldName());
             FSourceNames.push_back(mapped.empty() ? key->FieldName() : mapped);
         }
+        FKeyNames = Rtl::JoinFieldList(keyNames);
         // The in-memory order of the rows, not the table's statement order.
         Target.DataSnap::TCustomClientDataSet::SetIndexFieldNames(FKeyNames);
     }
